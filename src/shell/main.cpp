@@ -1,0 +1,2 @@
+// Entry point of hv.
+int main() { return 0; }
