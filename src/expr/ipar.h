@@ -1,22 +1,125 @@
 // The global parameter store: named, typed scalars and arrays that live for
-// the whole session, kept in creation order in the runtime state.
+// the whole session, kept in creation order in the runtime state. Any module
+// reaches a parameter's data by name; the IPAR commands declare, set, list
+// and delete them through the functions here.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "expr/btree.h"
 
 namespace hv {
 
-// One global parameter. (The store's functions and the full shape record
-// join this header.)
+// Message indices; functions return their negative.
+inline constexpr int kIparErrSys = 1;        // run time system error
+inline constexpr int kIparErrType = 2;       // invalid global parameter data type
+inline constexpr int kIparErrPointer = 3;    // invalid pointer
+inline constexpr int kIparErrName = 4;       // invalid global parameter name
+inline constexpr int kIparErrNotFound = 5;   // global parameter not found
+inline constexpr int kIparErrStatic = 6;     // can't modify/delete a static ...
+inline constexpr int kIparErrReadOnly = 7;   // can't modify/delete a readonly ...
+inline constexpr int kIparErrSubs = 8;       // invalid subscripts
+inline constexpr int kIparErrInit = 9;       // invalid initializer
+inline constexpr int kIparErrExists = 10;    // parameter already exists
+inline constexpr int kIparErrDim = 11;       // invalid dimension
+inline constexpr int kIparErrCmdPar = 12;    // command parameter not yet implemented
+inline constexpr int kIparErrCmd = 13;       // command not yet implemented
+inline constexpr int kIparErrAttr = 14;      // parameter attributes don't match
+inline constexpr int kIparErrFile = 15;      // file syntax error
+extern const std::array<std::string_view, 16> cIparMsg;
+
+// Record flags.
+inline constexpr uint8_t kIparReadOnly = 0x2;
+inline constexpr uint8_t kIparDynamic = 0x4;  // may be deleted or modified
+
+// Element types; a type n > 4 is a text of n characters.
+inline constexpr int kIparBool = 0;
+inline constexpr int kIparShort = 1;
+inline constexpr int kIparLong = 2;  // 32-bit
+inline constexpr int kIparFloat = 3;
+inline constexpr int kIparDouble = 4;
+
+// _iparlst: the declaration line only.
+inline constexpr int kIparLstDecl = 0x10;
+
+// One global parameter. The elements are stored contiguously, last subscript
+// fastest: element (i1, ..., in) lies at sum(ik * sShape.sSub[k].iStride)
+// elements from the start. A text element takes iSize = n + 1 bytes and is
+// always zero-terminated.
 struct SIPAR {
-  uint8_t iFlags = 0;    // 0x2 read-only, 0x4 dynamic (may be deleted/modified)
+  uint8_t iFlags = 0;    // kIparReadOnly, kIparDynamic
   std::string cName;     // upper case
-  int iType = 0;         // 0 bool, 1 short, 2 long, 3 float, 4 double, n > 4 text of n
+  int iType = 0;         // kIparBool ... kIparDouble, or n > 4 for text of n
   int iSize = 0;         // bytes per element
   std::string cComment;  // may be empty
+  std::vector<unsigned char> cData;
+  SBTARR sShape;  // nDim 0 for a scalar; per dimension 0..count-1, step 1
 };
+
+// The store the functions below work on. The runtime hands over its list at
+// start-up; until then (and in programs without a runtime) a list of this
+// module is used.
+void IparSetStore(std::list<SIPAR>* pStore);
+std::list<SIPAR>& IparStore();
+
+// The record a reference names (the first whose name begins with the
+// reference's name, ignoring case), or null. *pStatus: 0, -3 no text, -4 not
+// a usable name (wildcard, syntax), -5 not found. Silent.
+SIPAR* _iparptr(const char* cRef, int iFlags, int* pStatus);
+
+// The first element of the parameter a name refers to, or null.
+void* _ipar(const char* cName, int iFlags = 0);
+
+// Creates a parameter from a declaration such as "X(10,20)", a type text
+// ("double", "long", "80", ...), initial values and a comment (both may be
+// null). iFlags: kIparReadOnly and kIparDynamic are stored. Returns the new
+// record, or null with *pStatus 1 (a parameter of that name exists; nothing
+// printed) or a negative code (printed with "ipar(_ipardef)").
+SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const char* cComment,
+                int iFlags, int* pStatus);
+
+// Assigns values from text to all elements. Failures are printed with
+// "ipar(_iparval)"; the parameter then keeps its previous values.
+int _iparval(SIPAR* pPar, const char* cText, int iFlags);
+// The same for the elements a selection made by _iparsel names.
+int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags);
+
+// Resolves the subscripts of a reference against a parameter into a
+// selection (per dimension first and last index, step and count, all within
+// the extents). No subscripts select everything. -11 when the number of
+// subscripts differs, -8 for a symbolic subscript or one outside the extent.
+int _iparsel(const SIPAR& sPar, const SBTARR& sRef, SBTARR& sSel, int iFlags);
+
+// Writes doubles into the selected elements in order, converted to the
+// parameter's type (not to texts: -2). Surplus values are ignored; returns
+// the number of elements written, or a negative code.
+int _iparputd(SIPAR& sPar, const SBTARR& sSel, std::span<const double> dVal, int iFlags);
+// One element as a double (texts: -2); iOffset counts elements.
+int _ipargetd(const SIPAR& sPar, int iOffset, double* pOut, int iFlags);
+
+// Deletes a dynamic parameter. Silent.
+int _ipardel(const char* cName, int iFlags);
+
+// Frees the record's name, comment and data.
+void _iparfr(SIPAR& sPar, int iFlags);
+
+// Lists a parameter, or the part of it a reference's subscripts select, at
+// protocol level 3; kIparLstDecl: declaration line only. Silent on failure.
+int _iparlst(const char* cRef, int iFlags);
+
+// Writes the selected element values in rows: to pFile when given, else at
+// protocol level 3.
+int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags);
+
+// The module's message routine: "<E> label: text" (or "<SYS> ..." for a
+// system error) on stderr and in the protocol.
+void _iparemsg(const char* cLabel, int iCode);
 
 }  // namespace hv

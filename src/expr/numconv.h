@@ -46,7 +46,9 @@ std::vector<double> c2vdalc(const char* cText, int* pCount, double dFill);
 int cn2vcn(const char* cText, std::size_t nLen, const char** pStart, std::size_t* pLen,
            int iStride, int iMax);
 int c2vcn(const char* cText, const char** pStart, std::size_t* pLen, int iStride, int iMax);
-// Stores the starts only and terminates each item in place with a zero byte.
+// Stores the starts only and terminates each item in place with a zero byte;
+// the byte at cText[nLen] must be writable (the last item may end there). A
+// bad list (-1) is left unchanged.
 int cn2vc(char* cText, std::size_t nLen, char** pStart, int iStride, int iMax);
 int c2vc(char* cText, char** pStart, int iStride, int iMax);
 

@@ -1,2 +1,105 @@
-// Entry point of hv.
-int main() { return 0; }
+// Entry point of hv: brings the subsystems up in order, runs the interactive
+// loop until EXIT, QUIT or end of input, and takes them down in reverse.
+//
+// SIGINT only sets a flag. The decoder and long-running code poll it and ask
+// whether to end the session; "no" throws hv::Interrupted, which unwinds the
+// running command (its resources are freed on the way) and lands here,
+// before the next prompt.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "cmd/cmd.h"
+#include "cmd/message.h"
+#include "graphics/graphics.h"
+#include "util/trace.h"
+
+namespace {
+
+extern "C" void HVbreak(int) { hv::iCmdBreak = 1; }
+
+void InstallBreak() {
+  struct sigaction sAct {};
+  sAct.sa_handler = HVbreak;
+  sigemptyset(&sAct.sa_mask);
+  sAct.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sAct, nullptr);
+}
+
+// Everything after the command runtime, in reverse order of start-up.
+void ShutdownSubsystems() {
+  using namespace hv;
+  // HVclean(0): empty the session record.
+  // HVPFree on pParMode, pPar, pParPreset: the display parameter sets.
+  // fitTerm: the fit subsystem.
+  (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
+}
+
+// The user ended the session at an interrupt: shut down, exit code 1.
+[[noreturn]] void TerminateAtBreak() {
+  ShutdownSubsystems();
+  (void)hv::_cmdterm(nullptr, 0);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main() {
+  using namespace hv;
+  int iExit = 1;
+
+  // Session record defaults (sHV: HVInit).
+  InstallBreak();
+
+  // An interrupt during start-up ends the program, whatever the answer.
+  try {
+    if (_cmdinit(0) != 0) {
+      (void)_cmdterm(nullptr, 0);  // the temporary protocol file goes too
+      return iExit;
+    }
+    if (_GInit(nullptr, 0) != 0) {  // the graphics library
+      (void)_cmdterm(nullptr, 0);
+      return iExit;
+    }
+    // fitInit: the fit subsystem (on failure: _GTerm, _cmdterm, exit).
+    // The plot program's fit callbacks into the slots of sFit.
+    // HVcmds: the plot program's commands (on failure: "command system error",
+    // shutdown, exit code 1).
+    // The five display parameter sets: pPar (HVPReset), pParPreset, pParFile,
+    // pParMode, pParScale (HVPInit).
+    CmdPollInterrupt();
+  } catch (const Interrupted&) {
+    (void)_cmdterm(nullptr, 0);
+    return iExit;
+  }
+  CmdSetTerminateHook(TerminateAtBreak);
+
+  _prtcl("--- This is hv, Version 4604m(compiled " __DATE__ " " __TIME__
+         "), report problems to the hv developers ---",
+         kPrtTerm | kPrtFile);
+
+  for (;;) {
+    try {
+      // An interrupt that came after the last poll of the previous command.
+      CmdPollInterrupt();
+      std::optional<std::string> cLine = _cmdget("Enter Command : ");
+      if (!cLine) break;
+      std::size_t i = cLine->find_first_not_of(" \t");
+      int iRc = _cmddec(i == std::string::npos ? "" : cLine->c_str() + i, 0);
+      if (iRc == 1 || iRc == 2) break;
+    } catch (const Interrupted&) {
+      // The abandoned command's scripts are gone with it.
+      sCMD.iExecDepth = 0;
+    }
+  }
+  iExit = 0;
+
+  ShutdownSubsystems();
+  (void)_cmdterm(nullptr, 0);
+  std::fflush(stdout);
+  return iExit;
+}

@@ -1,0 +1,162 @@
+// The command runtime: the registry of commands, the decoder that runs a
+// typed or scripted line, the interactive line reader, the session protocol
+// file and the interrupt poll that long-running code calls.
+//
+// Handlers have the type CmdHandler (cmd/cmditem.h): they get a span of the
+// command's npar value pointers in definition order instead of one C argument
+// per parameter, so any number of parameters up to 160 needs no call table.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cmd/cmditem.h"
+#include "cmd/message.h"
+#include "expr/ipar.h"
+#include "util/trace.h"
+
+namespace hv {
+
+// A reading of a clock: microseconds and seconds.
+struct SCMDTIME {
+  int64_t iUsec = 0;
+  int64_t iSec = 0;
+};
+
+// The runtime state, one per program.
+struct SCMD {
+  int64_t lFlags = 0;
+  int iProtFd = -1;  // open protocol file, -1 when none
+  long iExecMax = 10;
+  long iExecDepth = 0;
+  long lStopCount = 2147483647;
+  long lStmtCount = 0;
+  int iWallLast = 0;  // milliseconds
+  int iWallTotal = 0;
+  SCMDTIME sWallMark;
+  int iCpuLast = 0;  // user CPU milliseconds
+  int iCpuTotal = 0;
+  SCMDTIME sCpuMark;
+  std::list<SCMDITEM> lCmds;  // the registry, in registration order
+  std::list<SIPAR> lIpar;     // the global parameters
+  std::string cProtPath;      // the temporary protocol file
+};
+extern SCMD sCMD;
+
+// sCMD.lFlags bits.
+inline constexpr int64_t kCmdKeepProt = 0x10000000;  // keep the protocol at the end
+inline constexpr int64_t kCmdTimeOn = 0x20000000;    // CPU report after each command
+
+// Flag bits of _cmddef, _cmddec and _cmdterm.
+inline constexpr int kCmdDefHidden = 0x10000;
+inline constexpr int kCmdDecQuiet = 0x40000;  // no protocol entry
+inline constexpr int kCmdTermKeep = 0x20000;  // keep the protocol
+
+// Indexes of the runtime's message table.
+enum : int {
+  kCmdErrUnknown = 0,
+  kCmdErrSystem = 1,
+  kCmdErrAddress = 2,
+  kCmdErrSyntax = 3,
+  kCmdErrInit = 4,
+  kCmdErrParen = 5,
+  kCmdErrConversion = 6,
+  kCmdErrCmdItem = 7,
+  kCmdErrParItem = 8,
+  kCmdErrAbbrev = 9,
+  kCmdErrAddNode = 10,
+  kCmdErrAlias = 11,
+  kCmdErrNotFound = 12,
+  kCmdErrHandler = 13,
+  kCmdErrMaxPar = 14,
+  kCmdErrNoPar = 15,
+  kCmdErrDefault2Value = 16,
+  kCmdErrGetValue = 17,
+  kCmdErrDup = 18,
+  kCmdErrValue2Default = 19,
+  kCmdErrQuotes = 20,
+  kCmdErrTooManyPos = 21,
+  kCmdErrParNotFound = 22,
+  kCmdErrTooFewReq = 23,
+  kCmdErrNotOptional = 24,
+  kCmdErrShell = 25,
+  kCmdErrExecDepth = 26,
+  kCmdErrExecNoFile = 27,
+  kCmdErrExecSyntax = 28,
+  kCmdErrNoPrompt = 29,
+  kCmdErrJumpSelect = 30,
+  kCmdErrMultiWhen = 31,
+  kCmdErrSelect = 32,
+  kCmdErrExecLevel = 33,
+  kCmdErrStopCount = 34,
+};
+
+// The error value of the runtime for a table index.
+constexpr int CmdErr(int iIdx) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx)); }
+
+[[nodiscard]] int _cmdinit(int iFlags);
+[[nodiscard]] int _cmddef(const char* cDef, CmdHandler pFct, int iFlags);
+// 0 after an ordinary command or a blank line, 1 after EXIT, 2 after QUIT,
+// EXEC's own result, or a negative error value.
+int _cmddec(const char* cLine, int iFlags);
+// One line from the user (SIGINT ignored while typing), or nullopt at end of
+// input. Comment lines ("*", "?") come back cut at the comment.
+std::optional<std::string> _cmdget(std::string_view cPrompt);
+int _cmdterm(void* pUnused, int iFlags);
+int _cmdError(SCMDERR* pErr, int iFlags);
+int _cmdshell(const char* cCommand, int iFlags);
+
+inline int cmdinit() { return _cmdinit(0); }
+inline int cmddef(const char* cDef, CmdHandler pFct) { return _cmddef(cDef, pFct, 0); }
+inline int cmddec(const char* cLine) { return _cmddec(cLine, 0); }
+inline int cmdterm() { return _cmdterm(nullptr, 0); }
+
+// The runtime table's text for an index ("unknown error" outside the table).
+const char* CmdMsgText(int iIdx);
+
+// Time since the previous reading in mark, in units of 1/iUnit seconds; the
+// new reading is stored in mark. itaskt: user CPU time, ielpst: wall clock.
+int itaskt(int iUnit, SCMDTIME* pMark);
+int ielpst(int iUnit, SCMDTIME* pMark);
+
+// The local time in the fixed 24-character form and a newline, such as
+// "Mon Sep 30 23:49:10 2019\n": protocol time stamps and the kept name.
+std::string CmdTimeText();
+
+// Interrupts. The SIGINT handler only sets iCmdBreak; the decoder before a
+// handler and long-running code through CmdPollInterrupt ask whether to end
+// the session. "no" throws hv::Interrupted (caught by the main loop only);
+// "yes" runs the terminate hook, which ends the process with exit code 1.
+extern volatile std::sig_atomic_t iCmdBreak;
+void CmdPollInterrupt();
+// The shutdown run when the user ends the session at an interrupt; it must
+// not return. Without one the runtime closes itself and exits with code 1.
+using CmdTerminateHook = void (*)();
+void CmdSetTerminateHook(CmdTerminateHook pHook);
+
+// Accessors for handler arguments.
+inline int32_t CmdSwitch(std::span<void* const> pVal, std::size_t i) {
+  return *static_cast<const int32_t*>(pVal[i]);
+}
+inline int16_t CmdShort(std::span<void* const> pVal, std::size_t i) {
+  return *static_cast<const int16_t*>(pVal[i]);
+}
+inline int32_t CmdLong(std::span<void* const> pVal, std::size_t i) {
+  return *static_cast<const int32_t*>(pVal[i]);
+}
+inline float CmdFloat(std::span<void* const> pVal, std::size_t i) {
+  return *static_cast<const float*>(pVal[i]);
+}
+inline double CmdDouble(std::span<void* const> pVal, std::size_t i) {
+  return *static_cast<const double*>(pVal[i]);
+}
+inline char* CmdText(std::span<void* const> pVal, std::size_t i) {
+  return static_cast<char*>(pVal[i]);
+}
+
+}  // namespace hv

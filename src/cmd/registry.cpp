@@ -1,0 +1,334 @@
+// The runtime state, its start and end (the protocol file's life), command
+// registration from definition strings, the runtime's message table, clock
+// readings and the shell service.
+#include "cmd/cmd.h"
+#include "expr/ipar.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/builtin.h"
+#include "cmd/readline.h"
+#include "util/files.h"
+#include "util/trace.h"
+
+extern char** environ;
+
+namespace hv {
+
+SCMD sCMD;
+
+namespace {
+
+constexpr const char* cMsg[] = {
+    "unknown error",
+    "run time system error",
+    "bad address",
+    "syntax error",
+    "error during initialization",
+    "unbalanced parantheses",
+    "conversion error (not a valid number)",
+    "invalid command item",
+    "invalid command parameter item",
+    "can't determine name abbreviation",
+    "can't add node to list",
+    "can't resolve alias name",
+    "command not found or ambiguous",
+    "bad command processor function",
+    "maximum # of command parameters(160) exceeded",
+    "command has not parameters",
+    "can't set command parameter values from defaults",
+    "can't get command parameter value",
+    "can't duplicate command item",
+    "can't set command parameter defaults from values",
+    "quotes do not match",
+    "too many positional command parameters specified",
+    "command parameter not found or ambiguous",
+    "too few required parameters specified",
+    "command parameter is not an optional one",
+    "shell failed",
+    "exec command recursion depth exceeded",
+    "no exec command file given",
+    "exec command file syntax error",
+    "NOPROMPT() not yet implemented",
+    "jump into SELECT group is forbidden",
+    "multiple when matches",
+    "unbalanced SELECT/ENDSELECT",
+    "bad exec file level",
+    "bad exec stop count",
+};
+
+[[gnu::noinline]] int CmdFail(SCMDERR& sErr, int iIdx, const char* cSubject, int iFlags) {
+  sErr.rc = iIdx;
+  sErr.msg = cSubject;
+  if (sErr.sev != 0) _cmdError(&sErr, iFlags);
+  return static_cast<int>(sErr.sev | static_cast<uint32_t>(iIdx));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+int ClockDiff(int iUnit, SCMDTIME* pMark, int64_t iUsec, int64_t iSec) {
+  if (iUnit == 0) iUnit = 1;
+  int64_t iDu = iUsec - pMark->iUsec;
+  int64_t iBorrow = 0;
+  if (iDu < 0) {
+    iDu += 1000000;
+    iBorrow = 1;
+  }
+  int64_t iDiff = iDu / iUnit + (1000000 / iUnit) * (iSec - pMark->iSec - iBorrow);
+  pMark->iUsec = iUsec;
+  pMark->iSec = iSec;
+  return static_cast<int>(iDiff);
+}
+
+}  // namespace
+
+const char* CmdMsgText(int iIdx) {
+  if (iIdx < 0 || iIdx >= static_cast<int>(std::size(cMsg))) return cMsg[0];
+  return cMsg[iIdx];
+}
+
+int _cmdError(SCMDERR* pErr, int iFlags) {
+  if (pErr == nullptr) return CmdErr(kCmdErrAddress);
+  pErr->err = CmdMsgText(pErr->rc);
+  return _cmderrMsg(pErr, iFlags & ~kFlgTrace);
+}
+
+int itaskt(int iUnit, SCMDTIME* pMark) {
+  struct rusage sRu {};
+  ::getrusage(RUSAGE_SELF, &sRu);
+  return ClockDiff(iUnit, pMark, sRu.ru_utime.tv_usec, sRu.ru_utime.tv_sec);
+}
+
+int ielpst(int iUnit, SCMDTIME* pMark) {
+  struct timeval sTv {};
+  ::gettimeofday(&sTv, nullptr);
+  return ClockDiff(iUnit, pMark, sTv.tv_usec, sTv.tv_sec);
+}
+
+int _cmdinit(int iFlags) {
+  TraceScope sTr("cmdinit", iFlags);
+  sCMD = SCMD{};
+  IparSetStore(&sCMD.lIpar);  // the global parameters live in the runtime state
+
+  // The protocol: a private temporary file, kept or removed by _cmdterm.
+  const char* cTmp = std::getenv("TMPDIR");
+  std::string cPath = (cTmp != nullptr && *cTmp != '\0') ? cTmp : "/tmp";
+  cPath += "/hvprotXXXXXX";
+  std::vector<char> cName(cPath.begin(), cPath.end());
+  cName.push_back('\0');
+  int iFd = ::mkostemp(cName.data(), O_CLOEXEC);
+  if (iFd >= 0) {
+    ::fchmod(iFd, 0600);
+    sCMD.iProtFd = iFd;
+    sCMD.cProtPath = cName.data();
+  }
+
+  for (const SCMDBUILTIN* p = cCmdBuiltin; p->cDef[0] != '\0'; ++p) {
+    if (int iRc = _cmddef(p->cDef, p->pFct, iFlags | p->iFlags); iRc != 0) {
+      SCMDERR sErr;
+      sErr.rc = iRc & 0xFFFFFF;
+      sErr.msg = p->cDef;
+      _cmdError(&sErr, iFlags);
+      return iRc;
+    }
+  }
+  if ((iFlags & kFlgTrace) != 0) (void)_cmditemListInspect(&sCMD.lCmds, 0);
+
+  (void)itaskt(1000, &sCMD.sCpuMark);
+  (void)ielpst(1000, &sCMD.sWallMark);
+  return 0;
+}
+
+int _cmddef(const char* cDef, CmdHandler pFct, int iFlags) {
+  TraceScope sTr("cmddef", iFlags);
+  int iSub = iFlags & kFlgTrace;
+  SCMDERR sErr;
+  const char* cLabel = "cmddef";
+  if (cDef == nullptr || pFct == nullptr) return CmdFail(sErr, kCmdErrAddress, cLabel, iFlags);
+
+  std::string_view s(cDef);
+  std::string cRest;
+  auto Syntax = [&](std::size_t i) {
+    cRest.assign(s.substr(i));
+    return CmdFail(sErr, kCmdErrSyntax, cRest.c_str(), iFlags);
+  };
+
+  // The command is built in a scratch list and copied into the registry.
+  std::list<SCMDITEM> lScratch;
+  SCMDITEM& sCmd = lScratch.emplace_back();
+  bool bHaveCmd = false;
+  int iSection = 0;  // 0 required, 1 positional, 2 optional
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  for (;;) {
+    while (i < n && (IsBlank(s[i]) || s[i] == ',')) ++i;
+    if (i == n) break;
+    char c = s[i];
+    if (c == '|') {
+      // "|" cannot lead back from the optional part.
+      if (!bHaveCmd || iSection == 2) return Syntax(i);
+      iSection = 1;
+      ++i;
+      continue;
+    }
+    if (c == '/') {
+      if (!bHaveCmd) return Syntax(i);
+      iSection = 2;
+      ++i;
+      continue;
+    }
+    if (c == '(' || c == ')') return Syntax(i);
+
+    // An item: the name, then after optional blanks one parenthesised group.
+    std::size_t nBeg = i;
+    while (i < n && std::strchr(" \t,()|/", s[i]) == nullptr) ++i;
+    std::size_t nEnd = i;
+    std::size_t k = i;
+    while (k < n && IsBlank(s[k])) ++k;
+    if (k < n && s[k] == '(') {
+      int iDepth = 0;
+      for (; k < n; ++k) {
+        if (s[k] == '(') ++iDepth;
+        if (s[k] == ')' && --iDepth == 0) break;
+      }
+      if (k == n) return CmdFail(sErr, kCmdErrAddress, cLabel, iFlags);
+      nEnd = i = k + 1;
+      std::size_t q = i;
+      while (q < n && IsBlank(s[q])) ++q;
+      if (q < n && s[q] == '(') return Syntax(q);
+    }
+    std::string_view cItem = s.substr(nBeg, nEnd - nBeg);
+
+    if (!bHaveCmd) {
+      if (_cmditemFromStr(cItem.data(), cItem.size(), &sCmd, iSub) != 0)
+        return CmdFail(sErr, kCmdErrCmdItem, cLabel, iFlags);
+      sCmd.lflag |= kItemCommand;
+      if ((iFlags & kCmdDefHidden) != 0) sCmd.lflag |= kItemHidden;
+      std::string_view cName = Trim(sCmd.cname);
+      sCmd.ltype = EqualNoCase(cName, "exit")   ? kCmdExit
+                   : EqualNoCase(cName, "quit") ? kCmdQuit
+                   : EqualNoCase(cName, "exec") ? kCmdExec
+                                                : kCmdOrdinary;
+      bHaveCmd = true;
+      continue;
+    }
+    std::list<SCMDITEM> lPar;
+    SCMDITEM& sPar = lPar.emplace_back();
+    if (_cmditemFromStr(cItem.data(), cItem.size(), &sPar, iSub) != 0)
+      return CmdFail(sErr, kCmdErrParItem, cLabel, iFlags);
+    static constexpr int64_t kSection[] = {kItemRequired, kItemPositional, kItemOptional};
+    sPar.lflag |= kSection[iSection];
+    if (_cmditemListNodeAdd(&sCmd.params, &sPar, iSub) != 0)
+      return CmdFail(sErr, kCmdErrAddNode, cLabel, iFlags);
+    if (iSection == 0) ++sCmd.nreqpar;
+    if (iSection == 1) ++sCmd.npospar;
+    if (iSection == 2) ++sCmd.noptpar;
+  }
+  if (!bHaveCmd) return Syntax(0);
+
+  int nReal = _cmditemListResolveAlias(&sCmd.params, iSub);
+  if (nReal < 0) return CmdFail(sErr, kCmdErrAlias, cLabel, iFlags);
+  if (nReal > kCmdMaxPar) return CmdFail(sErr, kCmdErrMaxPar, cLabel, iFlags);
+  sCmd.npar = nReal;
+  sCmd.efct = pFct;
+  if (_cmditemListNodeAdd(&sCMD.lCmds, &sCmd, iSub) != 0)
+    return CmdFail(sErr, kCmdErrAddNode, cLabel, iFlags);
+  if (_cmditemListResolveAlias(&sCMD.lCmds, iSub) < 0) {
+    sCMD.lCmds.pop_back();
+    return CmdFail(sErr, kCmdErrAlias, cLabel, iFlags);
+  }
+  return 0;
+}
+
+int _cmdterm(void* pUnused, int iFlags) {
+  (void)pUnused;
+  TraceScope sTr("cmdterm", iFlags);
+  if (sCMD.iProtFd >= 0) {
+    ::close(sCMD.iProtFd);
+    sCMD.iProtFd = -1;
+    if ((iFlags & kCmdTermKeep) != 0 || (sCMD.lFlags & kCmdKeepProt) != 0) {
+      std::string cName = CmdTimeText();
+      cName.pop_back();
+      for (char& c : cName)
+        if (c == ':' || c == ' ') c = '.';
+      cName += ".prot";
+      ::unlink(cName.c_str());
+      if (MoveFile(sCMD.cProtPath.c_str(), cName.c_str()) != 0) {
+        SCMDERR sErr;
+        sErr.msg = "cmdterm";
+        _cmdError(&sErr, 0);
+      }
+    } else {
+      ::unlink(sCMD.cProtPath.c_str());
+    }
+    sCMD.cProtPath.clear();
+  }
+  sCMD.lCmds.clear();
+  gnu_readline_ext_reset();
+  return 0;
+}
+
+int _cmdshell(const char* cCommand, int iFlags) {
+  TraceScope sTr("cmdshell", iFlags);
+  std::string cCmd = cCommand != nullptr ? cCommand : "";
+  std::size_t i = cCmd.find_first_not_of(" \t");
+  cCmd.erase(0, i == std::string::npos ? cCmd.size() : i);
+  char cSh[] = "/bin/sh";
+  char cC[] = "-c";
+  std::vector<char*> pArgv = {cSh, cC, cCmd.data(), nullptr};
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t iPid = -1;
+  int iStatus = -1;
+  if (int iErr = ::posix_spawn(&iPid, "/bin/sh", nullptr, nullptr, pArgv.data(), environ);
+      iErr != 0) {
+    errno = iErr;
+  } else {
+    int iWait = 0;
+    while (::waitpid(iPid, &iWait, 0) < 0 && errno == EINTR) {
+    }
+    iStatus = WIFEXITED(iWait) ? WEXITSTATUS(iWait) : -1;
+  }
+  if (iStatus == 0) return 0;
+  if (iStatus == 127 || iStatus == -1) {
+    SCMDERR sErr;
+    sErr.msg = "cmdshell";
+    _cmdError(&sErr, 0);
+    return CmdErr(0);
+  }
+  char cBuf[64];
+  std::snprintf(cBuf, sizeof cBuf, "<W> shell exit status = %d", iStatus);
+  _prtcl(cBuf, kPrtTerm | kPrtFile);
+  return CmdErr(0);
+}
+
+}  // namespace hv

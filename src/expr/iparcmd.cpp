@@ -1,0 +1,411 @@
+// The global parameter commands and the parameter file format. A file holds
+// one entry per parameter: a declaration line with the extents, an optional
+// "* comment" line and the value rows. It carries no types, so reading assigns
+// to parameters that exist already, and only when their shape matches.
+#include "expr/iparcmd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "cmd/cmd.h"
+#include "cmd/message.h"
+#include "expr/expr_impl.h"
+#include "util/files.h"
+#include "util/strings.h"
+#include "util/trace.h"
+
+namespace hv {
+
+using expr::StartsNoCase;
+using expr::Trim;
+
+namespace {
+
+struct FileClose {
+  void operator()(std::FILE* p) const { std::fclose(p); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+
+constexpr const char* cLabelRd = "ipar(_iparrd)";
+constexpr const char* cLabelWr = "ipar(_iparwr)";
+
+std::string_view LTrim(std::string_view s) {
+  while (!s.empty() && expr::IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+int PerLine(int iType) {
+  switch (iType) {
+    case kIparBool:
+      return 40;
+    case kIparShort:
+      return 10;
+    case kIparLong:
+    case kIparFloat:
+      return 7;
+    case kIparDouble:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+// A real in the row format ("%.7G" for floats, "%.16G" for doubles), with
+// more digits only where those would not read back to the same value.
+std::string RealText(double d, bool bFloat) {
+  char cBuf[40];
+  const int nFirst = bFloat ? 7 : 16;
+  const int nLast = bFloat ? 9 : 17;
+  for (int nDig = nFirst; nDig <= nLast; ++nDig) {
+    std::snprintf(cBuf, sizeof cBuf, "%.*G", nDig, d);
+    if (bFloat ? std::strtof(cBuf, nullptr) == static_cast<float>(d)
+               : std::strtod(cBuf, nullptr) == d)
+      break;
+  }
+  return cBuf;
+}
+
+// One element as it is written to a file.
+std::string ElemFileText(const SIPAR& sPar, int iOff) {
+  if (sPar.iType > kIparDouble) {
+    const char* c = reinterpret_cast<const char*>(sPar.cData.data() +
+                                                  static_cast<std::size_t>(iOff) * sPar.iSize);
+    // A text holding a single quote is written in double quotes, so that it
+    // reads back whole.
+    const char cQuote = std::strchr(c, '\'') != nullptr ? '"' : '\'';
+    return std::string(1, cQuote) + c + cQuote;
+  }
+  double d = 0;
+  (void)_ipargetd(sPar, iOff, &d, 0);
+  char cBuf[40];
+  switch (sPar.iType) {
+    case kIparFloat:
+      return RealText(d, true);
+    case kIparDouble:
+      return RealText(d, false);
+    case kIparLong:
+      std::snprintf(cBuf, sizeof cBuf, "%ld", static_cast<long>(d));
+      return cBuf;
+    default:
+      std::snprintf(cBuf, sizeof cBuf, "%d", static_cast<int>(d));
+      return cBuf;
+  }
+}
+
+// The value rows of a whole parameter: a row is one run of the last
+// subscript, broken into lines of the type's count.
+int WriteRows(const SIPAR& sPar, std::FILE* pFile) {
+  const int nPer = PerLine(sPar.iType);
+  const bool bText = sPar.iType > kIparDouble;
+  const int nRow = sPar.sShape.nDim > 0 ? sPar.sShape.sSub[sPar.sShape.nDim - 1].nCount : 1;
+  std::string cLine;
+  int nInLine = 0, nInRow = 0;
+  for (int e = 0; e < sPar.sShape.nCount; ++e) {
+    cLine += ElemFileText(sPar, e);
+    if (!bText) cLine += ' ';
+    ++nInRow;
+    if (++nInLine == nPer || nInRow == nRow) {
+      if (std::fprintf(pFile, "%s\n", cLine.c_str()) < 0) return -kIparErrSys;
+      cLine.clear();
+      nInLine = 0;
+      if (nInRow == nRow) nInRow = 0;
+    }
+  }
+  return 0;
+}
+
+// Reads a text as a reference; kIparErrName (negative) for a wildcard or a
+// symbolic subscript, 1 when it is not a reference at all, else 0.
+int LineRef(std::string_view cLine, SBTARR& sArr) {
+  int iRc = btreearr(cLine.data(), cLine.size(), &sArr, 0);
+  if (iRc <= 0 || sArr.nLen == 0) return 1;
+  if ((sArr.iFlags & kBtArrWild) != 0) return -kIparErrName;
+  for (int k = 0; k < sArr.nDim; ++k)
+    if ((sArr.sSub[k].iFlags & kBtSubSym) != 0) return -kIparErrName;
+  return 0;
+}
+
+// A declaration matches a parameter when it has as many subscripts, each a
+// plain extent equal to the parameter's.
+bool SameShape(const SIPAR& sPar, const SBTARR& sDecl) {
+  if (sDecl.nDim != sPar.sShape.nDim) return false;
+  for (int k = 0; k < sDecl.nDim; ++k)
+    if (sDecl.sSub[k].iFlags != 0 || sDecl.sSub[k].nCount != sPar.sShape.sSub[k].nCount)
+      return false;
+  return true;
+}
+
+int Fail(const char* cLabel, int iRc) {
+  _iparemsg(cLabel, iRc);
+  return iRc;
+}
+
+}  // namespace
+
+std::string IparFileName(std::string_view cUser, std::string_view cPds, std::string_view cMember,
+                         std::string_view cNames, std::string_view cParName) {
+  std::string cMem;
+  if (!cMember.empty()) {
+    cMem = cMember;
+  } else if (!cNames.empty() && cNames.front() == '*') {
+    std::time_t t = std::time(nullptr);
+    struct tm sTm {};
+    localtime_r(&t, &sTm);
+    char cBuf[16];
+    std::strftime(cBuf, sizeof cBuf, "%y%m%d", &sTm);
+    cMem = cBuf;
+  } else {
+    cMem = cParName;
+    strlwr(cMem);
+  }
+  std::string cOut;
+  (void)strmfn(cOut, cUser, cPds, cMem, "ipar");
+  return cOut;
+}
+
+int _iparwr(const char* cName, std::FILE* pFile, int iFlags) {
+  TraceScope sTr(cLabelWr, iFlags);
+  if (pFile == nullptr) return Fail(cLabelWr, -kIparErrPointer);
+  int iStatus = 0;
+  SIPAR* pPar = _iparptr(cName, iFlags & kFlgTrace, &iStatus);
+  if (pPar == nullptr) return Fail(cLabelWr, iStatus);
+  SBTARR sRef;
+  if (LineRef(cName, sRef) != 0) return Fail(cLabelWr, -kIparErrName);
+
+  std::string cDecl = pPar->cName;
+  if (pPar->sShape.nDim > 0) {
+    for (int k = 0; k < pPar->sShape.nDim; ++k) {
+      const SBTSUB& s = pPar->sShape.sSub[k];
+      cDecl += k == 0 ? "(" : ",";
+      cDecl += std::to_string(s.nCount);
+      if (s.iStep != 1) cDecl += " BY " + std::to_string(s.iStep);
+    }
+    cDecl += ')';
+  }
+  errno = 0;
+  if (std::fprintf(pFile, "%s\n", cDecl.c_str()) < 0 ||
+      (!pPar->cComment.empty() && std::fprintf(pFile, "* %s\n", pPar->cComment.c_str()) < 0) ||
+      WriteRows(*pPar, pFile) != 0)
+    return Fail(cLabelWr, -kIparErrSys);
+  return 0;
+}
+
+int _iparrd(const char* cName, const char* pText, int iFlags) {
+  TraceScope sTr(cLabelRd, iFlags);
+  if (cName == nullptr || pText == nullptr) return Fail(cLabelRd, -kIparErrPointer);
+  const bool bList = (iFlags & kIparRdList) != 0;
+  SBTARR sWant;
+  if (LineRef(cName, sWant) != 0) return Fail(cLabelRd, -kIparErrName);
+  const std::string_view cWant(cName + sWant.iPos, static_cast<std::size_t>(sWant.nLen));
+  int iWantStatus = 0;
+  SIPAR* pWant = _iparptr(cName, iFlags & kFlgTrace, &iWantStatus);
+
+  enum { kComment, kThis, kOther, kData };
+  // New state by line kind and state; -1 is a file syntax error, -2 ends
+  // the entry.
+  static constexpr int iNext[4][7] = {
+      {1, 3, 4, 3, 5, 5, 5},      // comment
+      {2, 2, -1, 2, -1, -1, -1},  // this declaration
+      {3, 3, -2, 3, -2, -2, -2},  // other declaration
+      {3, 3, 6, 3, 6, 6, 6},      // data
+  };
+  int iState = 0;
+  bool bFound = false;
+  bool bComment = false;
+  std::string cComment;
+  std::string cValues;
+  for (const char* p = pText; static_cast<unsigned char>(*p) != kTxtEnd;) {
+    const std::string_view cLine(p);
+    p += cLine.size() + 1;
+    const std::string_view cBody = Trim(cLine);
+    int iKind = kData;
+    SBTARR sDecl;
+    if (!cBody.empty() && cBody.front() == '*') {
+      iKind = kComment;
+    } else if (!cBody.empty()) {
+      const int iRef = LineRef(cBody, sDecl);
+      if (iRef < 0) return Fail(cLabelRd, iRef);
+      if (iRef == 0) {
+        // A declaration names this parameter when the wanted name begins
+        // with it and, in the store, it does not stand for another one.
+        const std::string cDeclName(cBody.substr(static_cast<std::size_t>(sDecl.iPos),
+                                                 static_cast<std::size_t>(sDecl.nLen)));
+        int iSt = 0;
+        const bool bThis = StartsNoCase(cWant, cDeclName) &&
+                           (pWant == nullptr || _iparptr(cDeclName.c_str(), 0, &iSt) == pWant);
+        iKind = bThis ? kThis : kOther;
+      }
+    }
+    const int iNew = iNext[iKind][iState];
+    if (iNew == -1) return Fail(cLabelRd, -kIparErrFile);
+    if (iNew == -2) break;
+    const bool bEntry = iState == 2 || iState >= 4;
+    if (iKind == kComment && iState == 0) {
+      _prtcl(cBody.substr(1), kPrtTerm);
+    } else if (iKind == kThis) {
+      if (pWant == nullptr) return Fail(cLabelRd, iWantStatus);
+      if ((pWant->iFlags & kIparReadOnly) != 0) return Fail(cLabelRd, -kIparErrReadOnly);
+      if (!SameShape(*pWant, sDecl)) return Fail(cLabelRd, -kIparErrAttr);
+      bFound = true;
+    } else if (bEntry && bList) {
+      _prtcl(cLine, kPrtTerm);
+    } else if (iKind == kComment && iState == 2) {
+      bComment = true;
+      cComment = Trim(cBody.substr(1));
+    } else if (iKind == kData && bEntry) {
+      cValues += ' ';
+      cValues += cLine;
+    }
+    iState = iNew;
+  }
+  if (!bFound || bList) return 0;
+  // The values are assigned whole or not at all; the comment goes with them.
+  if (int iRc = _iparval(pWant, cValues.c_str(), iFlags & kFlgTrace); iRc != 0)
+    return Fail(cLabelRd, iRc);
+  if (bComment) pWant->cComment = cComment;
+  return 0;
+}
+
+int _iparcmd(std::span<void* const> pVal) {
+  const int iFlags = CmdSwitch(pVal, 14) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("iparcmd", iFlags);
+  // Every failure ends the command; the handler's result itself is unused.
+  auto Stop = [](const char* cLabel, int iRc) {
+    _iparemsg(cLabel, iRc);
+    return 0;
+  };
+  constexpr const char* cLabel = "iparcmd";
+  if (CmdSwitch(pVal, 11) != 0) return Stop("GRAPHIC", -kIparErrCmdPar);
+
+  const std::string cValues(LTrim(CmdText(pVal, 1)));
+  const std::string cUser(Trim(CmdText(pVal, 6)));
+  const std::string cPds(Trim(CmdText(pVal, 7)));
+  const std::string cMember(Trim(CmdText(pVal, 8)));
+  const bool bDelete = CmdSwitch(pVal, 2) != 0;
+  const bool bNoConfirm = CmdSwitch(pVal, 3) != 0;
+  bool bRead = CmdSwitch(pVal, 4) != 0;
+  const bool bSave = CmdSwitch(pVal, 5) != 0;
+  const bool bList = CmdSwitch(pVal, 10) != 0;
+  const bool bImplicit = !bList && !bRead && !bSave && !bDelete && cValues.empty() &&
+                         cUser.empty() && cPds.empty() && cMember.empty();
+  int iRdFlags = iFlags;
+  if (!cMember.empty() && !bRead && !bSave) {
+    bRead = true;
+    iRdFlags |= kIparRdList;
+  }
+
+  std::string cNames(LTrim(CmdText(pVal, 0)));
+  if (cNames.empty()) cNames = "*";
+  SBTARR sRef;
+  int iLen = btreearr(cNames.c_str(), cNames.size(), &sRef, 0);
+  if (iLen <= 0 || static_cast<std::size_t>(iLen) != cNames.size() || sRef.nLen == 0 ||
+      (sRef.iFlags & kBtArrBracket) != 0)
+    return Stop(cLabel, -kIparErrName);
+  const std::string cPattern =
+      cNames.substr(static_cast<std::size_t>(sRef.iPos), static_cast<std::size_t>(sRef.nLen));
+  const std::string cSubs = cNames.substr(static_cast<std::size_t>(sRef.iPos + sRef.nLen));
+
+  TxtBlock pText;
+  FilePtr pOut;
+  std::list<SIPAR>& lStore = IparStore();
+  for (auto it = lStore.begin(); it != lStore.end();) {
+    SIPAR& sPar = *it;
+    ++it;  // the parameter may be deleted below
+    if (striwld(sPar.cName.c_str(), cPattern.c_str()) == 0) continue;
+    const std::string cRef = sPar.cName + cSubs;
+
+    if (bRead) {
+      if (!pText) {
+        const std::string cFile = IparFileName(cUser, cPds, cMember, cNames, sPar.cName);
+        pText = utxt2mem(cFile.c_str());
+        if (!pText) return Stop(cLabel, -kIparErrSys);
+      }
+      (void)_iparrd(sPar.cName.c_str(), pText.get(), iRdFlags);
+    }
+    if (!cValues.empty()) {
+      SBTARR sSel;
+      if (int iRc = _iparsel(sPar, sRef, sSel, iFlags & kFlgTrace); iRc != 0)
+        return Stop(cLabel, iRc);
+      if (int iRc = _iparvalsel(&sPar, sSel, cValues.c_str(), iFlags & kFlgTrace); iRc != 0)
+        return Stop(cLabel, iRc);
+    }
+    if (bList || bImplicit) {
+      if (int iRc = _iparlst(cRef.c_str(), (bList ? 0 : kIparLstDecl) | (iFlags & kFlgTrace));
+          iRc != 0)
+        return Stop(cLabel, iRc);
+    }
+    if (bSave) {
+      if (!pOut) {
+        const std::string cFile = IparFileName(cUser, cPds, cMember, cNames, sPar.cName);
+        pOut.reset(std::fopen(cFile.c_str(), "w"));
+        if (!pOut) return Stop(cLabel, -kIparErrSys);
+      }
+      if (int iRc = _iparwr(sPar.cName.c_str(), pOut.get(), iFlags & kFlgTrace); iRc != 0)
+        return Stop(cLabel, iRc);
+    }
+    if (bDelete) {
+      bool bYes = true;
+      if (!bNoConfirm && _systso() != 0) {
+        _prtcl(sPar.cName, kPrtTerm);
+        bYes = _pyes("Delete") != 0;
+      }
+      if (bYes) {
+        if (int iRc = _ipardel(sPar.cName.c_str(), iFlags & kFlgTrace); iRc != 0)
+          return Stop(cLabel, iRc);
+      }
+    }
+  }
+  if (pOut) {
+    errno = 0;
+    if (std::fflush(pOut.get()) != 0 || std::ferror(pOut.get()) != 0)
+      return Stop(cLabel, -kIparErrSys);
+  }
+  return 0;
+}
+
+int _ipardcl(std::span<void* const> pVal) {
+  const int iFlags = CmdSwitch(pVal, 5) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("ipardcl", iFlags);
+  const std::string cComment(Trim(CmdText(pVal, 3)));
+  int iStatus = 0;
+  SIPAR* pPar = _ipardef(CmdText(pVal, 0), CmdText(pVal, 1), CmdText(pVal, 2), cComment.c_str(),
+                         kIparDynamic | iFlags, &iStatus);
+  if (pPar == nullptr) {
+    _iparemsg("ipardcl", iStatus == 1 ? -kIparErrExists : iStatus);
+    return 0;
+  }
+  if (CmdSwitch(pVal, 4) != 0) {
+    const std::string cName = pPar->cName;
+    if (int iRc = _iparlst(cName.c_str(), iFlags); iRc != 0) _iparemsg("ipardcl", iRc);
+  }
+  return 0;
+}
+
+int _iparcnst(std::span<void* const> pVal) {
+  const int iFlags = CmdSwitch(pVal, 2) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("iparcnst", iFlags);
+  if (CmdLong(pVal, 0) > 0) {
+    _iparemsg("TYPE", -kIparErrCmdPar);
+    return 0;
+  }
+  for (const SIPAR& sPar : IparStore())
+    if ((sPar.iFlags & kIparReadOnly) != 0) (void)_iparlst(sPar.cName.c_str(), iFlags);
+  return 0;
+}
+
+int _iparhv(std::span<void* const> pVal) {
+  (void)pVal;
+  return 0;
+}
+
+int _iparop(std::span<void* const> pVal) {
+  (void)pVal;
+  return 0;
+}
+
+}  // namespace hv

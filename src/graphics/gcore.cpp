@@ -1,0 +1,644 @@
+// The core of the graphics library: the handle and its windows, the device
+// string, the limits check, the coordinate systems and their conversions,
+// page sizes, clipping and flushing.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "expr/numconv.h"
+#include "graphics/graphics.h"
+#include "graphics/graphics_impl.h"
+#include "graphics/x11/x11dev.h"
+#include "util/trace.h"
+
+namespace hv {
+
+GHD* _pGHd = nullptr;
+
+namespace {
+
+std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
+
+std::string_view SkipBlanks(const char* c) {
+  std::string_view s(c);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Device code of a file extension, 0 when not recognised.
+int ExtCode(std::string_view cFile) {
+  std::size_t iSlash = cFile.rfind('/');
+  std::string_view cBase = iSlash == std::string_view::npos ? cFile : cFile.substr(iSlash + 1);
+  std::size_t iDot = cBase.rfind('.');
+  if (iDot == std::string_view::npos) return 0;
+  std::string_view cExt = cBase.substr(iDot + 1);
+  if (EqualNoCase(cExt, "ps") || EqualNoCase(cExt, "eps")) return G_DEV_PS;
+  if (EqualNoCase(cExt, "fig")) return G_DEV_FIG;
+  if (EqualNoCase(cExt, "iff")) return G_DEV_IFF;
+  if (EqualNoCase(cExt, "hpgl")) return G_DEV_HPGL;
+  return 0;
+}
+
+// A fresh file in the temporary directory for output that is printed and
+// then removed. The file is created here so that the name cannot be taken.
+int TempFile(std::string& cName) {
+  const char* cDir = std::getenv("TMPDIR");
+  std::string cPat = std::string(cDir != nullptr && *cDir != '\0' ? cDir : "/tmp") + "/hvXXXXXX.ps";
+  int iFd = mkstemps(cPat.data(), 3);
+  if (iFd < 0) return -1;
+  close(iFd);
+  cName = cPat;
+  return 0;
+}
+
+double AxisFn(int iType, double v) {
+  switch (iType) {
+    case 2: return std::log10(v);
+    case 3: return std::sqrt(v);
+    case 4: return 1 / v;
+    default: return v;
+  }
+}
+
+double AxisInv(int iType, double v) {
+  switch (iType) {
+    case 2: return std::pow(10.0, v);
+    case 3: return v * v;
+    case 4: return 1 / v;
+    default: return v;
+  }
+}
+
+bool AxisOk(int iType) { return iType >= 1 && iType <= 4; }
+
+void Apply(const double m[6], double x, double y, double& xo, double& yo) {
+  xo = m[0] * x + m[1] * y + m[2];
+  yo = m[3] * x + m[4] * y + m[5];
+}
+
+int16_t ToPixel(double v) {
+  double r = std::round(v);  // half away from zero
+  if (!(r >= -32768.0)) return -32768;  // also NaN
+  if (r > 32767.0) return 32767;
+  return static_cast<int16_t>(r);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- handle
+
+int _GInit(GHD* pHd, int iFlags) {
+  TraceScope sTr("ginit(_GInit)", iFlags);
+  if (_pGHd != nullptr) {
+    if ((iFlags & G_QUIET) == 0) _Gerrmsg("ginit", GErr(3));
+    _GClsWdw("*", iFlags);
+    return GErr(3);
+  }
+  if (pHd == nullptr) {
+    pOwnHd = std::make_unique<GHD>();
+    pHd = pOwnHd.get();
+  }
+  *pHd = GHD{};
+  x11::InstallErrorHandlers();
+  pHd->flags = iFlags & G_TRACE;
+  _pGHd = pHd;
+  return 0;
+}
+
+int _GTerm(GHD* /*pHd*/, int iFlags) {
+  TraceScope sTr("gterm(_GTerm)", iFlags);
+  _GClsWdw("*", iFlags);
+  return 0;
+}
+
+// ---------------------------------------------------------------- windows
+
+GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int iFlags,
+               int* pRc) {
+  TraceScope sTr("gopnwdw", iFlags);
+  int iDummy = 0;
+  int& rc = pRc != nullptr ? *pRc : iDummy;
+  if (_pGHd == nullptr || pLimits == nullptr || cName == nullptr || cDevice == nullptr) {
+    rc = GErr(4);
+    return nullptr;
+  }
+  std::string_view cWdw = SkipBlanks(cName);
+  if (cWdw.empty() || cWdw.find('*') != std::string_view::npos) {
+    rc = GErr(7);
+    return nullptr;
+  }
+  const int iSub = iFlags & G_TRACE;
+  std::list<GWDW> lNew;  // built aside, spliced into the handle when complete
+  GWDW& sW = lNew.emplace_back();
+  sW.name = std::string(cWdw);
+  sW.flags = iFlags & (0xFF | G_LANDSCAPE | G_SCALED);
+  // A temporary file made for a printer queue goes again if the open fails.
+  struct TmpGuard {
+    GWDW& s;
+    bool bKeep = false;
+    ~TmpGuard() {
+      if (!bKeep && !s.pDev && (s.flags & G_TMPFILE) != 0 && !s.file.empty())
+        std::remove(s.file.c_str());
+    }
+  } sGuard{sW};
+
+  if ((rc = _GGetDev(&sW, cDevice, iSub)) != 0) return nullptr;
+  sW.flags |= iFlags & (G_MONO | G_SCALED | G_RECORD);
+  if ((rc = _GChkDev(&sW, pLimits, iSub)) != 0) return nullptr;
+  if ((rc = GDevOpen(sW, iSub)) != 0) return nullptr;
+
+  if ((sW.flags & G_RECORD) != 0 && (sW.flags & 0xFF) == G_CM)
+    GRecStart(sW, static_cast<const double*>(pLimits));
+  _GGfxAttrInit(&sW.attr, iSub);
+  _GClpRct(&sW, nullptr, G_CLIP_WINDOW | G_NORECORD | iSub);
+  _GClsWdw(sW.name.c_str(), iSub);
+  sGuard.bKeep = true;
+  _pGHd->windows.splice(_pGHd->windows.end(), lNew);
+  rc = 0;
+  return &_pGHd->windows.back();
+}
+
+int _GClsWdw(const char* cName, int iFlags) {
+  TraceScope sTr("gclswdw(_GClsWdw)", iFlags);
+  if (cName == nullptr || _pGHd == nullptr) return 0;
+  std::string_view cWdw = SkipBlanks(cName);
+  if (cWdw.empty()) return 0;
+  std::list<GWDW>& lW = _pGHd->windows;
+  if (cWdw == "*") {
+    while (!lW.empty()) {
+      _GFreeWdw(&lW.back(), iFlags);
+      lW.pop_back();
+    }
+    return 0;
+  }
+  for (auto it = lW.begin(); it != lW.end(); ++it) {
+    if (it->name == cWdw) {
+      _GFreeWdw(&*it, iFlags);
+      lW.erase(it);
+      break;
+    }
+  }
+  return 0;
+}
+
+int _GFreeWdw(GWDW* pW, int iFlags) {
+  TraceScope sTr("gfreewdw(_GFreeWdw)", iFlags);
+  if (pW == nullptr) return GErr(5);
+  int iRc = 0;
+  if (pW->pDev) {
+    iRc = pW->pDev->Close(*pW, iFlags);
+    pW->pDev.reset();
+  }
+  pW->record.reset();
+  pW->name.clear();
+  return iRc;
+}
+
+GWDW* _GFndWdw(const char* cName) {
+  if (cName == nullptr || _pGHd == nullptr) return nullptr;
+  for (GWDW& sW : _pGHd->windows)
+    if (sW.name == cName) return &sW;
+  return nullptr;
+}
+
+int _GWdwIsScreen(const GWDW* pW) {
+  if (pW == nullptr) return -1;
+  return (pW->flags & G_DEV_MASK) == G_DEV_X11 ? 1 : 0;
+}
+
+int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
+  if (cBase == nullptr || cBuf == nullptr || nSize == 0) return GErr(4);
+  char cHost[256] = {0};
+  if (gethostname(cHost, sizeof cHost - 1) != 0 || cHost[0] == '\0') std::strcpy(cHost, "???");
+  std::snprintf(cBuf, nSize, "%s@%s", cBase, cHost);
+  return 0;
+}
+
+int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
+  TraceScope sTr("ggetdev(_GGetDev)", iFlags);
+  if (pW == nullptr || cDevice == nullptr) return GErr(4);
+  pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
+  pW->device.clear();
+  pW->file.clear();
+  std::string_view s = Trim(cDevice);
+  std::size_t iColon = s.find(':');
+  int iCode = 0;
+  if (iColon != std::string_view::npos) {  // device:file
+    std::string_view cDev = s.substr(0, iColon);
+    std::string_view cRest = s.substr(iColon + 1);
+    if (cRest == ".") cRest = {};
+    double d = 0;
+    if (!cRest.empty() && cn2d(cRest.data(), cRest.size(), &d) == 0) {
+      iCode = G_DEV_X11;  // host:0.0, a display
+      pW->device = Cut(s);
+    } else if (!cRest.empty()) {
+      iCode = ExtCode(cRest);
+      if (iCode != 0) {
+        pW->file = Cut(cRest);  // written, then printed on queue cDev
+      } else {
+        iCode = G_DEV_X11;
+      }
+      pW->device = Cut(cDev);
+    } else {  // queue: alone, printed through a temporary file
+      iCode = G_DEV_PS;
+      pW->device = Cut(cDev);
+      if (TempFile(pW->file) != 0) return -1;
+      pW->flags |= G_TMPFILE;
+    }
+  } else {
+    if (s.empty()) return GErr(8);
+    if (s == "*") {
+      iCode = G_DEV_X11;
+    } else if ((iCode = ExtCode(s)) != 0) {
+      pW->file = Cut(s);
+    } else {  // a printer queue
+      iCode = G_DEV_PS;
+      pW->device = Cut(s);
+      if (TempFile(pW->file) != 0) return -1;
+      pW->flags |= G_TMPFILE;
+    }
+  }
+  pW->flags |= iCode;
+  return 0;
+}
+
+int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
+  TraceScope sTr("gchkdev(_GChkDev)", iFlags);
+  if (pW == nullptr || pLimits == nullptr) return GErr(4);
+  const int iType = pW->flags & 0xFF;
+  if (iType != G_CM && iType != G_DEVICE) return GErr(13);
+  const int iCode = pW->flags & G_DEV_MASK;
+  if (iCode == G_DEV_X11) return x11::ChkDev(*pW, pLimits, iFlags);
+  if (iCode != G_DEV_PS && iCode != G_DEV_FIG && iCode != G_DEV_HPGL && iCode != G_DEV_IFF)
+    return GErr(8);
+  if (iType != G_CM) return GErr(13);
+  const double* d = static_cast<const double*>(pLimits);
+  for (int i = 0; i < 4; ++i) {
+    // Negative, infinite and NaN limits cannot make a page.
+    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(9);
+    pW->cmwdw[i] = d[i];
+  }
+  if (!(pW->cmwdw[2] > 0) || !(pW->cmwdw[3] > 0)) return GErr(9);
+  return 0;
+}
+
+// ---------------------------------------------------------------- scales
+
+int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int iType) {
+  TraceScope sTr("gscale(_GScale)", iType);
+  if (pW == nullptr) return GErr(5);
+  GWDW& sW = *pW;
+  const int iCode = sW.flags & G_DEV_MASK;
+  switch (iType & 0xFF) {
+    case 2: {
+      if (dValues == nullptr) return GErr(4);
+      if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(18);
+      std::copy(dValues, dValues + 4, sW.cmfld);
+      if (GRecWants(sW, iType, false))
+        GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
+      if (iCode == G_DEV_X11) {
+        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+        const double x = sW.cmfld[0], y = sW.cmfld[1], w = sW.cmfld[2], h = sW.cmfld[3];
+        const double dL = std::floor(x * ppx), dR = std::floor((x + w) * ppx);
+        const double dB = std::floor(y * ppy), dT = std::floor((y + h) * ppy);
+        sW.pxfld[2] = static_cast<int16_t>(dR - dL + 1);
+        sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
+        sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
+        sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
+      } else if (iCode != G_DEV_PS) {
+        return GErr(8);
+      }
+      return 0;
+    }
+    case 1: {
+      if (dValues == nullptr || iAxtypes == nullptr) return GErr(4);
+      if (iNdim != 2) return GErr(16);
+      for (int i = 0; i < 2; ++i) {
+        double a = dValues[2 * i], b = dValues[2 * i + 1];
+        int t = iAxtypes[i];
+        if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
+          return GErr(17);
+        sW.llim[2 * i] = a;
+        sW.llim[2 * i + 1] = b;
+        sW.pen[i] = a;
+        double ta = a, tb = b;
+        switch (std::abs(t)) {
+          case 1: break;
+          case 2:
+            if (!(a > 0 && b > 0)) return GErr(17);
+            ta = std::log10(a);
+            tb = std::log10(b);
+            break;
+          case 3:
+            if (!(a >= 0 && b >= 0)) return GErr(17);
+            ta = std::sqrt(a);
+            tb = std::sqrt(b);
+            break;
+          case 4:
+            if (!(a * b > 0)) return GErr(17);
+            ta = 1 / a;
+            tb = 1 / b;
+            break;
+          default:
+            return GErr(15);
+        }
+        if (t < 0) std::swap(ta, tb);
+        sW.tlim[2 * i] = ta;
+        sW.tlim[2 * i + 1] = tb;
+        sW.axtype[i] = t;
+      }
+      sW.ndim = 2;
+      return 0;
+    }
+    case 0: {
+      if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(8);
+      const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
+      double sx = sW.l2cm[0], sy = sW.l2cm[4];
+      if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
+      if (sW.tlim[3] - sW.tlim[2] != 0) sy = sW.cmfld[3] / (sW.tlim[3] - sW.tlim[2]);
+      const double cx = cmx - sW.tlim[0] * sx, cy = cmy - sW.tlim[2] * sy;
+      const double l2cm[6] = {sx, 0, cx, 0, sy, cy};
+      std::copy(l2cm, l2cm + 6, sW.l2cm);
+      if (sx != 0) {
+        sW.cm2l[0] = 1 / sx;
+        sW.cm2l[1] = 0;
+        sW.cm2l[2] = -cx / sx;
+      }
+      if (sy != 0) {
+        sW.cm2l[3] = 0;
+        sW.cm2l[4] = 1 / sy;
+        sW.cm2l[5] = -cy / sy;
+      }
+      if (iCode == G_DEV_PS) {
+        const double id[6] = {1, 0, 0, 0, 1, 0};
+        std::copy(id, id + 6, sW.cm2d);
+        std::copy(id, id + 6, sW.d2cm);
+      } else {
+        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+        const double ox = sW.pxfld[0] - cmx * ppx;
+        const double oy = ppy * cmy + sW.pxfld[1] + sW.pxfld[3];
+        const double cm2d[6] = {ppx, 0, ox, 0, -ppy, oy};
+        std::copy(cm2d, cm2d + 6, sW.cm2d);
+        if (ppx != 0 && ppy != 0) {
+          const double d2cm[6] = {1 / ppx, 0, -ox / ppx, 0, -1 / ppy, oy / ppy};
+          std::copy(d2cm, d2cm + 6, sW.d2cm);
+        }
+      }
+      return 0;
+    }
+    default:
+      return GErr(13);
+  }
+}
+
+int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
+  if (pW == nullptr) return GErr(5);
+  if (pIn == nullptr || pOut == nullptr) return GErr(4);
+  if (n <= 0) return 0;
+  GWDW& sW = *pW;
+  const auto* cIn = static_cast<const unsigned char*>(pIn);
+  auto* cOut = static_cast<unsigned char*>(pOut);
+  const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
+  const bool bPS = (sW.flags & G_DEV_MASK) == G_DEV_PS;
+  // Points are read and written through memcpy: pIn and pOut may be one array.
+  auto Get = [&](int i, double& x, double& y) {
+    double p[2];
+    std::memcpy(p, cIn + 16 * static_cast<std::size_t>(i), sizeof p);
+    x = p[0];
+    y = p[1];
+  };
+  auto Put = [&](int i, double x, double y) {
+    const double p[2] = {x, y};
+    std::memcpy(cOut + 16 * static_cast<std::size_t>(i), p, sizeof p);
+  };
+  switch (iType & 0xF) {
+    case 1: {
+      const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      for (int i = 0; i < n; ++i) {
+        double x, y, xo, yo;
+        Get(i, x, y);
+        Apply(sW.l2cm, AxisFn(tx, x), AxisFn(ty, y), xo, yo);
+        Put(i, xo, yo);
+      }
+      return 0;
+    }
+    case 4: {
+      const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      for (int i = 0; i < n; ++i) {
+        double x, y, xo, yo;
+        Get(i, x, y);
+        Apply(sW.cm2l, x, y, xo, yo);
+        Put(i, AxisInv(tx, xo), AxisInv(ty, yo));
+      }
+      return 0;
+    }
+    case 2:
+      if (bPS) {
+        for (int i = 0; i < n; ++i) {
+          double x, y, xo, yo;
+          Get(i, x, y);
+          Apply(sW.cm2d, x, y, xo, yo);
+          Put(i, xo, yo);
+        }
+        return 0;
+      }
+      if (bX11) {  // forward: point i is read before its 4 bytes are written
+        for (int i = 0; i < n; ++i) {
+          double x, y, xo, yo;
+          Get(i, x, y);
+          Apply(sW.cm2d, x, y, xo, yo);
+          const int16_t p[2] = {ToPixel(xo), ToPixel(yo)};
+          std::memcpy(cOut + 4 * static_cast<std::size_t>(i), p, sizeof p);
+        }
+        return 0;
+      }
+      return GErr(8);
+    case 8:
+      if (bPS) {
+        for (int i = 0; i < n; ++i) {
+          double x, y, xo, yo;
+          Get(i, x, y);
+          Apply(sW.d2cm, x, y, xo, yo);
+          Put(i, xo, yo);
+        }
+        return 0;
+      }
+      if (bX11) {  // backward: the output grows past the input
+        for (int i = n - 1; i >= 0; --i) {
+          int16_t p[2];
+          std::memcpy(p, cIn + 4 * static_cast<std::size_t>(i), sizeof p);
+          double xo, yo;
+          Apply(sW.d2cm, p[0], p[1], xo, yo);
+          Put(i, xo, yo);
+        }
+        return 0;
+      }
+      return GErr(8);
+    default:
+      return GErr(14);
+  }
+}
+
+void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut) {
+  dOut.resize(2 * static_cast<std::size_t>(n));
+  const double* m = sW.cm2d;
+  const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
+  for (int i = 0; i < n; ++i) {
+    double x = dCm[2 * i], y = dCm[2 * i + 1];
+    double xo = m[0] * x + m[1] * y + m[2], yo = m[3] * x + m[4] * y + m[5];
+    if (bX11) {
+      xo = ToPixel(xo);
+      yo = ToPixel(yo);
+    }
+    dOut[2 * i] = xo;
+    dOut[2 * i + 1] = yo;
+  }
+}
+
+int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut) {
+  dOut.assign(dIn, dIn + 2 * static_cast<std::size_t>(n));
+  return _GCoord(&sW, dOut.data(), dOut.data(), n, 1);
+}
+
+int _GTrafo2(GWDW* pW, int iFlags, double* dMatrix) {
+  TraceScope sTr("gtrafo(_GTrafo2)", iFlags);
+  if (pW == nullptr) return GErr(5);
+  if (dMatrix == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  double c[2] = {sW.cmfld[0], sW.cmfld[1]};
+  if ((sW.tflags & 4) != 0) {
+    c[0] = sW.centre[0];
+    c[1] = sW.centre[1];
+    if ((sW.tflags & 2) == 0)
+      if (int iRc = _GCoord(pW, c, c, 1, 1); iRc != 0) return iRc;
+  }
+  double d[2] = {sW.shift[0], sW.shift[1]};
+  if ((sW.tflags & 1) == 0 && (d[0] != 0 || d[1] != 0)) {
+    // A logical shift is the difference of the images of two points.
+    double p[4] = {sW.llim[0], sW.llim[2], sW.llim[0] + d[0], sW.llim[2] + d[1]};
+    if (int iRc = _GCoord(pW, p, p, 2, 1); iRc != 0) return iRc;
+    d[0] = p[2] - p[0];
+    d[1] = p[3] - p[1];
+  }
+  const double th = sW.angle * M_PI / 180;
+  const double co = std::cos(th), si = std::sin(th);
+  dMatrix[0] = co;
+  dMatrix[1] = -si;
+  dMatrix[2] = c[0] - co * (c[0] - d[0]) + si * (c[1] - d[1]);
+  dMatrix[3] = si;
+  dMatrix[4] = co;
+  dMatrix[5] = c[1] - si * (c[0] - d[0]) - co * (c[1] - d[1]);
+  return 0;
+}
+
+void gCopyScale(const double* dScale, double* dPts, int n) {
+  if (dScale == nullptr || dPts == nullptr) return;
+  for (int i = 0; i < n; ++i) {
+    dPts[2 * i] *= dScale[0];
+    dPts[2 * i + 1] *= dScale[1];
+  }
+}
+
+// ---------------------------------------------------------------- page
+
+int _GSize(const char* cText, double* dSize, int iFlags) {
+  TraceScope sTr("gsize(_GSize)", iFlags);
+  if (cText == nullptr || dSize == nullptr) return GErr(4);
+  double d[2] = {0, 0};
+  int iN = cn2vd(cText, std::strlen(cText), d, 1, 2);
+  if (iN == 1 || iN == 2) {
+    dSize[0] = d[0];
+    if (iN == 2) dSize[1] = d[1];
+    return GErr(4);
+  }
+  std::string_view s = Trim(cText);
+  if (EqualNoCase(s, "NONE") || s == "*") return 0;
+  static constexpr double dDin[8][2] = {{84.0, 118.8}, {59.4, 84.0}, {42.0, 59.4},
+                                        {29.7, 42.0},  {21.0, 29.7}, {14.85, 21.0},
+                                        {10.5, 14.85}, {7.425, 10.5}};
+  if (s.size() == 2 && (s[0] == 'a' || s[0] == 'A') && s[1] >= '0' && s[1] <= '7') {
+    const int i = s[1] - '0';
+    dSize[0] = dDin[i][0] - 4;
+    dSize[1] = dDin[i][1] - 2;
+    return 0;
+  }
+  return GErr(20);
+}
+
+int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFlags) {
+  if (dPage == nullptr || dPlot == nullptr || dScale == nullptr) return 0;
+  const double pw = dPage[0], ph = dPage[1], sw = dPlot[0], sh = dPlot[1];
+  int iF = iFlags;
+  if ((iF & (G_PORTRAIT | G_LANDSCAPE)) == 0)
+    iF |= (ph / pw - 1) * (sh / sw - 1) < 0 ? G_LANDSCAPE : G_PORTRAIT;
+  const bool bLand = (iF & G_PORTRAIT) == 0;
+  dScale[0] = sw > 0 ? (bLand ? ph : pw) / sw : 1;
+  dScale[1] = sh > 0 ? (bLand ? pw : ph) / sh : 1;
+  if (dScale[0] < 1 || dScale[1] < 1) iF |= G_SCALED;
+  return iF;
+}
+
+// ---------------------------------------------------------------- clip, flush
+
+int _GClpRct(GWDW* pW, const double* /*dRect*/, int iFlags) {
+  TraceScope sTr("gclprct(_GClpRct)", iFlags);
+  if (pW == nullptr) return GErr(5);
+  GWDW& sW = *pW;
+  const int iOld = sW.flags & G_CLIP_MASK;
+  if (!sW.pDev) return GErr(8);
+  if ((iFlags & 0x300003) != 0 && GRecWants(sW, iFlags, false))
+    GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {});
+  const int iMode = iFlags & G_CLIP_MASK;
+  const double* dSrc = nullptr;
+  if (iMode == G_CLIP_FIELD) dSrc = sW.cmfld;
+  if (iMode == G_CLIP_WINDOW) dSrc = sW.cmwdw;
+  if (dSrc == nullptr) return iOld;
+  std::copy(dSrc, dSrc + 4, sW.clip);
+  if (int iRc = sW.pDev->SetClip(sW, iMode, iFlags); iRc != 0) return iRc;
+  sW.flags = (sW.flags & ~G_CLIP_MASK) | iMode;
+  return iOld;
+}
+
+int _GFlush(GWDW* pW, int iFlags) {
+  if (pW == nullptr) return GErr(5);
+  if ((iFlags & (G_LOGICAL | G_CM)) != 0 && GRecWants(*pW, iFlags, false))
+    GRecPut(*pW, kGRecFlush, 0, {});
+  if (pW->pDev) return pW->pDev->Flush(*pW, iFlags);
+  return 0;
+}
+
+int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
+  TraceScope sTr("gcursor(_GCursor)", iFlags);
+  if (pW == nullptr) return GErr(5);
+  if (dResult == nullptr) return GErr(4);
+  if ((pW->flags & G_DEV_MASK) != G_DEV_X11 || !pW->pDev) return GErr(8);
+  return x11::Cursor(*pW, iStart, dResult, iMode, iFlags);
+}
+
+}  // namespace hv

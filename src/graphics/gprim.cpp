@@ -1,0 +1,341 @@
+// The basic drawing operations every other drawing ends in: polylines with
+// clipping, filled areas, dots, Bezier curves, ellipses and markers. Each
+// converts its points to cm, records the call, and hands device points to the
+// window's device.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "graphics/graphics_impl.h"
+#include "util/trace.h"
+
+namespace hv {
+namespace {
+
+// Scratch buffers, reused so that drawing many short lines does not allocate.
+// The operations below do not nest, so one set serves them all.
+std::vector<double> dCmBuf;
+std::vector<double> dDevBuf;
+std::vector<double> dRunBuf;
+
+bool IsDeviceInput(int iFlags) { return (iFlags & (G_LOGICAL | G_CM)) == 0; }
+
+// The points in cm: the caller's array for cm input, else converted into dCmBuf.
+int ToCm(GWDW& sW, const double* dPts, int n, int iFlags, const double*& dCm) {
+  if ((iFlags & G_LOGICAL) == 0) {
+    dCm = dPts;
+    return 0;
+  }
+  if (int iRc = GLogToCm(sW, dPts, n, dCmBuf); iRc != 0) return iRc;
+  dCm = dCmBuf.data();
+  return 0;
+}
+
+int CheckDevice(const GWDW& sW) { return sW.pDev ? 0 : GErr(8); }
+
+// Clipping of polylines against the window's clip rectangle (cm).
+class LineClipper {
+ public:
+  LineClipper(GWDW& s, int iFl) : sW(s), iFlags(iFl) {
+    x0 = s.clip[0];
+    x1 = s.clip[0] + s.clip[2];
+    y0 = s.clip[1];
+    y1 = s.clip[1] + s.clip[3];
+  }
+
+  int Run(const double* p, int n, bool bClosed) {
+    dRunBuf.clear();
+    // A closed line starts with the segment from the last point to the first.
+    const int iStart = bClosed ? n - 1 : 0;
+    const int nSeg = bClosed ? n : n - 1;
+    double ax = p[2 * iStart], ay = p[2 * iStart + 1];
+    int ca = Code(ax, ay);
+    if (ca == 0) Add(ax, ay);
+    for (int k = 0; k < nSeg; ++k) {
+      const int j = bClosed ? k : k + 1;
+      const double bx = p[2 * j], by = p[2 * j + 1];
+      const int cb = Code(bx, by);
+      double ex = 0, ey = 0, fx = 0, fy = 0;
+      if (ca == 0 && cb == 0) {
+        Add(bx, by);
+      } else if (ca == 0) {  // leaves
+        if (Cross(ax, ay, bx, by, ex, ey)) Add(ex, ey);
+        if (int iRc = Draw(); iRc != 0) return iRc;
+      } else if (cb == 0) {  // enters
+        dRunBuf.clear();
+        if (Cross(ax, ay, bx, by, ex, ey)) Add(ex, ey);
+        Add(bx, by);
+      } else if ((ca & cb) == 0) {  // may pass through
+        if (Cross(ax, ay, bx, by, ex, ey) && Cross(bx, by, ax, ay, fx, fy)) {
+          dRunBuf.clear();
+          Add(ex, ey);
+          Add(fx, fy);
+          if (int iRc = Draw(); iRc != 0) return iRc;
+        }
+      }
+      ax = bx;
+      ay = by;
+      ca = cb;
+    }
+    return Draw();
+  }
+
+ private:
+  int Code(double x, double y) const {
+    return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0);
+  }
+  void Add(double x, double y) {
+    dRunBuf.push_back(x);
+    dRunBuf.push_back(y);
+  }
+  // First point of the rectangle's outline met going from (sx, sy) to
+  // (tx, ty): the smallest 0 < t <= 1 whose crossing lies on the rectangle.
+  bool Cross(double sx, double sy, double tx, double ty, double& ox, double& oy) const {
+    const double dx = tx - sx, dy = ty - sy;
+    double tBest = 2;
+    const double dEdgeX[2] = {x0, x1}, dEdgeY[2] = {y0, y1};
+    if (dx != 0) {
+      for (double e : dEdgeX) {
+        const double t = (e - sx) / dx;
+        const double y = sy + t * dy;
+        if (t > 0 && t <= 1 && t < tBest && y >= y0 && y <= y1) {
+          tBest = t;
+          ox = e;
+          oy = y;
+        }
+      }
+    }
+    if (dy != 0) {
+      for (double e : dEdgeY) {
+        const double t = (e - sy) / dy;
+        const double x = sx + t * dx;
+        if (t > 0 && t <= 1 && t < tBest && x >= x0 && x <= x1) {
+          tBest = t;
+          ox = x;
+          oy = e;
+        }
+      }
+    }
+    return tBest <= 1;
+  }
+  int Draw() {
+    const int n = static_cast<int>(dRunBuf.size() / 2);
+    int iRc = 0;
+    if (n >= 2) {
+      if ((iFlags & G_TRACE) != 0)
+        for (int i = 0; i < n; ++i)
+          std::fprintf(stderr, "L%d %G %G\n", 2, dRunBuf[2 * i], dRunBuf[2 * i + 1]);
+      GCmToDev(sW, dRunBuf.data(), n, dDevBuf);
+      iRc = sW.pDev->Polyline(sW, dDevBuf, false, iFlags);
+    }
+    dRunBuf.clear();
+    return iRc;
+  }
+
+  GWDW& sW;
+  int iFlags;
+  double x0, x1, y0, y1;
+};
+
+// Arc record in cm: centre and radii converted from logical units when needed.
+int ArcToCm(GWDW& sW, const double* dArc, int iCount, int iFlags, double dOut[6]) {
+  std::copy(dArc, dArc + 2 * std::min(iCount, 3), dOut);
+  if (iCount < 3) {
+    dOut[4] = 0;
+    dOut[5] = 360;
+  }
+  if ((iFlags & G_LOGICAL) != 0) {
+    double p[4] = {dArc[0], dArc[1], dArc[0] + dArc[2], dArc[1] + dArc[3]};
+    if (int iRc = _GCoord(&sW, p, p, 2, 1); iRc != 0) return iRc;
+    dOut[0] = p[0];
+    dOut[1] = p[1];
+    dOut[2] = std::fabs(p[2] - p[0]);
+    dOut[3] = std::fabs(p[3] - p[1]);
+  }
+  return 0;
+}
+
+// Device form of an arc in cm (or device units for device input).
+GARC ArcToDev(const GWDW& sW, const double d[6], bool bDevice) {
+  GARC s{d[0], d[1], d[2], d[3], d[4], d[5]};
+  if (!bDevice) {
+    std::vector<double> c;
+    GCmToDev(sW, d, 1, c);
+    s.dCx = c[0];
+    s.dCy = c[1];
+    const bool bCircle = d[2] == d[3];
+    s.dRx = d[2] * sW.dpc[0];
+    s.dRy = bCircle ? s.dRx : d[3] * sW.dpc[1];
+  }
+  return s;
+}
+
+int Closure(int iFlags) {
+  if ((iFlags & G_PIE) != 0) return kGArcPie;
+  if ((iFlags & G_CHORD) != 0) return kGArcChord;
+  return kGArcOpen;
+}
+
+// Shared by _GEllLine and _GEllArea.
+int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
+  if (pW == nullptr) return GErr(5);
+  if (dArc == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (iCount <= 1) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  if (bFill ? sW.attr.hmode == 0 : (sW.attr.lmode & 8) != 0) return 0;
+  iCount = std::min(iCount, 3);
+  double d[6];
+  if (int iRc = ArcToCm(sW, dArc, iCount, iFlags, d); iRc != 0) return iRc;
+  if (GRecWants(sW, iFlags, true))
+    GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
+            {GBytes(d, 2 * static_cast<std::size_t>(iCount))});
+  const bool bFull = std::fabs(d[5] - d[4]) >= 360;
+  int iClose = bFull ? kGArcOpen : Closure(iFlags);
+  if (bFill && !bFull && iClose == kGArcOpen) return 0;  // a partial fill needs a closure
+  const GARC sArc = ArcToDev(sW, d, IsDeviceInput(iFlags));
+  return bFill ? sW.pDev->EllArea(sW, sArc, iClose, iFlags)
+               : sW.pDev->EllLine(sW, sArc, iClose, iFlags);
+}
+
+}  // namespace
+
+int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
+  if (pW == nullptr) return GErr(5);
+  if (dPts == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (n < 2 || (sW.attr.lmode & 8) != 0) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  const bool bClosed = (iFlags & G_CLOSED) != 0;
+  if (IsDeviceInput(iFlags)) {
+    return sW.pDev->Polyline(sW, {dPts, 2 * static_cast<std::size_t>(n)},
+                             bClosed && (iFlags & G_DEVICE) != 0, iFlags);
+  }
+  const double* dCm = nullptr;
+  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
+  if (GRecWants(sW, iFlags, true))
+    GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
+  if ((iFlags & G_TRACE) != 0)
+    std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
+                 sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);
+  return LineClipper(sW, iFlags).Run(dCm, n, bClosed);
+}
+
+int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
+  if (pW == nullptr) return GErr(5);
+  if (dPts == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (n < 3 || sW.attr.hmode == 0) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  if (IsDeviceInput(iFlags))
+    return sW.pDev->FillPolygon(sW, {dPts, 2 * static_cast<std::size_t>(n)}, iFlags);
+  const double* dCm = nullptr;
+  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
+  if (GRecWants(sW, iFlags, true))
+    GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
+  GCmToDev(sW, dCm, n, dDevBuf);
+  return sW.pDev->FillPolygon(sW, dDevBuf, iFlags);
+}
+
+int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
+  if (pW == nullptr) return GErr(5);
+  if (dPts == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (n < 1) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  if (IsDeviceInput(iFlags))
+    return sW.pDev->Points(sW, {dPts, 2 * static_cast<std::size_t>(n)}, iFlags);
+  const double* dCm = nullptr;
+  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
+  if (GRecWants(sW, iFlags, true))
+    GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
+  GCmToDev(sW, dCm, n, dDevBuf);
+  return sW.pDev->Points(sW, dDevBuf, iFlags);
+}
+
+int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
+  if (pW == nullptr) return GErr(5);
+  if (dPts == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (n != 4) return GErr(23);
+  if ((sW.attr.lmode & 8) != 0) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  if (IsDeviceInput(iFlags)) return sW.pDev->Curve(sW, {dPts, 8}, iFlags);
+  const double* dCm = nullptr;
+  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
+  if (GRecWants(sW, iFlags, true)) GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)});
+  GCmToDev(sW, dCm, n, dDevBuf);
+  return sW.pDev->Curve(sW, dDevBuf, iFlags);
+}
+
+int _GEllLine(GWDW* pW, const double* dArc, int iCount, int iFlags) {
+  return Ellipse(pW, dArc, iCount, iFlags, false);
+}
+
+int _GEllArea(GWDW* pW, const double* dArc, int iCount, int iFlags) {
+  return Ellipse(pW, dArc, iCount, iFlags, true);
+}
+
+int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, int iCount,
+             int iFlags, double dFactor, double dHwidth) {
+  TraceScope sTr("gsymbol(_GSymbol)", iFlags);
+  if (pW == nullptr) return GErr(5);
+  if (dPts == nullptr || dSizes == nullptr) return GErr(4);
+  GWDW& sW = *pW;
+  if (iCount < 1) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  const bool bDev = IsDeviceInput(iFlags);
+  const double* dCm = dPts;
+  if (!bDev)
+    if (int iRc = ToCm(sW, dPts, iCount, iFlags, dCm); iRc != 0) return iRc;
+  const std::size_t n = static_cast<std::size_t>(iCount);
+  if (GRecWants(sW, iFlags, true)) {
+    const int iSlot[2] = {iMarker, 0};  // the marker number in an 8-byte slot
+    const double dPar[2] = {dFactor, dHwidth};
+    GRecPut(sW, kGRecSymbol, G_CM,
+            {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)});
+  }
+  if (iMarker < 0 || iMarker > 49) return 0;
+
+  // Keep the points inside the clip rectangle (edges included).
+  std::vector<double> dKeep, dKeepSz;
+  const double x0 = sW.clip[0], x1 = x0 + sW.clip[2], y0 = sW.clip[1], y1 = y0 + sW.clip[3];
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = dCm[2 * i], y = dCm[2 * i + 1];
+    if (!bDev) {
+      if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+    }
+    dKeep.push_back(x);
+    dKeep.push_back(y);
+    dKeepSz.push_back(dSizes[i]);
+  }
+  if (dKeepSz.empty()) return 0;
+  std::vector<double> dDev;
+  if (bDev) {
+    dDev = std::move(dKeep);
+  } else {
+    GCmToDev(sW, dKeep.data(), static_cast<int>(dKeepSz.size()), dDev);
+  }
+
+  // The inner drawing is not recorded: the marker call was.
+  const int iRecord = sW.flags & G_RECORD;
+  sW.flags &= ~G_RECORD;
+  const GFXATTR sSaved = sW.attr;
+  static constexpr int iFill[5] = {0x80, 0x81, 0x88, 0x85, 0x86};
+  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+  int iRc = _GLMode(pW, 1, iSub);
+  if (iRc == 0) iRc = _GHMode(pW, iFill[(iMarker / 10) % 5], iSub);
+  if (iRc == 0) iRc = _GHWidth(pW, iSub, dHwidth);
+  if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDev, dKeepSz, iMarker, dFactor, iFlags);
+  if (int i = sW.pDev->Flush(sW, iFlags); iRc == 0) iRc = i;
+  if (int i = _GHMode(pW, sSaved.hmode, iSub); iRc == 0) iRc = i;
+  if (int i = _GLMode(pW, sSaved.lmode, iSub); iRc == 0) iRc = i;
+  if (int i = _GHWidth(pW, iSub, sSaved.hwidth); iRc == 0) iRc = i;
+  if (int i = _GLWidth(pW, iSub, sSaved.lwidth); iRc == 0) iRc = i;
+  sW.flags |= iRecord;
+  return iRc;
+}
+
+}  // namespace hv

@@ -1,0 +1,186 @@
+// The graphics library: output windows on a PostScript file or an X11
+// screen, their coordinate systems (logical, cm, device), attributes,
+// recording and the basic drawing operations. Statuses are 0 or minus an
+// index into the library's message table (_Gerrstr).
+#pragma once
+
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "graphics/gdev.h"
+
+namespace hv {
+
+// Call flags: trace, coordinate type of the points, recording.
+inline constexpr int G_TRACE = static_cast<int>(0x80000000u);
+inline constexpr int G_QUIET = 0x40000000;  // the caller reports a failure
+inline constexpr int G_LOGICAL = 1;
+inline constexpr int G_CM = 2;
+inline constexpr int G_DEVICE = 4;
+inline constexpr int G_NORECORD = 0x08000000;
+inline constexpr int G_CLOSED = 0x20000;  // _GLine: join the last point to the first
+inline constexpr int G_PIE = 0x20000;     // arcs: close through the centre
+inline constexpr int G_CHORD = 0x40000;   // arcs: close by the chord
+
+// Window flags: device code (bits 8-15), clip mode, options.
+inline constexpr int G_DEV_PS = 0x0100;
+inline constexpr int G_DEV_FIG = 0x0200;
+inline constexpr int G_DEV_HPGL = 0x0400;
+inline constexpr int G_DEV_IFF = 0x0800;
+inline constexpr int G_DEV_X11 = 0x1000;
+inline constexpr int G_DEV_MASK = 0xFF00;
+inline constexpr int G_CLIP_FIELD = 0x100000;
+inline constexpr int G_CLIP_WINDOW = 0x200000;
+inline constexpr int G_CLIP_MASK = 0xF00000;
+inline constexpr int G_MONO = 0x01000000;
+inline constexpr int G_PORTRAIT = 0x02000000;
+inline constexpr int G_LANDSCAPE = 0x04000000;
+inline constexpr int G_SCALED = 0x10000000;
+inline constexpr int G_TMPFILE = 0x20000000;
+inline constexpr int G_RECORD = 0x40000000;
+
+// Attribute selection bits of _GGfxAttrGet / _GGfxAttrSet.
+inline constexpr int G_ATTR_RGB = 0x10000;
+inline constexpr int G_ATTR_HMODE = 0x20000;
+inline constexpr int G_ATTR_LMODE = 0x40000;
+inline constexpr int G_ATTR_HWIDTH = 0x80000;
+inline constexpr int G_ATTR_LWIDTH = 0x100000;
+inline constexpr int G_ATTR_FCT = 0x200000;
+inline constexpr int G_ATTR_BASELINE = 0x400000;
+inline constexpr int G_ATTR_ALL = 0x7F0000;
+
+// Longest device or file name kept in a window; longer ones are cut.
+inline constexpr std::size_t kGNameMax = 4096;
+
+// Graphic attributes: what a drawing is done with.
+struct GFXATTR {
+  double hwidth = 0;            // cm, hatch spacing added to the line width
+  double lwidth = 0;            // cm, line width
+  double cwidth = 0;            // cm, carried and inspected, never applied
+  double rgb[3] = {0, 0, 0};    // red, green, blue, nominally 0..1
+  double baseline = -DBL_MAX;   // histogram bars start here; -DBL_MAX: unset
+  int cmode = 1;                // 1 black, 2 white, 0/3 rgb; +4: rgb as given
+  int fct = 3;                  // raster function 0..15, 3 = copy
+  int hmode = 0;                // hatch mode 0..8, +0x80 opaque
+  int lmode = 1;                // line mode; +8: lines not drawn
+  int16_t ilwidth = 0;          // line width in device units (X11 pixels)
+  int16_t ihwidth = 0;          // hatch width in device units (not maintained)
+  int16_t icwidth = 0;          // third width in device units (not maintained)
+};
+
+// One output window. Built by _GOpnWdw, owned by the handle's list.
+struct GWDW {
+  std::string name;             // window name, the key of _GFndWdw
+  uint8_t type = 0;             // list node type byte
+  uint8_t pri = 0;              // list node priority byte
+  int flags = 0;                // limit type, device code, clip mode, G_MONO ... G_RECORD
+  int ndim = 0;                 // 2 once logical limits are set
+  int16_t csize = 0;            // bytes per device coordinate: 8 PostScript, 2 X11
+  int axtype[2] = {0, 0};       // 1 lin, 2 log10, 3 sqrt, 4 reciprocal; < 0 reversed
+  GFilePtr record;              // recording (temporary file) while G_RECORD is set
+  int tflags = 0;               // element transformation: 1 shift in cm, 2 centre in cm, 4 centre given
+  double shift[3] = {0, 0, 0};  // element shift dx, dy (the third is not read)
+  double centre[2] = {0, 0};    // element rotation centre
+  double angle = 0;             // element rotation, degrees counter-clockwise
+  double cmwdw[4] = {0, 0, 0, 0};   // window rectangle in cm: x, y, width, height
+  double clip[4] = {0, 0, 0, 0};    // clipping rectangle in cm: x, y, width, height
+  int16_t pxwdw[4] = {0, 0, 0, 0};  // window rectangle in pixels (X11)
+  double dpc[2] = {0, 0};           // device units per cm in x, y
+  double pen[2] = {0, 0};           // pen position, logical
+  double tlim[4] = {0, 0, 0, 0};    // transformed logical limits x0, x1, y0, y1
+  double llim[4] = {0, 0, 0, 0};    // logical limits as given x0, x1, y0, y1
+  double cmfld[4] = {0, 0, 0, 0};   // plot field in cm: x, y, width, height
+  int16_t pxfld[4] = {0, 0, 0, 0};  // plot field in pixels: x, top row, width, height (X11)
+  // Affine maps, row by row (a b c / d e f: x' = a x + b y + c, y' = d x + e y + f).
+  double l2cm[6] = {0, 0, 0, 0, 0, 0};  // logical (after the axis function) to cm
+  double cm2d[6] = {0, 0, 0, 0, 0, 0};  // cm to device
+  double cm2l[6] = {0, 0, 0, 0, 0, 0};  // cm to logical (before the inverse axis function)
+  double d2cm[6] = {0, 0, 0, 0, 0, 0};  // device to cm
+  GFXATTR attr;                 // attributes in force on the device
+  std::string device;           // X11 display name or printer queue
+  std::string file;             // output file name
+  std::unique_ptr<GDevice> pDev;  // the back end: PostScript stream or X11 connection
+
+  GWDW() = default;
+  GWDW(GWDW&&) = default;
+  GWDW& operator=(GWDW&&) = default;
+  // A window dropped without _GFreeWdw still finishes its device (a file
+  // gets its trailer), so a failed open never leaves half a file.
+  ~GWDW();
+};
+
+// The library handle: one per process, reached through _pGHd.
+struct GHD {
+  int flags = 0;                // bit 31: trace given at initialisation
+  std::list<GWDW> windows;      // open windows, last opened at the tail
+};
+extern GHD* _pGHd;
+
+// Library and windows.
+[[nodiscard]] int _GInit(GHD* pHd, int iFlags);
+int _GTerm(GHD* pHd, int iFlags);
+// pLimits: four doubles (cm, G_CM in the low byte of iFlags) or four int16_t
+// (pixels, G_DEVICE, X11 only). Null with *pRc set on failure.
+[[nodiscard]] GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits,
+                             int iFlags, int* pRc);
+int _GClsWdw(const char* cName, int iFlags);
+int _GFreeWdw(GWDW* pW, int iFlags);
+[[nodiscard]] GWDW* _GFndWdw(const char* cName);
+[[nodiscard]] int _GWdwIsScreen(const GWDW* pW);
+int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize);
+[[nodiscard]] int _GGetDev(GWDW* pW, const char* cDevice, int iFlags);
+[[nodiscard]] int _GChkDev(GWDW* pW, const void* pLimits, int iFlags);
+
+// Coordinates and page.
+[[nodiscard]] int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim,
+                          int iType);
+// Device points: doubles for PostScript, int16_t pairs for X11.
+[[nodiscard]] int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType);
+[[nodiscard]] int _GTrafo2(GWDW* pW, int iFlags, double* dMatrix);
+void gCopyScale(const double* dScale, double* dPts, int n);
+[[nodiscard]] int _GSize(const char* cText, double* dSize, int iFlags);
+[[nodiscard]] int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFlags);
+int _GClpRct(GWDW* pW, const double* dRect, int iFlags);
+int _GFlush(GWDW* pW, int iFlags);
+
+// Messages.
+int _Gerrmsg(const char* cSubject, int iRc);
+[[nodiscard]] const char* _Gerrstr(int iRc);
+[[nodiscard]] int GErr(int iIdx);
+inline constexpr int kGMsgCount = 48;  // indices 0..47
+
+// Attributes.
+int _GGfxAttrInit(GFXATTR* pA, int iFlags);
+[[nodiscard]] int _GGfxAttrGet(GWDW* pW, GFXATTR* pA, int iFlags);
+[[nodiscard]] int _GGfxAttrSet(GWDW* pW, const GFXATTR* pA, int iFlags);
+int _GGfxAttrInspect(const GFXATTR* pA, int iFlags);
+[[nodiscard]] int _GLWidth(GWDW* pW, int iFlags, double dWidth);
+[[nodiscard]] int _GLMode(GWDW* pW, int iLmode, int iFlags);
+[[nodiscard]] int _GHWidth(GWDW* pW, int iFlags, double dWidth);
+[[nodiscard]] int _GHMode(GWDW* pW, int iHmode, int iFlags);
+
+// Basic drawing: convert, clip, record, hand to the device. Points are x, y
+// interleaved doubles in the coordinate type of the flags (G_DEVICE points
+// are device units as doubles on both devices).
+[[nodiscard]] int _GLine(GWDW* pW, const double* dPts, int n, int iFlags);
+[[nodiscard]] int _GArea(GWDW* pW, const double* dPts, int n, int iFlags);
+[[nodiscard]] int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags);
+[[nodiscard]] int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags);
+// dArc: centre x, y, radius x, y and (iCount 3) start and end angle.
+[[nodiscard]] int _GEllLine(GWDW* pW, const double* dArc, int iCount, int iFlags);
+[[nodiscard]] int _GEllArea(GWDW* pW, const double* dArc, int iCount, int iFlags);
+[[nodiscard]] int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker,
+                           int iCount, int iFlags, double dFactor, double dHwidth);
+
+// Interactive cursor (X11 windows only).
+[[nodiscard]] int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags);
+
+// Replays the recording of pSrc on a new window named cName on cDevice.
+[[nodiscard]] GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName,
+                           const double* dPage, int iFlags, int* pRc);
+
+}  // namespace hv

@@ -1,0 +1,42 @@
+// Internals shared by the core's files: the recording writer (grec.cpp) and
+// the conversion of cm points to device units for the device calls.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "graphics/graphics.h"
+
+namespace hv {
+
+// Opcodes of the recording.
+enum GRecOp : int {
+  kGRecArea = 1, kGRecCurve = 2, kGRecColour = 3, kGRecClip = 4, kGRecEllArea = 5,
+  kGRecEllLine = 6, kGRecLine = 7, kGRecOpen = 8, kGRecSymbol = 10, kGRecField = 12,
+  kGRecLWidth = 13, kGRecLMode = 14, kGRecHWidth = 15, kGRecHMode = 16, kGRecPoint = 17,
+  kGRecFct = 18, kGRecFlush = 19,
+};
+
+// True when a call with iFlags is appended to sW's recording. Drawing calls
+// (bCoord) are recorded only with logical or cm points.
+[[nodiscard]] bool GRecWants(const GWDW& sW, int iFlags, bool bCoord);
+// Appends one record: the header (opcode, word, total length) and the parts.
+void GRecPut(GWDW& sW, int iOp, int iWord, std::initializer_list<std::span<const std::byte>> lParts);
+// Starts the recording of a window opened with G_RECORD and cm limits; clears
+// G_RECORD when no temporary file can be made.
+void GRecStart(GWDW& sW, const double dLimits[4]);
+
+template <typename T>
+std::span<const std::byte> GBytes(const T* p, std::size_t n) {
+  return std::as_bytes(std::span<const T>(p, n));
+}
+
+// Converts n cm points to device units (as doubles; X11 values rounded and
+// clamped to 16 bits) into dOut.
+void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut);
+// Converts n logical points to cm into dOut. 0 or -15.
+[[nodiscard]] int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut);
+
+}  // namespace hv

@@ -1,0 +1,223 @@
+// Recording and replay: the only code that knows the record format. A
+// recording is a sequence of records, each a header of three native ints
+// (opcode, flags or argument word, total length including the header) and a
+// payload of cm coordinates and values. A copy replays the records through
+// the same drawing calls on a new window, scaled to fit a page.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "graphics/graphics_impl.h"
+#include "util/trace.h"
+
+namespace hv {
+
+bool GRecWants(const GWDW& sW, int iFlags, bool bCoord) {
+  if (!sW.record || (sW.flags & G_RECORD) == 0 || (iFlags & G_NORECORD) != 0) return false;
+  return !bCoord || (iFlags & (G_LOGICAL | G_CM)) != 0;
+}
+
+void GRecPut(GWDW& sW, int iOp, int iWord,
+             std::initializer_list<std::span<const std::byte>> lParts) {
+  std::FILE* pF = sW.record.get();
+  if (pF == nullptr) return;
+  std::size_t nLen = 3 * sizeof(int);
+  for (const auto& s : lParts) nLen += s.size();
+  const int iHead[3] = {iOp, iWord, static_cast<int>(nLen)};
+  std::fwrite(iHead, sizeof iHead, 1, pF);
+  for (const auto& s : lParts)
+    if (!s.empty()) std::fwrite(s.data(), 1, s.size(), pF);
+}
+
+void GRecStart(GWDW& sW, const double dLimits[4]) {
+  sW.record.reset(std::tmpfile());
+  if (!sW.record) {
+    sW.flags &= ~G_RECORD;
+    return;
+  }
+  GRecPut(sW, kGRecOpen, sW.flags, {GBytes(dLimits, 4)});
+}
+
+namespace {
+
+// Puts the recording back at its end on every way out, so that drawing on
+// the source window goes on appending.
+struct AtEnd {
+  std::FILE* pF;
+  ~AtEnd() { std::fseek(pF, 0, SEEK_END); }
+};
+
+std::vector<double> Doubles(const std::vector<std::byte>& cBuf, std::size_t iFrom,
+                            std::size_t nCount) {
+  std::vector<double> d(nCount);
+  if (nCount > 0) std::memcpy(d.data(), cBuf.data() + iFrom, nCount * sizeof(double));
+  return d;
+}
+
+int IntAt(const std::vector<std::byte>& cBuf, std::size_t iFrom) {
+  int i = 0;
+  std::memcpy(&i, cBuf.data() + iFrom, sizeof i);
+  return i;
+}
+
+}  // namespace
+
+GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* dPage,
+             int iFlags, int* pRc) {
+  TraceScope sTr("gcopy(_GCopy)", iFlags);
+  int iDummy = 0;
+  int& rc = pRc != nullptr ? *pRc : iDummy;
+  if (pSrc == nullptr) {
+    rc = GErr(5);
+    return nullptr;
+  }
+  if (cDevice == nullptr || cName == nullptr) {
+    rc = GErr(4);
+    return nullptr;
+  }
+  if (!pSrc->record) {
+    rc = GErr(22);
+    return nullptr;
+  }
+  // Opening the copy under the source's own name would close the source.
+  const char* cCopy = cName;
+  while (*cCopy == ' ' || *cCopy == '\t') ++cCopy;
+  if (pSrc->name == cCopy) {
+    rc = GErr(7);
+    return nullptr;
+  }
+  std::FILE* pF = pSrc->record.get();
+  std::fflush(pF);
+  AtEnd sEnd{pF};
+  std::rewind(pF);
+
+  const int iSub = iFlags & G_TRACE;
+  double g = 1;
+  GWDW* pNew = nullptr;
+  std::vector<std::byte> cBuf;
+  auto Fail = [&](int iRc) -> GWDW* {
+    if (pNew != nullptr) _GClsWdw(cCopy, iSub);
+    rc = iRc;
+    return nullptr;
+  };
+  for (;;) {
+    int iHead[3];
+    const std::size_t nGot = std::fread(iHead, sizeof(int), 3, pF);
+    if (nGot == 0 && std::feof(pF)) break;
+    if (nGot != 3 || iHead[2] < 12) return Fail(-1);
+    const int iOp = iHead[0], iWord = iHead[1];
+    const std::size_t nPay = static_cast<std::size_t>(iHead[2]) - 12;
+    cBuf.resize(nPay);
+    if (nPay > 0 && std::fread(cBuf.data(), 1, nPay, pF) != nPay) return Fail(-1);
+    const std::size_t nDbl = nPay / sizeof(double);
+
+    if (iOp == kGRecOpen) {
+      if (nDbl < 4 || pNew != nullptr) return Fail(-1);
+      std::vector<double> d = Doubles(cBuf, 0, 4);
+      int iOpen = (iFlags & ~0xFF) | G_CM;
+      if (dPage != nullptr) {
+        double dPlot[2] = {d[2], d[3]}, dFac[2] = {1, 1};
+        iOpen = _GOptSize(dPage, dPlot, dFac, iOpen);
+        g = std::min({dFac[0], dFac[1], 1.0});
+      }
+      const double dLim[4] = {d[0], d[1], g * d[2], g * d[3]};
+      int iRc = 0;
+      pNew = _GOpnWdw(cDevice, cCopy, dLim, iOpen, &iRc);
+      if (pNew == nullptr) return Fail(iRc);
+      continue;
+    }
+    if (pNew == nullptr) return Fail(-1);  // a recording starts with its window
+    GWDW* pW = pNew;
+    switch (iOp) {
+      case kGRecArea:
+      case kGRecLine:
+      case kGRecPoint:
+      case kGRecCurve: {
+        std::vector<double> d = Doubles(cBuf, 0, nDbl);
+        for (double& v : d) v *= g;
+        const int n = static_cast<int>(nDbl / 2);
+        if (iOp == kGRecArea) (void)_GArea(pW, d.data(), n, iWord);
+        if (iOp == kGRecLine) (void)_GLine(pW, d.data(), n, iWord);
+        if (iOp == kGRecPoint) (void)_GPoint(pW, d.data(), n, iWord);
+        if (iOp == kGRecCurve) (void)_GCurve(pW, d.data(), n, iWord);
+        break;
+      }
+      case kGRecEllArea:
+      case kGRecEllLine: {
+        std::vector<double> d = Doubles(cBuf, 0, nDbl);
+        for (std::size_t i = 0; i < std::min<std::size_t>(4, d.size()); ++i) d[i] *= g;
+        const int iCount = static_cast<int>(nDbl / 2);
+        if (iOp == kGRecEllArea) (void)_GEllArea(pW, d.data(), iCount, iWord);
+        if (iOp == kGRecEllLine) (void)_GEllLine(pW, d.data(), iCount, iWord);
+        break;
+      }
+      case kGRecColour: {
+        if (nDbl < 3) return Fail(-1);
+        GFXATTR a;
+        std::vector<double> d = Doubles(cBuf, 0, 3);
+        std::copy(d.begin(), d.end(), a.rgb);
+        a.cmode = iWord;
+        (void)_GGfxAttrSet(pW, &a, G_ATTR_RGB | iSub);
+        break;
+      }
+      case kGRecFct: {
+        GFXATTR a;
+        a.fct = iWord;
+        (void)_GGfxAttrSet(pW, &a, G_ATTR_FCT | iSub);
+        break;
+      }
+      case kGRecClip:
+        (void)_GClpRct(pW, nullptr, iWord);
+        break;
+      case kGRecSymbol: {
+        if (nPay < 24) return Fail(-1);
+        const int iMarker = IntAt(cBuf, 0);
+        std::vector<double> dPar = Doubles(cBuf, 8, 2);
+        const std::size_t n = (nPay - 24) / 24;
+        std::vector<double> dPts = Doubles(cBuf, 24, 2 * n);
+        std::vector<double> dSz = Doubles(cBuf, 24 + 16 * n, n);
+        for (double& v : dPts) v *= g;
+        for (double& v : dSz) v *= g;
+        (void)_GSymbol(pW, dPts.data(), dSz.data(), iMarker, static_cast<int>(n), iWord, dPar[0],
+                       dPar[1] * g);
+        break;
+      }
+      case kGRecField: {
+        if (nDbl < 4) return Fail(-1);
+        std::vector<double> d = Doubles(cBuf, 0, 4);
+        for (double& v : d) v *= g;
+        if (int iRc = _GScale(pW, d.data(), nullptr, 0, iWord); iRc != 0) return Fail(iRc);
+        if (int iRc = _GScale(pW, nullptr, nullptr, 0, iSub); iRc != 0) return Fail(iRc);
+        break;
+      }
+      case kGRecLWidth:
+      case kGRecHWidth: {
+        if (nDbl < 1) return Fail(-1);
+        const double w = Doubles(cBuf, 0, 1)[0] * g;
+        (void)(iOp == kGRecLWidth ? _GLWidth(pW, iSub, w) : _GHWidth(pW, iSub, w));
+        break;
+      }
+      case kGRecLMode:
+      case kGRecHMode: {
+        if (nPay < sizeof(int)) return Fail(-1);
+        const int m = IntAt(cBuf, 0);
+        (void)(iOp == kGRecLMode ? _GLMode(pW, m, iSub) : _GHMode(pW, m, iSub));
+        break;
+      }
+      case kGRecFlush:
+        (void)_GFlush(pW, iWord);
+        break;
+      default:  // unknown records are skipped
+        break;
+    }
+  }
+  if (std::ferror(pF)) return Fail(-1);
+  if (pNew == nullptr) return Fail(GErr(22));
+  (void)_GFlush(pNew, iSub);
+  rc = 0;
+  return pNew;
+}
+
+}  // namespace hv

@@ -1,0 +1,374 @@
+// The PostScript device: header, prolog and page set-up when opened, one
+// text form per drawing operation while the window lives, the trailer,
+// printing and removal of a temporary file when it is closed. Coordinates
+// arrive in cm of the window and are written with "%G".
+#include "graphics/ps/psdev.h"
+
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "graphics/ps/psprolog.h"
+#include "util/trace.h"
+
+extern char** environ;
+
+namespace hv::ps {
+namespace {
+
+constexpr double kCmPerPt = 0.035277777777777776;
+constexpr double kHalfPt = 0.017638888888888888;   // default line width
+constexpr double kTwoPt = 0.07055555555555555;     // default hatch width
+constexpr double kThreePt = 0.10583333333333333;
+constexpr double kFourPt = 0.1411111111111111;
+constexpr double kMinRadius = 0.026458333333333334;  // fill of a degenerate arc
+constexpr int kLineChunk = 1024;                     // segments per stroke
+constexpr int kPointChunk = 512;                     // dots per stroke
+
+// Runs "lpr -P<queue> <file>" without a shell and waits for it. A failure
+// to start it or a non-zero exit is reported; the caller goes on.
+void Print(const std::string& cQueue, const std::string& cFile) {
+  std::string cOpt = "-P" + cQueue;
+  // A file name that looks like an option would be taken as one.
+  std::string cArg = cFile.starts_with('-') ? "./" + cFile : cFile;
+  std::string cProg = "lpr";
+  std::vector<char*> pArgv = {cProg.data(), cOpt.data(), cArg.data(), nullptr};
+  pid_t iPid = 0;
+  int iErr = posix_spawnp(&iPid, "lpr", nullptr, nullptr, pArgv.data(), environ);
+  if (iErr != 0) {
+    std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(iErr));
+    std::fflush(stderr);
+    return;
+  }
+  int iStatus = 0;
+  while (waitpid(iPid, &iStatus, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+  if (iExit != 0) std::fprintf(stderr, "<W> shell exit status = %d\n", iExit);
+}
+
+class PSDevice final : public GDevice {
+ public:
+  PSDevice(std::FILE* pF, const GWDW& sW)
+      : cBuf(1 << 16), pOut(pF), cFile(sW.file), cQueue(sW.device),
+        bTmp((sW.flags & G_TMPFILE) != 0) {
+    std::setvbuf(pOut.get(), cBuf.data(), _IOFBF, cBuf.size());
+  }
+  // A window dropped without Close still gets a complete file.
+  ~PSDevice() override { Finish(false); }
+
+  int Close(GWDW& /*sW*/, int iFlags) override {
+    TraceScope sTr("psdev(PSClsWdw)", iFlags);
+    Finish(true);
+    return 0;
+  }
+  int Flush(GWDW& /*sW*/, int /*iFlags*/) override {
+    if (pOut) std::fflush(pOut.get());
+    return 0;
+  }
+  int Polyline(GWDW& sW, std::span<const double> dPts, bool bClosed, int iFlags) override;
+  int FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) override;
+  int Points(GWDW& sW, std::span<const double> dPts, int iFlags) override;
+  int Curve(GWDW& sW, std::span<const double> dPts, int iFlags) override;
+  int EllLine(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) override;
+  int EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) override;
+  int Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
+             int iMarker, double dFactor, int iFlags) override;
+  int SetClip(GWDW& sW, int iMode, int iFlags) override;
+  int SetColour(GWDW& sW, int iMode, const double dRgb[3], int iFlags) override;
+  int SetFunction(GWDW& /*sW*/, int /*iFct*/, int /*iFlags*/) override { return 0; }
+  int SetLineWidth(GWDW& sW, double dWidth, int iFlags) override;
+  int SetLineMode(GWDW& sW, int iLmode, int iFlags) override;
+  int SetHatchWidth(GWDW& sW, double dWidth, int iFlags) override;
+  int SetHatchMode(GWDW& /*sW*/, int /*iHmode*/, int /*iFlags*/) override { return 0; }
+
+ private:
+  void Finish(bool bPrint) {
+    if (!pOut) return;
+    std::fprintf(pOut.get(), "closepath showpage\n%%%%Pages: 1\n");
+    pOut.reset();
+    if (bPrint && !cQueue.empty()) Print(cQueue, cFile);
+    if (bTmp) std::remove(cFile.c_str());
+  }
+  void ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure);
+
+  std::vector<char> cBuf;  // stream buffer; declared first, so it outlives pOut
+  GFilePtr pOut;
+  std::string cFile;
+  std::string cQueue;  // printer queue, empty: keep the file only
+  bool bTmp;
+};
+
+int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int /*iFlags*/) {
+  std::FILE* pF = pOut.get();
+  const int n = static_cast<int>(dPts.size() / 2);
+  if (pF == nullptr || n <= 0) return 0;
+  // A closed line starts at the last point and runs through all of them.
+  int iFirst = bClosed ? n - 1 : 0;
+  int iNext = bClosed ? 0 : 1;
+  double dLx = dPts[2 * iFirst], dLy = dPts[2 * iFirst + 1];
+  std::fprintf(pF, "%G %G m ", dLx, dLy);
+  int iItems = 0;
+  for (int i = iNext; i < n; ++i) {
+    if (iItems == kLineChunk) {  // stroke this piece, go on from its last point
+      if (iItems % 5 != 0) std::fputc('\n', pF);
+      std::fprintf(pF, "s\ncp np %G %G m \n", dLx, dLy);
+      iItems = 0;
+    }
+    dLx = dPts[2 * i];
+    dLy = dPts[2 * i + 1];
+    std::fprintf(pF, "%G %G l ", dLx, dLy);
+    if (++iItems % 5 == 0) std::fputc('\n', pF);
+  }
+  if (iItems % 5 != 0 || iItems == 0) std::fputc('\n', pF);
+  std::fputs("s\n", pF);
+  return 0;
+}
+
+// The path of a polygon for a fill: from the last point through all points.
+void PolygonPath(std::FILE* pF, std::span<const double> dPts) {
+  const std::size_t n = dPts.size() / 2;
+  std::fprintf(pF, " %G %G m", dPts[2 * n - 2], dPts[2 * n - 1]);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::fprintf(pF, " %G %G l", dPts[2 * i], dPts[2 * i + 1]);
+    if ((i + 1) % 5 == 0) std::fputc('\n', pF);
+  }
+  std::fputc('\n', pF);
+}
+
+int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int /*iFlags*/) {
+  std::FILE* pF = pOut.get();
+  if (pF == nullptr || dPts.size() < 2) return 0;
+  const int iMode = sW.attr.hmode;
+  const int iPat = iMode & 0x7F;
+  if (iMode == 0) return 0;
+  double dLw = sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt;
+  double dD = std::max(kTwoPt, dLw + sW.attr.hwidth);
+  double dX0 = dPts[0], dX1 = dPts[0], dY0 = dPts[1], dY1 = dPts[1];
+  for (std::size_t i = 0; i + 1 < dPts.size(); i += 2) {
+    dX0 = std::min(dX0, dPts[i]);
+    dX1 = std::max(dX1, dPts[i]);
+    dY0 = std::min(dY0, dPts[i + 1]);
+    dY1 = std::max(dY1, dPts[i + 1]);
+  }
+  if ((iMode & 0x80) != 0) {  // opaque: white underneath first
+    std::fputs(" gs np 1 1 1 c", pF);
+    PolygonPath(pF, dPts);
+    std::fputs(" eofill gr\n", pF);
+    if (iPat == 0) return 0;
+  }
+  std::fputs(" gs np", pF);
+  PolygonPath(pF, dPts);
+  if (iPat <= 1) {
+    std::fputs(" eofill gr\n", pF);
+  } else if (iPat == 8) {
+    std::fprintf(pF, " eoclip np %G lw [%G %G] 0 sd %G %G %G %G %G h%d s gr\n", dLw, 0.01 * dLw,
+                 std::max(0.0, dD - 0.01 * dLw), dX0, dY0, dX1, dY1, dD, 8);
+  } else {
+    std::fprintf(pF, " eoclip np %G lw %G %G %G %G %G h%d s gr\n", dLw, dX0, dY0, dX1, dY1, dD,
+                 iPat);
+  }
+  return 0;
+}
+
+int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int /*iFlags*/) {
+  std::FILE* pF = pOut.get();
+  const std::size_t n = dPts.size() / 2;
+  if (pF == nullptr || n == 0) return 0;
+  const double dDx = 0.01 * sW.attr.lwidth;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && i % kPointChunk == 0) std::fputs("cp np\n", pF);
+    double dX = dPts[2 * i], dY = dPts[2 * i + 1];
+    std::fprintf(pF, "%G %G m %G %G l ", dX, dY, dX + dDx, dY);
+    if ((i + 1) % 5 == 0) std::fputc('\n', pF);
+    if ((i + 1) % kPointChunk == 0 || i + 1 == n) std::fputs("\ns\n", pF);
+  }
+  return 0;
+}
+
+int PSDevice::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
+  if (!pOut || dPts.size() < 8) return 0;
+  std::fprintf(pOut.get(), " %G %G m %G %G %G %G %G %G curveto s\n", dPts[0], dPts[1], dPts[2],
+               dPts[3], dPts[4], dPts[5], dPts[6], dPts[7]);
+  return 0;
+}
+
+// The path of an ellipse: a circle of radius dRx scaled in y by dRy/dRx.
+void PSDevice::ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure) {
+  std::FILE* pF = pOut.get();
+  if (iClosure == kGArcPie) std::fprintf(pF, " %G %G m", sArc.dCx, sArc.dCy);
+  std::fprintf(pF, " %G %G t 1 %G %G div sc 0 0 %G %G %G arc", sArc.dCx, sArc.dCy, dRy, dRx, dRx,
+               sArc.dA1, sArc.dA2);
+  if (iClosure == kGArcPie || iClosure == kGArcChord) std::fputs(" cp", pF);
+}
+
+int PSDevice::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlags*/) {
+  if (!pOut) return 0;
+  std::fputs(" gs", pOut.get());
+  ArcPath(sArc, std::max(sArc.dRx, kCmPerPt), std::max(sArc.dRy, kCmPerPt), iClosure);
+  std::fputs(" s gr\n", pOut.get());
+  return 0;
+}
+
+int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int /*iFlags*/) {
+  std::FILE* pF = pOut.get();
+  if (pF == nullptr) return 0;
+  const int iMode = sW.attr.hmode;
+  const int iPat = iMode & 0x7F;
+  if (iMode == 0) return 0;
+  double dRx = sArc.dRx > 0 ? sArc.dRx : kMinRadius;
+  double dRy = sArc.dRy > 0 ? sArc.dRy : kMinRadius;
+  double dD = sW.attr.hwidth > 0 ? sW.attr.hwidth : kTwoPt;
+  double dLw = sW.attr.lwidth;
+  if ((iMode & 0x80) != 0) {
+    std::fputs(" gs np 1 1 1 c", pF);
+    ArcPath(sArc, dRx, dRy, iClosure);
+    std::fputs(" eofill gr\n", pF);
+    if (iPat == 0) return 0;
+  }
+  std::fputs(" gs np", pF);
+  ArcPath(sArc, dRx, dRy, iClosure);
+  if (iPat <= 1) {
+    std::fputs(" eofill gr\n", pF);
+  } else if (iPat == 8) {
+    std::fprintf(pF, " eoclip np [%G %G] 0 sd 1 %G %G div sc %G %G %G %G %G h%d s gr\n",
+                 0.01 * dLw, std::max(0.0, dD - 0.01 * dLw), dRx, dRy, -dRx, -dRy, dRx, dRy, dD,
+                 8);
+  } else {
+    std::fprintf(pF, " eoclip np 1 %G %G div sc %G %G %G %G %G h%d s gr\n", dRx, dRy, -dRx, -dRy,
+                 dRx, dRy, dD, iPat);
+  }
+  return 0;
+}
+
+int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
+                     int iMarker, double dFactor, int iFlags) {
+  std::FILE* pF = pOut.get();
+  if (pF == nullptr || iMarker < 0 || iMarker > 49) return 0;
+  const double dSaved = sW.attr.lwidth;
+  const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
+  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+  const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (int iRc = _GLWidth(&sW, iSub, dFactor * dSizes[i]); iRc != 0) return iRc;
+    double dX = dPts[2 * i], dY = dPts[2 * i + 1], dSz = dSizes[i] * sW.dpc[0];
+    double dLw = sW.attr.lwidth;
+    if (iMarker == 0) {  // no prolog procedure: a dot of the line width
+      std::fprintf(pF, "gs %G %G t np 0 0 m 0 0 l s gr\n", dX, dY);
+    } else if (iMarker >= 20 && iMarker <= 29) {
+      std::fprintf(pF, "gs %G %G t /sz %G def [%G %G] m%d gr\n", dX, dY, dSz, 0.01 * dLw,
+                   std::max(0.0, dD - 0.01 * dLw), iMarker);
+    } else {
+      std::fprintf(pF, "gs %G %G t /sz %G def m%d gr\n", dX, dY, dSz, iMarker);
+    }
+  }
+  return _GLWidth(&sW, iSub, dSaved);
+}
+
+int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int /*iFlags*/) {
+  if (!pOut) return 0;
+  double dX = sW.clip[0], dY = sW.clip[1], dX1 = dX + sW.clip[2], dY1 = dY + sW.clip[3];
+  std::fprintf(pOut.get(), " cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n", dX, dY,
+               dX1, dY, dX1, dY1, dX, dY1);
+  return 0;
+}
+
+int PSDevice::SetColour(GWDW& /*sW*/, int /*iMode*/, const double dRgb[3], int /*iFlags*/) {
+  if (pOut) std::fprintf(pOut.get(), " %G %G %G c\n", dRgb[0], dRgb[1], dRgb[2]);
+  return 0;
+}
+
+int PSDevice::SetLineWidth(GWDW& /*sW*/, double dWidth, int /*iFlags*/) {
+  if (pOut) std::fprintf(pOut.get(), " %G lw ", dWidth > 0 ? dWidth : kHalfPt);
+  return 0;
+}
+
+int PSDevice::SetLineMode(GWDW& sW, int iLmode, int /*iFlags*/) {
+  std::FILE* pF = pOut.get();
+  if (pF == nullptr) return 0;
+  const double g = sW.attr.lwidth;
+  double d[4];
+  switch (iLmode) {
+    case 2:
+      d[0] = d[2] = std::max(3 * g, kThreePt);
+      d[1] = d[3] = std::max(4 * g, kFourPt);
+      break;
+    case 4:
+      d[0] = d[2] = 0.01 * g;
+      d[1] = d[3] = std::max(2 * g, kFourPt);
+      break;
+    case 6:
+      d[0] = std::max(3 * g, kThreePt);
+      d[1] = std::max(5 * g, kFourPt);
+      d[2] = 0.01 * g;
+      d[3] = std::max(6 * g, kFourPt);
+      break;
+    default:
+      std::fputs(" [ ] 0 sd ", pF);
+      return 0;
+  }
+  std::fprintf(pF, " [%G %G %G %G] %d sd ", d[0], d[1], d[2], d[3], 0);
+  return 0;
+}
+
+int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int /*iFlags*/) {
+  if (pOut)
+    std::fprintf(pOut.get(), " /hetchdist %G def\n", (dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth);
+  return 0;
+}
+
+}  // namespace
+
+int Open(GWDW& sW, int iFlags) {
+  TraceScope sTr("psdev(PSOpnWdw)", iFlags);
+  if (sW.file.empty()) return GErr(4);
+  std::FILE* pRaw = std::fopen(sW.file.c_str(), "w");
+  if (pRaw == nullptr) return -1;
+  auto pDev = std::make_unique<PSDevice>(pRaw, sW);
+  std::FILE* pF = pRaw;
+
+  const double x = sW.cmwdw[0], y = sW.cmwdw[1], w = sW.cmwdw[2], h = sW.cmwdw[3];
+  const bool bLand = (sW.flags & G_LANDSCAPE) != 0;
+  std::fprintf(pF, "%%!PS-Adobe-2.0 EPSF-1.2\n");
+  std::fprintf(pF, "%%%%BoundingBox: %G %G %G %G\n", 2 / kCmPerPt, 1 / kCmPerPt,
+               (2 + (bLand ? y + h : x + w)) / kCmPerPt, (1 + (bLand ? x + w : y + h)) / kCmPerPt);
+  struct utsname sUts {};
+  if (uname(&sUts) != 0) {
+    std::strcpy(sUts.sysname, "?");
+    sUts.version[0] = sUts.release[0] = '\0';
+  }
+  std::fprintf(pF, "%%%%Title: %s\n%%%%Creator: G for %s version %s release %s\n", sW.file.c_str(),
+               sUts.sysname, sUts.version, sUts.release);
+  std::time_t tNow = std::time(nullptr);
+  char cDate[64] = "\n";
+  if (const std::tm* pTm = std::localtime(&tNow); pTm != nullptr) {
+    std::strftime(cDate, sizeof cDate, "%a %b %e %H:%M:%S %Y\n", pTm);  // the ctime() form
+  }
+  std::fprintf(pF, "%%%%CreationDate: %s\n%%%%EndComments\n", cDate);
+  std::fputs(cProlog, pF);
+  std::fprintf(pF, "%%%%EndProlog\n");
+  std::fprintf(pF, "72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np %G %G t\n", 2.0, 1.0);
+  if (bLand) std::fprintf(pF, "%G 0 t 90 rot\n", y + h);
+
+  // Device units are cm: the maps stay the identity whatever the scale.
+  sW.csize = 8;
+  sW.dpc[0] = sW.dpc[1] = 1;
+  const double dId[6] = {1, 0, 0, 0, 1, 0};
+  std::copy(dId, dId + 6, sW.cm2d);
+  std::copy(dId, dId + 6, sW.d2cm);
+  sW.pDev = std::move(pDev);
+  return 0;
+}
+
+}  // namespace hv::ps

@@ -1,0 +1,62 @@
+// The fixed prolog of every PostScript file: short names, the hatch
+// procedures h2..h8 and the marker procedures m1..m50. Part of the file
+// format: changing a byte changes every file written.
+#pragma once
+
+namespace hv::ps {
+
+inline constexpr const char cProlog[] =
+    "/s {stroke} def /l {lineto} def /m {moveto} def /t {translate} def /np {newpath} def /cp {closepath} def\n"
+    "/sw {stringwidth} def /rot {rotate} def /rl {roll} def /sc {scale} def\n"
+    "/rl {rlineto} def /rm {rmoveto} def /gs {gsave} def /gr {grestore} def /f {eofill} def\n"
+    "/c {setrgbcolor} def /lw {setlinewidth} def /sd {setdash} def /sg {setgray} def /im {imagemask} def\n"
+    "/h2{[] 0 sd /hd exch def /ymx exch def /xmx exch def /ymn exch def /xmn exch def xmn hd xmx {xmn ymn m xmn ymx l xmn hd add /xmn exch def}for}def\n"
+    "/h3{[] 0 sd /hd exch def /ymx exch def /xmx exch def /ymn exch def /xmn exch def ymn hd ymx {xmn ymn m xmx ymn l ymn hd add /ymn exch def}for}def\n"
+    "/h4{[] 0 sd /hd1 exch def /ymx1 exch def /xmx1 exch def /ymn1 exch def /xmn1 exch def xmn1 ymn1 xmx1 ymx1 hd1 h2 xmn1 ymn1 xmx1 ymx1 hd1 h3}def\n"
+    "/h5{[] 0 sd /hd exch def /ymx exch def /xmx exch def /ymn exch def /xmn exch def xmn hd xmx ymx ymn sub add {xmn ymx ymn sub sub ymn m xmn ymx l xmn hd add /xmn exch def}for}def\n"
+    "/h6{[] 0 sd /hd exch def /ymx exch def /xmx exch def /ymn exch def /xmn exch def xmn hd xmx ymx ymn sub add {xmn ymn m xmn ymx ymn sub sub ymx l xmn hd add /xmn exch def}for}def\n"
+    "/h7{[] 0 sd /hd1 exch def /ymx1 exch def /xmx1 exch def /ymn1 exch def /xmn1 exch def xmn1 ymn1 xmx1 ymx1 hd1 h5 xmn1 ymn1 xmx1 ymx1 hd1 h6}def\n"
+    "/h8{/hd exch def /ymx exch def /xmx exch def /ymn exch def /xmn exch def xmn ymn t xmn hd xmx {0 0 m 0 ymx ymn sub l hd 0 t} for}def\n"
+    "/m1  {gs 1 1 1 c 0 0 sz 0 360 arc fill s gr 0 0 sz 0 360 arc s} def\n"
+    "/m11 {0 0 sz 0 360 arc fill s} def\n"
+    "/m21 {/pd exch def m1 gs np 0 0 sz 0 360 arc cp eoclip s pd 0 sd sz neg sz neg sz sz hetchdist h8 s gr np} def\n"
+    "/m31 {m1 gs np 0 0 sz 0 360 arc cp eoclip s sz neg sz neg sz sz hetchdist h5 s gr np} def\n"
+    "/m41 {m1 gs np 0 0 sz 0 360 arc cp eoclip s sz neg sz neg sz sz hetchdist h6 s gr np} def\n"
+    "/m2 {gs 1 1 1 c sz sz m sz neg sz l sz neg sz neg l sz sz neg l fill s gr\n"
+    "sz sz m sz neg sz l sz neg sz neg l sz sz neg l sz sz l s} def\n"
+    "/m12 {sz sz m sz neg sz l sz neg sz neg l sz sz neg l fill s} def\n"
+    "/m22 {/pd exch def m2 gs np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s pd 0 sd sz neg sz neg sz sz hetchdist h8 s gr np} def\n"
+    "/m32 {m2 gs np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s sz neg sz neg sz sz hetchdist h5 s gr np} def\n"
+    "/m42 {m2 gs np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s sz neg sz neg sz sz hetchdist h6 s gr np} def\n"
+    "/m3 {gs 1 1 1 c 0 sz m sz neg sz neg l sz sz neg l fill s gr\n"
+    "0 sz m sz neg sz neg l sz sz neg l 0 sz l s} def\n"
+    "/m13 {0 sz m sz neg sz neg l sz sz neg l fill s} def\n"
+    "/m23 {/pd exch def m3 gs np 0 sz m sz neg sz neg l sz sz neg l cp eoclip s pd 0 sd sz neg sz neg sz sz hetchdist h8 s gr np} def\n"
+    "/m33 {m3 gs np 0 sz m sz neg sz neg l sz sz neg l cp eoclip s sz neg sz neg sz sz hetchdist h5 s gr np} def\n"
+    "/m43 {m3 gs np 0 sz m sz neg sz neg l sz sz neg l cp eoclip s sz neg sz neg sz sz hetchdist h6 s gr np} def\n"
+    "/m4 {gs 45 rot m2 gr} def\n"
+    "/m14 {gs 45 rot m12 gr} def\n"
+    "/m24 {/pd exch def m4 gs 45 rot np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s pd 0 sd -45 rot -2 sz mul -2 sz mul 2 sz mul 2 sz mul hetchdist h8 s gr np} def\n"
+    "/m34 {m4 gs 45 rot np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s -45 rot -2 sz mul -2 sz mul 2 sz mul 2 sz mul hetchdist h5 s gr np} def\n"
+    "/m44 {m4 gs 45 rot np sz sz m sz neg sz l sz neg sz neg l sz sz neg l cp eoclip s -45 rot -2 sz mul -2 sz mul 2 sz mul 2 sz mul hetchdist h6 s gr np} def\n"
+    "/m5 {gs 180 rot m3 gr} def\n"
+    "/m15 {gs 180 rot m13 gr} def\n"
+    "/m25 {/pd exch def m5 gs 180 rot pd m23 gr} def\n"
+    "/m35 {m5 gs 180 rot m33 gr} def\n"
+    "/m45 {m5 gs 180 rot m43 gr} def\n"
+    "/m8 {gs 90 rot m3 gr} def\n"
+    "/m18 {gs 90 rot m13 gr} def\n"
+    "/m28 {/pd exch def m8 gs 90 rot pd m23 gr} def /m48 {m8 gs -90 rot m35 gr} def /m38 {m8 gs 90 rot m43 gr} def \n"
+    "/m9 {gs -90 rot m3 gr} def\n"
+    "/m19 {gs -90 rot m13 gr} def\n"
+    "/m29 {/pd exch def m9 gs 90 rot pd m25 gr} def /m49 {m9 gs -90 rot m33 gr} def /m39 {m9 gs 90 rot m45 gr} def \n"
+    "/m26 {pop sz 0 m sz neg 0 l s} def\n"
+    "/m27{pop}def /m30{}def /m36{}def /m37{}def /m40{}def /m46{}def /m47{}def /m50{}def\n"
+    "/m10 {gs 45 rot [] m26 -90 rot [] m26 gr} def\n"
+    "/m20 {pop gs m1 gr m10} def\n"
+    "/m7 {[] m26 gs 90 rot [] m26 gr} def\n"
+    "/m17 {gs m1 gr m7} def\n"
+    "/m6 {[] m26 gs 45 rot [] m26 45 rot [] m26 45 rot [] m26 gr} def\n"
+    "/m16 {gs m1 gr m6} def\n";
+
+}  // namespace hv::ps

@@ -1,0 +1,32 @@
+// What the graphics core needs from the X11 device: its entries in the core's
+// own types, without Xlib. Opening is two steps, as for every device: the
+// limits check connects to the display, then the window is created.
+#pragma once
+
+#include <cstdint>
+
+namespace hv {
+struct GWDW;
+}
+
+namespace hv::x11 {
+
+// Installs the process-wide X error handler (called by _GInit).
+void InstallErrorHandlers();
+
+// Limits check of an X11 window: connects to the display named in sW.device
+// (empty or containing "*": the default display), sets sW.pDev to the X11
+// device and fills cmwdw and pxwdw from pLimits (four cm doubles for limit
+// type G_CM, four int16_t pixels for G_DEVICE, the low byte of sW.flags).
+// 0, -19 (no display), -9 (negative or empty limits), -10 (too large, retry).
+[[nodiscard]] int ChkDev(GWDW& sW, const void* pLimits, int iFlags);
+
+// Creates and maps the window on the display ChkDev connected to; sets
+// csize 2, dpc and the real pxwdw size. 0 or -11.
+[[nodiscard]] int Open(GWDW& sW, int iFlags);
+
+// The interactive cursor of _GCursor on an X11 window (the core has checked
+// the window, the result pointer and the device code).
+[[nodiscard]] int Cursor(GWDW& sW, int16_t* iStart, double* dResult, int iMode, int iFlags);
+
+}  // namespace hv::x11

@@ -1,0 +1,342 @@
+// Drawing on an X11 window: polylines split under the server's request limit,
+// points, polygons, arcs, Bezier curves and markers, all in pixels (origin top
+// left, y down) on the window's two graphics contexts.
+#include "graphics/x11/x11dev_impl.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "util/itrig.h"
+
+namespace hv::x11 {
+
+namespace {
+
+inline short Clamp16(long l) { return static_cast<short>(std::clamp<long>(l, -32768, 32767)); }
+
+// Device units to a pixel: rounded half away from zero, kept in 16 bits.
+inline short PixelOf(double d) {
+  if (!(d == d)) return 0;
+  return static_cast<short>(std::clamp(std::round(d), -32768.0, 32767.0));
+}
+
+// Where the ray from the centre of an ellipse with half axes a, b at the given
+// angle (1/64 degree, counter-clockwise, y up) leaves it, in pixels relative
+// to the centre with y down; false when the point cannot be computed.
+bool ArcEnd(int iA, int iB, int iAngle64, int& iX, int& iY) {
+  if (iA <= 0 || iB <= 0 || iA > 32767 || iB > 32767) return false;
+  int16_t iCs[2];
+  const int iShift = isincosd(static_cast<int16_t>(iAngle64 % (360 * 64)), iCs);
+  const int16_t iAxes[2] = {static_cast<int16_t>(iA), static_cast<int16_t>(iB)};
+  int16_t iPt[2];
+  if (ichord(iAxes, iCs, iShift, iPt) != 0) return false;
+  iX = iPt[0];
+  iY = -iPt[1];
+  return true;
+}
+
+// The pixel rectangle and 1/64-degree angles of an arc given in device units.
+void ArcRect(const GARC& sArc, int iArc[6]) {
+  iArc[0] = PixelOf(sArc.dCx - sArc.dRx);
+  iArc[1] = PixelOf(sArc.dCy - sArc.dRy);
+  iArc[2] = PixelOf(2 * sArc.dRx);
+  iArc[3] = PixelOf(2 * sArc.dRy);
+  iArc[4] = static_cast<int>(std::lround(sArc.dA1 * 64));
+  iArc[5] = static_cast<int>(std::lround(sArc.dA2 * 64));
+}
+
+}  // namespace
+
+int X11Device::ToPixels(std::span<const double> dPts) {
+  const int n = static_cast<int>(dPts.size() / 2);
+  sBuf.resize(std::max(n, 0));
+  for (int i = 0; i < n; ++i) sBuf[i] = XPoint{PixelOf(dPts[2 * i]), PixelOf(dPts[2 * i + 1])};
+  return n;
+}
+
+void X11Device::PxChunk(const XPoint* pPts, int n) {
+  Display* pDpy = pDisplay.get();
+  if (n == 1) {
+    XDrawPoint(pDpy, sWindow.Get(), sGcLine.Get(), pPts[0].x, pPts[0].y);
+  } else {
+    XDrawLines(pDpy, sWindow.Get(), sGcLine.Get(), const_cast<XPoint*>(pPts), n,
+               CoordModeOrigin);
+  }
+}
+
+int X11Device::FromPixels(std::span<const int16_t> pts) {
+  const int n = static_cast<int>(pts.size() / 2);
+  sBuf.resize(std::max(n, 0));
+  for (int i = 0; i < n; ++i) sBuf[i] = XPoint{pts[2 * i], pts[2 * i + 1]};
+  return n;
+}
+
+int X11Device::BufLines(int n, bool bClosed) {
+  if (!sGcLine) return GErr(kErrHandle);
+  if (n <= 0) return 0;
+  Display* pDpy = pDisplay.get();
+  if (bClosed)
+    XDrawLine(pDpy, sWindow.Get(), sGcLine.Get(), sBuf[n - 1].x, sBuf[n - 1].y, sBuf[0].x,
+              sBuf[0].y);
+  // Consecutive chunks share one point so that the line stays joined.
+  const int iChunk = iMaxPoints >= 2 ? iMaxPoints : n;
+  int i = 0;
+  for (;;) {
+    const int iLen = std::min(iChunk, n - i);
+    PxChunk(&sBuf[i], iLen);
+    if (i + iLen >= n) break;
+    i += iLen - 1;
+  }
+  return 0;
+}
+
+int X11Device::BufPoints(int n) {
+  if (!sGcFill) return GErr(kErrHandle);
+  if (n <= 0) return 0;
+  Display* pDpy = pDisplay.get();
+  GC gc = sGcFill.Get();
+  // A hatch pattern set for areas must not thin out the dots (of text, say):
+  // points are drawn solid and the fill style is put back afterwards.
+  XGCValues sOld{};
+  XGetGCValues(pDpy, gc, GCFillStyle, &sOld);
+  if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gc, FillSolid);
+  const int iChunk = iMaxPoints >= 1 ? iMaxPoints : n;
+  for (int i = 0; i < n; i += iChunk)
+    XDrawPoints(pDpy, sWindow.Get(), gc, &sBuf[i], std::min(iChunk, n - i), CoordModeOrigin);
+  if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gc, sOld.fill_style);
+  return 0;
+}
+
+int X11Device::BufPolygon(int n) {
+  if (!sGcFill) return GErr(kErrHandle);
+  if (n < 3) return 0;
+  XFillPolygon(pDisplay.get(), sWindow.Get(), sGcFill.Get(), sBuf.data(), n, Complex,
+               CoordModeOrigin);
+  return 0;
+}
+
+int X11Device::PxLines(std::span<const int16_t> pts, bool bClosed) {
+  return BufLines(FromPixels(pts), bClosed);
+}
+
+int X11Device::PxPoints(std::span<const int16_t> pts) { return BufPoints(FromPixels(pts)); }
+
+int X11Device::PxPolygon(std::span<const int16_t> pts) { return BufPolygon(FromPixels(pts)); }
+
+int X11Device::PxArc(const int arc[6], int iClosure) {
+  if (!sGcLine) return GErr(kErrHandle);
+  if (arc == nullptr) return GErr(kErrAddress);
+  Display* pDpy = pDisplay.get();
+  Window xWin = sWindow.Get();
+  GC gc = sGcLine.Get();
+  const int x = arc[0], y = arc[1], w = arc[2], h = arc[3], a1 = arc[4], a2 = arc[5];
+  if (w <= 1 && h <= 1) {
+    XDrawPoint(pDpy, xWin, gc, x, y);
+    return 0;
+  }
+  XDrawArc(pDpy, xWin, gc, x, y, static_cast<unsigned>(std::max(w, 0)),
+           static_cast<unsigned>(std::max(h, 0)), a1, a2 - a1);
+  if (iClosure != 0 && iClosure != 1) return 0;
+  const int cx = x + w / 2, cy = y + h / 2;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!ArcEnd(w / 2, h / 2, a1, x1, y1) || !ArcEnd(w / 2, h / 2, a2, x2, y2)) return 0;
+  if (iClosure == 0) {
+    XDrawLine(pDpy, xWin, gc, cx + x1, cy + y1, cx + x2, cy + y2);
+  } else {
+    XPoint sP[3] = {{Clamp16(cx + x1), Clamp16(cy + y1)},
+                    {Clamp16(cx), Clamp16(cy)},
+                    {Clamp16(cx + x2), Clamp16(cy + y2)}};
+    XDrawLines(pDpy, xWin, gc, sP, 3, CoordModeOrigin);
+  }
+  return 0;
+}
+
+int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
+  if (!sGcFill) return GErr(kErrHandle);
+  if (arc == nullptr) return GErr(kErrAddress);
+  if (iCount <= 1) return 0;
+  Display* pDpy = pDisplay.get();
+  GC gc = sGcFill.Get();
+  if (iClosure >= 0) XSetArcMode(pDpy, gc, iClosure == 1 ? ArcPieSlice : ArcChord);
+  const int x = arc[0], y = arc[1], w = arc[2], h = arc[3];
+  if (w <= 1 && h <= 1) {
+    XDrawPoint(pDpy, sWindow.Get(), gc, x, y);
+    return 0;
+  }
+  XFillArc(pDpy, sWindow.Get(), gc, x, y, static_cast<unsigned>(std::max(w, 0)),
+           static_cast<unsigned>(std::max(h, 0)), arc[4], arc[5] - arc[4]);
+  return 0;
+}
+
+int x11DrawLines(GWDW* pW, const int16_t* iPts, int n, int iClosed) {
+  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
+  if (pDev == nullptr) return GErr(kErrHandle);
+  if (iPts == nullptr) return GErr(kErrAddress);
+  if (n <= 0) return 0;
+  return pDev->PxLines(std::span<const int16_t>(iPts, 2 * static_cast<std::size_t>(n)),
+                       iClosed != 0);
+}
+
+int x11DrawArc(GWDW* pW, const int* iArc, int /*iCount*/, int iClosure) {
+  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
+  if (pDev == nullptr) return GErr(kErrHandle);
+  if (iArc == nullptr) return GErr(kErrAddress);
+  return pDev->PxArc(iArc, iClosure);
+}
+
+int x11FillArc(GWDW* pW, const int* iArc, int iCount, int iClosure) {
+  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
+  if (pDev == nullptr) return GErr(kErrHandle);
+  if (iArc == nullptr) return GErr(kErrAddress);
+  return pDev->PxFillArc(iArc, iCount, iClosure);
+}
+
+int X11Device::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed,
+                        int /*iFlags*/) {
+  return BufLines(ToPixels(dPts), bClosed);
+}
+
+int X11Device::FillPolygon(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
+  return BufPolygon(ToPixels(dPts));
+}
+
+int X11Device::Points(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
+  return BufPoints(ToPixels(dPts));
+}
+
+// The curve is flattened into 2^k segments, k from the size of the control
+// polygon, evaluated exactly from the power basis and rounded to pixels.
+int X11Device::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
+  if (!sGcLine) return GErr(kErrHandle);
+  if (dPts.size() < 8) return GErr(23);
+  long x[4], y[4];
+  for (int i = 0; i < 4; ++i) x[i] = PixelOf(dPts[2 * i]), y[i] = PixelOf(dPts[2 * i + 1]);
+  unsigned long long lS = 0;
+  for (int i = 0; i < 3; ++i) {
+    const long long dx = x[i + 1] - x[i], dy = y[i + 1] - y[i];
+    lS += static_cast<unsigned long long>(dx * dx + dy * dy);
+  }
+  // The highest set bit of 4 S (0 for S = 0); beyond 8 halvings it is 256 anyway.
+  const int iBit = std::max(static_cast<int>(std::bit_width(4 * lS)) - 1, 0);
+  const int k = (iBit + 1) / 2;
+  const int iSeg = (k > 1 && k <= 8) ? (1 << k) : (k > 8 ? 256 : 4);
+  const long long a1x = 3 * (x[1] - x[0]), a2x = 3 * (x[2] - x[1]) - a1x,
+                  a3x = x[3] - x[0] - a1x - a2x;
+  const long long a1y = 3 * (y[1] - y[0]), a2y = 3 * (y[2] - y[1]) - a1y,
+                  a3y = y[3] - y[0] - a1y - a2y;
+  const long long N = iSeg, N3 = N * N * N;
+  auto Round = [N3](long long lNum) {  // lNum / N3 to the nearest integer
+    return lNum >= 0 ? (lNum + N3 / 2) / N3 : -((-lNum + N3 / 2) / N3);
+  };
+  std::vector<int16_t> iPts;
+  iPts.reserve(2 * (iSeg + 1));
+  iPts.push_back(static_cast<int16_t>(x[0]));
+  iPts.push_back(static_cast<int16_t>(y[0]));
+  for (long long j = 1; j <= N; ++j) {
+    const long long lX = x[0] + Round(((a3x * j + a2x * N) * j + a1x * N * N) * j);
+    const long long lY = y[0] + Round(((a3y * j + a2y * N) * j + a1y * N * N) * j);
+    const int16_t iX = Clamp16(static_cast<long>(lX)), iY = Clamp16(static_cast<long>(lY));
+    if (iX == iPts[iPts.size() - 2] && iY == iPts.back()) continue;
+    iPts.push_back(iX);
+    iPts.push_back(iY);
+  }
+  return PxLines(iPts, false);
+}
+
+int X11Device::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlags*/) {
+  int iArc[6];
+  ArcRect(sArc, iArc);
+  return PxArc(iArc, iClosure);
+}
+
+int X11Device::EllArea(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlags*/) {
+  int iArc[6];
+  ArcRect(sArc, iArc);
+  return PxFillArc(iArc, 3, iClosure);
+}
+
+// Markers in pixels: a shape from the last digit (with shapes of their own
+// for 6, 7, 10, 16, 17, 20 and 26), filled with the hatch mode the core set
+// for the tens digit and outlined with a width of dFactor times the size.
+int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
+                      int iMarker, double dFactor, int /*iFlags*/) {
+  if (!sGcLine) return GErr(kErrHandle);
+  if (iMarker < 0 || iMarker > 49) return 0;
+  const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
+  int iShape = iMarker % 10;
+  switch (iMarker) {
+    case 6: case 7: case 10: case 16: case 17: case 20: case 26: iShape = iMarker; break;
+    case 27: case 30: case 36: case 37: case 40: case 46: case 47: return 0;
+    default: break;
+  }
+  Display* pDpy = pDisplay.get();
+  Window xWin = sWindow.Get();
+  GC gcL = sGcLine.Get();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = PixelOf(dPts[2 * i]), y = PixelOf(dPts[2 * i + 1]);
+    const double dS = dSizes[i];
+    const int v = static_cast<int>(sW.dpc[0] * dS);
+    const double dLw = dFactor * dS * sW.dpc[0];
+    PxLineWidth(dLw > 0 ? static_cast<int>(std::min(dLw, 32767.0)) : 0);
+    const int iCircle[6] = {x - v, y - v, 2 * v, 2 * v, 0, 360 * 64};
+    auto Shape = [&](std::initializer_list<int> iXY) {
+      int16_t iP[8];
+      std::size_t k = 0;
+      for (int c : iXY) iP[k++] = Clamp16(c);
+      const std::span<const int16_t> sP(iP, k);
+      (void)PxPolygon(sP);
+      (void)PxLines(sP, true);
+    };
+    auto Line = [&](int xa, int ya, int xb, int yb) { XDrawLine(pDpy, xWin, gcL, xa, ya, xb, yb); };
+    const int d6 = static_cast<int>(0.70710678 * v);
+    const int d10 = v * 7071 / 10000;
+    switch (iShape) {
+      case 0: {
+        const int iDot[6] = {x, y, 1, 1, 0, 360 * 64};
+        (void)PxFillArc(iDot, 2, -1);
+        break;
+      }
+      case 1:
+        (void)PxFillArc(iCircle, 2, -1);
+        (void)PxArc(iCircle, -1);
+        break;
+      case 2: Shape({x + v, y + v, x - v, y + v, x - v, y - v, x + v, y - v}); break;
+      case 3: Shape({x, y - v, x - v, y + v, x + v, y + v}); break;
+      case 4: Shape({x, y + v, x - v, y, x, y - v, x + v, y}); break;
+      case 5: Shape({x, y + v, x - v, y - v, x + v, y - v}); break;
+      case 8: Shape({x - v, y, x + v, y + v, x + v, y - v}); break;
+      case 9: Shape({x + v, y, x - v, y + v, x - v, y - v}); break;
+      case 16: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 6:
+        Line(x - v, y, x + v, y);
+        Line(x, y + v, x, y - v);
+        Line(x - d6, y - d6, x + d6, y + d6);
+        Line(x - d6, y + d6, x + d6, y - d6);
+        break;
+      case 17: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 7:
+        Line(x - v, y, x + v, y);
+        Line(x, y + v, x, y - v);
+        break;
+      case 20: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 10:
+        Line(x - d10, y - d10, x + d10, y + d10);
+        Line(x - d10, y + d10, x + d10, y - d10);
+        break;
+      case 26: Line(x - v, y, x + v, y); break;
+      default: break;
+    }
+  }
+  PxLineWidth(sW.attr.ilwidth);
+  return 0;
+}
+
+}  // namespace hv::x11

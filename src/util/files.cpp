@@ -1,0 +1,619 @@
+// Loading and writing the program's text files, file names, moving files and
+// keyword values. The compressors are outside programs started directly by
+// posix_spawnp; the file name is always one argument of their own.
+#include "util/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "util/spawn.h"
+#include "util/trace.h"
+
+namespace hv {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The name as a program argument: a relative name that begins with "-" gets
+// "./" in front, so that no program takes it for an option.
+std::string ArgPath(const char* cPath) {
+  if (cPath[0] == '-') return std::string("./") + cPath;
+  return cPath;
+}
+
+// Zeroes every line end, closes a last line that has none and sets the end
+// mark. The block has room for two bytes after the nLen bytes of text.
+void TxtFinish(char* p, std::size_t nLen) {
+  for (std::size_t i = 0; i < nLen; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    p[i] = (c == '\n' || c == '\r' || c == 0x1A) ? '\0' : static_cast<char>(c);
+  }
+  if (nLen > 0 && p[nLen - 1] != '\0') p[nLen++] = '\0';
+  p[nLen] = static_cast<char>(kTxtEnd);
+}
+
+// A block for nLen bytes of text and two more. A large one is aligned to and
+// asks for huge pages: every fresh 4 KiB page costs a fault when the file is
+// read into it, and on a virtual machine those faults cost more than the read.
+TxtBlock TxtAlloc(std::size_t nLen) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const std::size_t nSize = nLen + 2;
+  char* p;
+  if (nSize >= 2 * kHuge) {
+    const std::size_t nRound = (nSize + kHuge - 1) / kHuge * kHuge;
+    p = static_cast<char*>(std::aligned_alloc(kHuge, nRound));
+    if (p != nullptr) (void)::madvise(p, nRound, MADV_HUGEPAGE);
+  } else {
+    p = static_cast<char*>(std::malloc(nSize));
+  }
+  if (p == nullptr) errno = ENOMEM;
+  return TxtBlock(p);
+}
+
+// Writes all of nLen bytes; 0 or -1 with errno.
+int WriteAll(int iFd, const char* p, std::size_t nLen) {
+  while (nLen > 0) {
+    ssize_t n = ::write(iFd, p, nLen);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    p += n;
+    nLen -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Writes the nLen bytes of lines of a block with newlines for the zero bytes.
+int WriteLines(int iFd, const char* pBlock, std::size_t nLen) {
+  std::array<char, kChunk> cBuf;
+  while (nLen > 0) {
+    const std::size_t n = std::min(nLen, cBuf.size());
+    for (std::size_t i = 0; i < n; ++i) cBuf[i] = pBlock[i] == '\0' ? '\n' : pBlock[i];
+    if (WriteAll(iFd, cBuf.data(), n) != 0) return -1;
+    pBlock += n;
+    nLen -= n;
+  }
+  return 0;
+}
+
+// Ignores SIGPIPE while the program writes into a child that may have ended;
+// the write then fails with EPIPE instead of ending the program.
+class PipeSignalOff {
+ public:
+  PipeSignalOff() {
+    struct sigaction sIgn {};
+    sIgn.sa_handler = SIG_IGN;
+    sigemptyset(&sIgn.sa_mask);
+    bOk_ = ::sigaction(SIGPIPE, &sIgn, &sOld_) == 0;
+  }
+  ~PipeSignalOff() {
+    if (bOk_) ::sigaction(SIGPIPE, &sOld_, nullptr);
+  }
+  PipeSignalOff(const PipeSignalOff&) = delete;
+  PipeSignalOff& operator=(const PipeSignalOff&) = delete;
+
+ private:
+  struct sigaction sOld_ {};
+  bool bOk_ = false;
+};
+
+// unzip takes its archive name as a wildcard pattern, so "a[1].zip" would
+// read "a1.zip". Such a name is handed over as the already opened descriptor 3.
+bool HasWildcard(const char* cPath) { return std::strpbrk(cPath, "*?[]\\") != nullptr; }
+
+std::vector<std::string> UnpackArgv(TxtPack ePack, const char* cPath) {
+  switch (ePack) {
+    case TxtPack::kGzip:
+      return {"gunzip", "-c", "-q", ArgPath(cPath)};
+    case TxtPack::kZip:
+      return {"unzip", "-p", "-qq", HasWildcard(cPath) ? std::string("/dev/fd/3") : ArgPath(cPath)};
+    case TxtPack::kCompress:
+      return {"uncompress", "-c", ArgPath(cPath)};
+    case TxtPack::kPlain:
+      break;
+  }
+  return {};
+}
+
+std::vector<std::string> PackArgv(TxtPack ePack) {
+  switch (ePack) {
+    case TxtPack::kGzip:
+      return {"gzip", "-c", "-q", "-f"};
+    case TxtPack::kZip:
+      return {"zip", "-q", "-", "-"};  // archive to stdout, member from stdin
+    case TxtPack::kCompress:
+      return {"compress", "-c", "-f"};
+    case TxtPack::kPlain:
+      break;
+  }
+  return {};
+}
+
+// Runs the decompressor for cPath and loads its output.
+TxtBlock LoadUnpacked(TxtPack ePack, const char* cPath, int iFile, int iFlags) {
+  ChildProc sChild;  // before the pipe: an early return closes the pipe, then waits
+  UniqueFd sRead, sWrite;
+  if (MakePipe(sRead, sWrite) != 0) return nullptr;
+  const int iFd3 = ePack == TxtPack::kZip && HasWildcard(cPath) ? iFile : -1;
+  if (sChild.Start(UnpackArgv(ePack, cPath), -1, sWrite.Get(), -1, iFd3, iFlags) != 0)
+    return nullptr;
+  sWrite.Reset();
+
+  std::vector<char> cOut;
+  std::size_t nLen = 0;
+  try {
+    cOut.resize(kChunk);
+    for (;;) {
+      if (cOut.size() - nLen < kChunk / 2) cOut.resize(cOut.size() * 2);
+      ssize_t n = ::read(sRead.Get(), cOut.data() + nLen, cOut.size() - nLen);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return nullptr;
+      }
+      if (n == 0) break;
+      nLen += static_cast<std::size_t>(n);
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  sRead.Reset();
+  // gzip's status 2 is a warning (trailing garbage after complete data).
+  const int iStatus = sChild.Wait();
+  if (iStatus != 0 && !(ePack == TxtPack::kGzip && iStatus == 2)) {  // corrupt or truncated
+    errno = EIO;
+    return nullptr;
+  }
+  TxtBlock pBlock = TxtAlloc(nLen);
+  if (!pBlock) return nullptr;
+  if (nLen > 0) std::memcpy(pBlock.get(), cOut.data(), nLen);
+  TxtFinish(pBlock.get(), nLen);
+  return pBlock;
+}
+
+std::string DirOf(const std::string& cPath) {
+  const std::size_t i = cPath.rfind('/');
+  if (i == std::string::npos) return ".";
+  if (i == 0) return "/";
+  return cPath.substr(0, i);
+}
+
+// A new temporary file next to cTarget (same directory, so that rename can
+// replace the target); its name goes to cTmp.
+UniqueFd MakeTemp(const std::string& cTarget, std::string& cTmp) {
+  cTmp = cTarget + ".XXXXXX";
+  int iFd = ::mkostemp(cTmp.data(), O_CLOEXEC);
+  if (iFd < 0 && errno == ENAMETOOLONG) {
+    cTmp = DirOf(cTarget) + "/.hvtmp.XXXXXX";
+    iFd = ::mkostemp(cTmp.data(), O_CLOEXEC);
+  }
+  return UniqueFd(iFd);
+}
+
+// The file a name finally denotes, so that writing through a symbolic link
+// replaces the file it points at, not the link.
+std::string ResolveTarget(const char* cPath) {
+  struct stat sSt;
+  if (::lstat(cPath, &sSt) == 0 && S_ISLNK(sSt.st_mode)) {
+    if (char* p = ::realpath(cPath, nullptr)) {
+      std::unique_ptr<char, decltype(&std::free)> pOwn(p, &std::free);
+      return std::string(p);
+    }
+  }
+  return cPath;
+}
+
+// Removes a file on a failure path without disturbing errno.
+void UnlinkKeepErrno(const std::string& cPath) {
+  int iErrno = errno;
+  ::unlink(cPath.c_str());
+  errno = iErrno;
+}
+
+// Writes the text into iFd, through the compressor when one is named.
+int WriteBlock(int iFd, TxtPack ePack, const char* pBlock, std::size_t nLen, int iFlags) {
+  if (ePack == TxtPack::kPlain) return WriteLines(iFd, pBlock, nLen);
+  PipeSignalOff sNoPipeSig;
+  ChildProc sChild;
+  int iRc;
+  {
+    UniqueFd sRead, sWrite;
+    if (MakePipe(sRead, sWrite) != 0) return -1;
+    if (sChild.Start(PackArgv(ePack), sRead.Get(), iFd, -1, -1, iFlags) != 0) return -1;
+    sRead.Reset();
+    iRc = WriteLines(sWrite.Get(), pBlock, nLen);
+  }  // the compressor sees the end of its input here
+  const int iStatus = sChild.Wait();
+  if (iRc != 0) return -1;
+  if (iStatus != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
+std::string EnvPart(std::string_view cPart) {
+  if (!cPart.empty() && cPart[0] == '$') {
+    const std::string cVar(cPart.substr(1));
+    if (const char* cVal = std::getenv(cVar.c_str())) return cVal;
+  }
+  return std::string(cPart);
+}
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The home directory of a user from the user database, or nullopt.
+std::optional<std::string> UserHome(const std::string& cUser) {
+  long nMax = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> cBuf(nMax > 0 ? static_cast<std::size_t>(nMax) : 4096);
+  for (;;) {
+    struct passwd sPw;
+    struct passwd* pPw = nullptr;
+    int iRc = ::getpwnam_r(cUser.c_str(), &sPw, cBuf.data(), cBuf.size(), &pPw);
+    if (iRc == ERANGE && cBuf.size() < (1u << 20)) {
+      cBuf.resize(cBuf.size() * 2);
+      continue;
+    }
+    if (iRc != 0 || pPw == nullptr || pPw->pw_dir == nullptr) return std::nullopt;
+    return std::string(pPw->pw_dir);
+  }
+}
+
+// Position of the ")" that closes the "(" at iOpen, or npos.
+std::size_t CloseParen(std::string_view cText, std::size_t iOpen) {
+  int iDepth = 0;
+  for (std::size_t i = iOpen; i < cText.size(); ++i) {
+    if (cText[i] == '(') {
+      ++iDepth;
+    } else if (cText[i] == ')' && --iDepth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view TrimBlanks(std::string_view c) {
+  while (!c.empty() && IsBlank(c.front())) c.remove_prefix(1);
+  while (!c.empty() && IsBlank(c.back())) c.remove_suffix(1);
+  return c;
+}
+
+}  // namespace
+
+TxtPack TxtPackOf(std::string_view cPath) {
+  const std::size_t iSlash = cPath.rfind('/');
+  const std::size_t iDot = cPath.rfind('.');
+  if (iDot == std::string_view::npos || (iSlash != std::string_view::npos && iDot < iSlash))
+    return TxtPack::kPlain;
+  const std::string_view cExt = cPath.substr(iDot + 1);
+  if (cExt == "gz") return TxtPack::kGzip;
+  if (cExt == "zip") return TxtPack::kZip;
+  if (cExt == "Z") return TxtPack::kCompress;
+  return TxtPack::kPlain;
+}
+
+TxtBlock utxt2mem(const char* cPath, int iFlags) {
+  TraceScope sTr("files(utxt2mem)", iFlags);
+  if (cPath == nullptr) {
+    errno = EFAULT;
+    return nullptr;
+  }
+  UniqueFd sFd(::open(cPath, O_RDONLY | O_CLOEXEC));
+  if (sFd.Get() < 0) return nullptr;
+  struct stat sSt;
+  if (::fstat(sFd.Get(), &sSt) != 0) return nullptr;
+  if (!S_ISREG(sSt.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  const TxtPack ePack = TxtPackOf(cPath);
+  if (ePack != TxtPack::kPlain) return LoadUnpacked(ePack, cPath, sFd.Get(), iFlags);
+  const std::size_t nLen = static_cast<std::size_t>(sSt.st_size);
+  TxtBlock pBlock = TxtAlloc(nLen);
+  if (!pBlock) return nullptr;
+  std::size_t nGot = 0;
+  while (nGot < nLen) {
+    ssize_t n = ::read(sFd.Get(), pBlock.get() + nGot, nLen - nGot);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (n == 0) break;
+    nGot += static_cast<std::size_t>(n);
+  }
+  if (nGot < nLen) {  // the file shrank while it was read
+    errno = EIO;
+    return nullptr;
+  }
+  TxtFinish(pBlock.get(), nLen);
+  return pBlock;
+}
+
+std::size_t utxtsize(const char* pBlock) {
+  const char* p = pBlock;
+  while (static_cast<unsigned char>(*p) != kTxtEnd) p += std::strlen(p) + 1;
+  return static_cast<std::size_t>(p - pBlock) + 1;
+}
+
+int umem2txt(const char* pBlock, const char* cPath, int iFlags) {
+  TraceScope sTr("files(umem2txt)", iFlags);
+  if (pBlock == nullptr || cPath == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  const std::size_t nLen = utxtsize(pBlock) - 1;
+  const TxtPack ePack = TxtPackOf(cPath);
+  const std::string cTarget = ResolveTarget(cPath);
+
+  // The lock is taken on the file as it is now; a new file is created for it
+  // and removed again when the write fails.
+  bool bCreated = true;
+  UniqueFd sLock(::open(cTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (sLock.Get() < 0 && errno == EEXIST) {
+    bCreated = false;
+    sLock.Reset(::open(cTarget.c_str(), O_WRONLY | O_CLOEXEC));
+  }
+  if (sLock.Get() < 0) return -1;
+  struct stat sSt;
+  struct flock sFl {};
+  sFl.l_type = F_WRLCK;
+  sFl.l_whence = SEEK_SET;
+  if (::fstat(sLock.Get(), &sSt) != 0 || ::fcntl(sLock.Get(), F_SETLK, &sFl) != 0) {
+    if (bCreated) UnlinkKeepErrno(cTarget);
+    return -1;
+  }
+  // A device or pipe cannot be replaced; it is written directly.
+  if (!S_ISREG(sSt.st_mode)) return WriteBlock(sLock.Get(), ePack, pBlock, nLen, iFlags);
+
+  std::string cTmp;
+  UniqueFd sTmp = MakeTemp(cTarget, cTmp);
+  if (sTmp.Get() < 0) {
+    if (bCreated) UnlinkKeepErrno(cTarget);
+    return -1;
+  }
+  int iRc = ::fchmod(sTmp.Get(), sSt.st_mode & 07777);
+  if (iRc == 0) iRc = WriteBlock(sTmp.Get(), ePack, pBlock, nLen, iFlags);
+  if (iRc == 0) iRc = ::fsync(sTmp.Get());
+  if (iRc == 0) iRc = sTmp.Reset();
+  if (iRc == 0) iRc = ::rename(cTmp.c_str(), cTarget.c_str());
+  if (iRc != 0) {
+    UnlinkKeepErrno(cTmp);
+    if (bCreated) UnlinkKeepErrno(cTarget);
+    return -1;
+  }
+  return 0;
+}
+
+const char* ufgetln(std::string& cBuf, std::FILE* pStream, int iFlags) {
+  TraceScope sTr("files(ufgetln)", iFlags);
+  cBuf.clear();
+  if (pStream == nullptr) {
+    errno = EFAULT;
+    return nullptr;
+  }
+  int iCh;
+  bool bEnded = false;
+  while ((iCh = std::getc(pStream)) != EOF) {
+    if (iCh == '\n') {
+      bEnded = true;
+      break;
+    }
+    cBuf.push_back(static_cast<char>(iCh));
+  }
+  if (!bEnded && (std::ferror(pStream) || cBuf.empty())) return nullptr;
+  if (!cBuf.empty() && cBuf.back() == '\r') cBuf.pop_back();
+  return cBuf.c_str();
+}
+
+std::optional<std::string> uexpfn(const char* cName, int iFlags) {
+  TraceScope sTr("files(uexpfn)", iFlags);
+  if (cName == nullptr) {
+    errno = EFAULT;
+    return std::nullopt;
+  }
+  try {
+    const std::string_view cIn(cName);
+    std::string cOut;
+    std::size_t i = 0;
+    if (!cIn.empty() && cIn[0] == '~') {
+      if (cIn.size() == 1 || cIn[1] == '/' || cIn[1] == ' ') {
+        if (const char* cHome = std::getenv("HOME")) {
+          cOut = cHome;
+          i = 1;
+        }
+      } else if (std::isalnum(static_cast<unsigned char>(cIn[1]))) {
+        const std::size_t iEnd = std::min(cIn.find('/'), cIn.size());
+        if (auto cHome = UserHome(std::string(cIn.substr(1, iEnd - 1)))) {
+          cOut = *cHome;
+          i = iEnd;
+        }
+      }
+    }
+    while (i < cIn.size()) {
+      if (cIn[i] != '$') {
+        cOut.push_back(cIn[i++]);
+        continue;
+      }
+      std::string cVar;
+      std::size_t iNext = i + 1;
+      if (iNext < cIn.size() && cIn[iNext] == '{') {
+        const std::size_t iClose = cIn.find('}', iNext);
+        if (iClose != std::string_view::npos) {
+          cVar = cIn.substr(iNext + 1, iClose - iNext - 1);
+          iNext = iClose + 1;
+        }
+        if (cVar.empty() || !std::all_of(cVar.begin(), cVar.end(), IsNameChar)) cVar.clear();
+      } else {
+        while (iNext < cIn.size() && IsNameChar(cIn[iNext]) &&
+               !(iNext == i + 1 && std::isdigit(static_cast<unsigned char>(cIn[iNext]))))
+          ++iNext;
+        cVar = cIn.substr(i + 1, iNext - i - 1);
+      }
+      if (cVar.empty()) {  // "$" that starts no variable stays as it is
+        cOut.push_back(cIn[i++]);
+        continue;
+      }
+      if (const char* cVal = std::getenv(cVar.c_str())) cOut += cVal;
+      i = iNext;
+    }
+    if (cOut.empty()) return std::string(cIn);
+    return cOut;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return std::nullopt;
+  }
+}
+
+int strmfn(std::string& cOut, std::string_view cDev, std::string_view cDir, std::string_view cName,
+           std::string_view cExt, int iFlags) {
+  TraceScope sTr("files(strmfn)", iFlags);
+  cOut.clear();
+  if (std::string c = EnvPart(cDev); !c.empty()) {
+    cOut += c;
+    if (c.back() != ':') cOut += ':';
+  }
+  if (std::string c = EnvPart(cDir); !c.empty()) {
+    cOut += c;
+    if (c.back() != '/') cOut += '/';
+  }
+  cOut += EnvPart(cName);
+  if (std::string c = EnvPart(cExt); !c.empty()) {
+    cOut += '.';
+    cOut += c;
+  }
+  return 0;
+}
+
+int strsfn(std::string_view cPath, std::string& cDev, std::string& cDir, std::string& cName,
+           std::string& cExt, int iFlags) {
+  TraceScope sTr("files(strsfn)", iFlags);
+  cDev.clear();
+  cDir.clear();
+  cName.clear();
+  cExt.clear();
+  if (const std::size_t i = cPath.find(':'); i != std::string_view::npos) {
+    cDev = cPath.substr(0, i);
+    cPath.remove_prefix(i + 1);
+  }
+  if (const std::size_t i = cPath.rfind('/'); i != std::string_view::npos) {
+    cDir = cPath.substr(0, i == 0 ? 1 : i);  // "/x" keeps "/" as its directory
+    cPath.remove_prefix(i + 1);
+  }
+  if (const std::size_t i = cPath.rfind('.'); i != std::string_view::npos) {
+    cName = cPath.substr(0, i);
+    cExt = cPath.substr(i + 1);
+  } else {
+    cName = cPath;
+  }
+  return 0;
+}
+
+int fileeq(const char* cA, const char* cB, int iFlags) {
+  TraceScope sTr("files(fileeq)", iFlags);
+  struct stat sA, sB;
+  if (cA == nullptr || cB == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  if (::stat(cA, &sA) != 0 || ::stat(cB, &sB) != 0) return -1;
+  return sA.st_dev == sB.st_dev && sA.st_ino == sB.st_ino ? 1 : 0;
+}
+
+int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
+  TraceScope sTr("files(MoveFile)", iFlags);
+  if (cFrom == nullptr || cTo == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  if (::rename(cFrom, cTo) == 0) return 0;
+  if (errno != EXDEV) return -1;
+
+  // Another file system: copy aside in the target's directory, then rename
+  // over the target, so a failed copy never leaves a truncated target.
+  UniqueFd sIn(::open(cFrom, O_RDONLY | O_CLOEXEC));
+  if (sIn.Get() < 0) return -1;
+  const std::string cTarget(cTo);
+  std::string cTmp;
+  UniqueFd sOut = MakeTemp(cTarget, cTmp);  // created with permissions 0600
+  if (sOut.Get() < 0) return -1;
+  std::array<char, kChunk> cBuf;
+  int iRc = 0;
+  for (;;) {
+    ssize_t n = ::read(sIn.Get(), cBuf.data(), cBuf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      iRc = static_cast<int>(n);
+      break;
+    }
+    if ((iRc = WriteAll(sOut.Get(), cBuf.data(), static_cast<std::size_t>(n))) != 0) break;
+  }
+  if (iRc == 0) iRc = ::fsync(sOut.Get());
+  if (iRc == 0) iRc = sOut.Reset();
+  if (iRc == 0) iRc = ::rename(cTmp.c_str(), cTo);
+  if (iRc != 0) {
+    UnlinkKeepErrno(cTmp);
+    return -1;
+  }
+  return ::unlink(cFrom) == 0 ? 0 : -1;
+}
+
+int ugetkval(std::string_view cText, std::string_view cKey, std::string& cValue, int iFlags) {
+  TraceScope sTr("files(ugetkval)", iFlags);
+  cValue.clear();
+  if (cKey.empty() || cKey.size() > cText.size()) return 0;
+  const auto pEq = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  const auto pHit = std::search(cText.begin(), cText.end(), cKey.begin(), cKey.end(), pEq);
+  if (pHit == cText.end()) return 0;
+  const std::size_t iAfter = static_cast<std::size_t>(pHit - cText.begin()) + cKey.size();
+  std::size_t i = iAfter;
+  while (i < cText.size() && IsBlank(cText[i])) ++i;
+  if (i == cText.size() || cText[i] != '(') return static_cast<int>(iAfter);
+  const std::size_t iClose = CloseParen(cText, i);
+  if (iClose == std::string_view::npos) return -1;
+  cValue = cText.substr(i + 1, iClose - i - 1);
+  return static_cast<int>(iClose + 1);
+}
+
+int ugetxpr(std::string_view cText, std::string& cName, std::string& cValue, int iFlags) {
+  TraceScope sTr("files(ugetxpr)", iFlags);
+  cName.clear();
+  cValue.clear();
+  std::size_t i = 0;
+  while (i < cText.size() && IsBlank(cText[i])) ++i;
+  if (i == cText.size()) return 0;
+  std::string_view cBody = cText.substr(i);
+  std::size_t iEnd = cText.size();
+  if (cText[i] == '(') {
+    const std::size_t iClose = CloseParen(cText, i);
+    if (iClose == std::string_view::npos) return -1;
+    cBody = cText.substr(i + 1, iClose - i - 1);
+    iEnd = iClose + 1;
+  }
+  const std::size_t iEq = cBody.find('=');
+  if (iEq == std::string_view::npos) return -1;
+  cName = TrimBlanks(cBody.substr(0, iEq));
+  cValue = TrimBlanks(cBody.substr(iEq + 1));
+  return static_cast<int>(iEnd);
+}
+
+}  // namespace hv

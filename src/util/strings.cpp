@@ -1,0 +1,202 @@
+// Text helpers: ASCII case folding throughout, blanks are space and tab.
+#include "util/strings.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace hv {
+namespace {
+
+int Lower(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u;
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::optional<std::string> Join(std::initializer_list<const char*> cParts) {
+  std::size_t n = 0;
+  for (const char* c : cParts) {
+    if (c == nullptr) return std::nullopt;
+    n += std::strlen(c);
+  }
+  try {
+    std::string s;
+    s.reserve(n);
+    for (const char* c : cParts) s += c;
+    return s;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return std::nullopt;
+  }
+}
+
+bool EqualNoCase(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// First place of cPart (nPart characters) within cText (nText characters).
+const char* Search(const char* cText, std::size_t nText, const char* cPart, std::size_t nPart) {
+  if (nPart > nText) return nullptr;
+  for (std::size_t i = 0; i + nPart <= nText; ++i)
+    if (EqualNoCase(cText + i, cPart, nPart)) return cText + i;
+  return nullptr;
+}
+
+// Wildcard match of a counted pattern. Segments between "*" are matched at
+// their leftmost place, which never loses a match, except for a last segment
+// after a "*" with no "*" after it: that one must end the text.
+int Wild(std::string_view t, std::string_view p) {
+  std::size_t iStar = p.find('*');
+  if (iStar == std::string_view::npos)
+    return t.size() == p.size() && EqualNoCase(t.data(), p.data(), p.size()) ? 1 : 0;
+  if (t.size() < iStar || !EqualNoCase(t.data(), p.data(), iStar)) return 0;
+  t.remove_prefix(iStar);
+  p.remove_prefix(iStar + 1);
+  while (true) {
+    iStar = p.find('*');
+    if (iStar == std::string_view::npos) {  // the last segment ends the text
+      return t.size() >= p.size() && EqualNoCase(t.data() + t.size() - p.size(), p.data(), p.size())
+                 ? 1
+                 : 0;
+    }
+    const char* pAt = Search(t.data(), t.size(), p.data(), iStar);
+    if (pAt == nullptr) return 0;
+    t.remove_prefix(static_cast<std::size_t>(pAt - t.data()) + iStar);
+    p.remove_prefix(iStar + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> strdup2(const char* a, const char* b) { return Join({a, b}); }
+std::optional<std::string> strdup3(const char* a, const char* b, const char* c) {
+  return Join({a, b, c});
+}
+std::optional<std::string> strdup4(const char* a, const char* b, const char* c, const char* d) {
+  return Join({a, b, c, d});
+}
+
+std::optional<std::string> strndup(const char* cText, std::size_t n) {
+  if (cText == nullptr) return std::nullopt;
+  return std::string(cText, ::strnlen(cText, n));
+}
+
+std::optional<std::string> strndup2(const char* a, std::size_t n, const char* b, std::size_t m) {
+  if (a == nullptr || b == nullptr) return std::nullopt;
+  std::string s(a, ::strnlen(a, n));
+  s.append(b, ::strnlen(b, m));
+  return s;
+}
+
+int stricmp(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return 1;
+  for (std::size_t i = 0;; ++i) {
+    int d = Lower(a[i]) - Lower(b[i]);
+    if (d != 0 || a[i] == '\0') return d;
+  }
+}
+
+int strnicmp(const char* a, const char* b, std::size_t n) {
+  if (a == nullptr || b == nullptr) return 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    int d = Lower(a[i]) - Lower(b[i]);
+    if (d != 0 || a[i] == '\0') return d;
+  }
+  return 0;
+}
+
+int stricnb(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return -1;
+  auto Trim = [](const char* c) {
+    std::string_view s(c);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+  };
+  std::string_view sa = Trim(a), sb = Trim(b);
+  return sa.size() == sb.size() && EqualNoCase(sa.data(), sb.data(), sa.size()) ? 0 : 1;
+}
+
+int striwld(const char* cText, const char* cPattern) {
+  if (cText == nullptr || cPattern == nullptr) return 0;
+  return Wild(cText, cPattern);
+}
+
+int striwldn(const char* cText, const char* cPattern, std::size_t n) {
+  if (cText == nullptr || cPattern == nullptr) return 0;
+  return Wild(cText, std::string_view(cPattern, ::strnlen(cPattern, n)));
+}
+
+const char* stristrn(const char* cText, const char* cPart, std::size_t n) {
+  if (cText == nullptr || cPart == nullptr) return nullptr;
+  return Search(cText, std::strlen(cText), cPart, ::strnlen(cPart, n));
+}
+
+const char* strnistr(const char* cText, std::size_t n, const char* cPart) {
+  if (cText == nullptr || cPart == nullptr) return nullptr;
+  return Search(cText, ::strnlen(cText, n), cPart, std::strlen(cPart));
+}
+
+const char* strnchr(const char* cText, std::size_t n, int c) {
+  if (cText == nullptr) return nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cText[i] == static_cast<char>(c)) return cText + i;
+    if (cText[i] == '\0') break;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> strrepl(const char* cText, const char* cOld, const char* cNew) {
+  if (cText == nullptr || cOld == nullptr || cNew == nullptr) return std::nullopt;
+  std::string_view t(cText), o(cOld), r(cNew);
+  if (o.empty() || o == r) return std::string(t);
+  std::string s;
+  for (std::size_t i = 0;;) {
+    std::size_t j = t.find(o, i);
+    if (j == std::string_view::npos) {
+      s.append(t.substr(i));
+      return s;
+    }
+    s.append(t.substr(i, j - i));
+    s.append(r);
+    i = j + o.size();
+  }
+}
+
+char* strtrim(char* cText) {
+  if (cText == nullptr) return nullptr;
+  std::size_t n = std::strlen(cText);
+  while (n > 0 && IsBlank(cText[n - 1])) --n;
+  cText[n] = '\0';
+  while (IsBlank(*cText)) ++cText;
+  return cText;
+}
+
+char* strlwr(char* cText) {
+  if (cText == nullptr) return nullptr;
+  for (char* p = cText; *p; ++p) *p = static_cast<char>(Lower(*p));
+  return cText;
+}
+
+char* strupr(char* cText) {
+  if (cText == nullptr) return nullptr;
+  for (char* p = cText; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  return cText;
+}
+
+std::string& strlwr(std::string& cText) {
+  for (char& c : cText) c = static_cast<char>(Lower(c));
+  return cText;
+}
+
+std::string& strupr(std::string& cText) {
+  for (char& c : cText)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return cText;
+}
+
+}  // namespace hv

@@ -1,0 +1,194 @@
+// The built-in commands: the table's order and abbreviations, the HELP
+// listings, SHELL and DCL through the user's shell, and TIME.
+#include "cmd/builtin.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "cmd/cmd.h"
+#include "cmd_fixture.h"
+
+namespace hv {
+namespace {
+
+int Nothing(std::span<void* const>) { return 0; }
+
+class Builtin : public test::CmdRuntime {
+ protected:
+  void Run(const std::string& cLine) {
+    test::StdinFeed sIn("");
+    test::FdCapture sOut(1), sErr(2);
+    (void)_cmddec(cLine.c_str(), 0);
+    cOut = sOut.Text();
+    cErr = sErr.Text();
+  }
+  std::string cOut, cErr;
+};
+
+TEST_F(Builtin, HelpListsVisibleCommands) {
+  ASSERT_EQ(0, _cmddef("P:(a(2)) |rest(t(c))", Nothing, kCmdDefHidden));
+  ASSERT_EQ(0, _cmddef("gread(c(Read a plot file)) |file(t(f)d())", Nothing, 0));
+  ASSERT_EQ(0, _cmddef("gmember(L(gread))", Nothing, 0));
+  Run("HELP");
+  EXPECT_EQ(
+      "HE*LP\n"
+      "EX*EC   Execute a command script\n"
+      "EXIT*\n"
+      "QUIT*\n"
+      "SHELL*\n"
+      "DCL* Alias(shell)\n"
+      "TIME*\n"
+      "IPA*R\n"
+      "IPARC*ONST\n"
+      "IPARD*CL\n"
+      "IPARH*V\n"
+      "IPARO*P\n"
+      "IPOPE*R Alias(iparop)\n"
+      "OPER* Alias(iparop)\n"
+      "g*read   Read a plot file\n"
+      "gm*ember Alias(gread)\n",
+      cOut);
+  // The first line carries the protocol's time stamp, the others do not.
+  const std::string cStamp = R"(\* [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4}\n)";
+  EXPECT_TRUE(std::regex_match(Protocol(), std::regex(cStamp + "HELP\n" + cStamp +
+                                                      R"(\* HE\*LP\n\* EX\*EC   Execute [^]*)")))
+      << Protocol();
+
+  struct Case {
+    const char* cLine;
+    const char* cWant;
+  };
+  const Case cCases[] = {
+      {"HELP P:", ""},  // hidden: nothing, and the walk stops there
+      {"HELP p", "P*DS\n"},
+      {"HELP g*", "g*read   Read a plot file\ngm*ember Alias(gread)\n"},
+      {"HELP *o*", "IPARC*ONST\nIPARO*P\nIPOPE*R Alias(iparop)\nOPER* Alias(iparop)\n"},
+      {"HELP Ex", "EX*EC   Execute a command script\nEXIT*\n"},
+      {"HELP   iparc", "IPARC*ONST\n"},
+      {"HELP dcl", "DCL* Alias(shell)\n"},
+      {"HELP nosuch", ""},
+  };
+  ASSERT_EQ(0, _cmddef("PDS |x(t(c))", Nothing, 0));
+  for (const Case& c : cCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.cWant, cOut) << c.cLine;
+    EXPECT_EQ("", cErr) << c.cLine;
+  }
+}
+
+TEST_F(Builtin, HelpListsParameters) {
+  ASSERT_EQ(0, _cmddef("ZFMT |sh(t(i)d(3)) lo(t(2)r(-4)) fl(t(3)d(1.5)) db(t(4)R(-INF)) "
+                       "tx(t(c)d(abcdefghijklmnopqrstuvwxyz)) fn(t(f)d(x.dat)) "
+                       "/ sw(c(a switch)) exactly16charsxx averyveryverylongname al(l(sw))",
+                       Nothing, 0));
+  Run("HELP zfmt");
+  EXPECT_EQ(
+      "Z*FMT\n"
+      "s*h               Positional SHORT      Default=3\n"
+      "l*o               Positional LONG       Replace=-4\n"
+      "f*l               Positional FLOAT      Default=1.5\n"
+      "d*b               Positional DOUBLE     Replace=-1.79769E+308\n"
+      "t*x               Positional CHAR[]     Default=\"abcdefghijklmnop\"\n"
+      "fn*               Positional FileName   Default=\"x.dat\"\n"
+      "sw*               Optional   SWITCH     Default=0   a switch\n"
+      "e*xactly16charsxx Optional   SWITCH     Default=0\n"
+      "a*veryveryverylongname Optional   SWITCH     Default=0\n"
+      "al*               Alias(sw)\n",
+      cOut);
+
+  // EXEC: the line of BEGIN, and PDS showing the directory last used.
+  Run("HELP exec");
+  EXPECT_NE(std::string::npos,
+            cOut.find("\nB*EGIN            Optional   CHAR[]     Default=\"\"\n"))
+      << cOut;
+  Run("EXEC nosuch /PDS(/nowhere)");
+  Run("HELP exec");
+  EXPECT_NE(std::string::npos,
+            cOut.find("\nP*DS              Optional   CHAR[]     Replace=\"/nowhere\"\n"))
+      << cOut;
+}
+
+TEST_F(Builtin, ShellRunsTheUsersShell) {
+  const char* cOld = std::getenv("SHELL");
+  const std::string cOldShell = cOld != nullptr ? cOld : "";
+  // A "shell" that reports how it was called.
+  const std::string cFake = cDir + "/fakesh";
+  std::ofstream(cFake) << "#!/bin/sh\necho \"fake $# $*\"\n";
+  ::chmod(cFake.c_str(), 0755);
+  ::setenv("SHELL", cFake.c_str(), 1);
+  struct Case {
+    const char* cLine;
+    const char* cOut;
+    const char* cErr;
+  };
+  const Case cFakeCases[] = {
+      {"SHELL", "fake 0 \n", ""},
+      {"SHELL    ", "fake 0 \n", ""},
+      {"SHELL   ls -l  /tmp", "fake 2 -c ls -l  /tmp\n", ""},
+      {"DCL ls", "fake 2 -c ls\n", ""},
+  };
+  for (const Case& c : cFakeCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.cOut, cOut) << c.cLine;
+    EXPECT_EQ(c.cErr, cErr) << c.cLine;
+  }
+
+  ::unsetenv("SHELL");  // /bin/sh then
+  const Case cShCases[] = {
+      {"SHELL echo 'a  b' | tr a x", "x  b\n", ""},
+      {"SHELL exit 3", "", "<W> exit status = 3: shell failed\n"},
+      {"SHELL exit 127", "", "<SYS> : unknown error\n"},
+      // The interrupt key is meant for the shell: this program ignores it
+      // while the shell runs (the default action would end the test).
+      {"SHELL kill -INT $PPID; echo survived", "survived\n", ""},
+  };
+  for (const Case& c : cShCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.cOut, cOut) << c.cLine;
+    EXPECT_EQ(c.cErr, cErr) << c.cLine;
+  }
+  EXPECT_EQ(0, iCmdBreak);
+  struct sigaction sNow {};
+  ::sigaction(SIGINT, nullptr, &sNow);
+  EXPECT_EQ(SIG_DFL, sNow.sa_handler) << "the handler is back after the shell";
+
+  ::setenv("SHELL", (cDir + "/missing").c_str(), 1);
+  Run("SHELL echo x");
+  EXPECT_EQ("<SYS> : No such file or directory\n", cErr);
+  if (cOld != nullptr)
+    ::setenv("SHELL", cOldShell.c_str(), 1);
+  else
+    ::unsetenv("SHELL");
+}
+
+TEST_F(Builtin, TimeSwitchesTheReport) {
+  struct Case {
+    const char* cLine;
+    bool bOn;
+  };
+  const Case cCases[] = {{"TIME /on", true},
+                         {"TIME", true},
+                         {"TIME /off", false},
+                         {"TIME /on /off", false},
+                         {"TIME /off /on", false}};
+  for (const Case& c : cCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.bOn, (sCMD.lFlags & kCmdTimeOn) != 0) << c.cLine;
+  }
+  Run("TIME /on");
+  Run("HELP nosuch");
+  EXPECT_TRUE(std::regex_match(
+      cOut, std::regex(R"(CPUtime used since last command +[0-9.E+-]+ secs +[0-9.E+-]+ secs\n)")))
+      << cOut;
+  Run("TIME /off");
+  EXPECT_EQ("", cOut);
+}
+
+}  // namespace
+}  // namespace hv

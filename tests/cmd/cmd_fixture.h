@@ -1,0 +1,123 @@
+// Helpers shared by the runtime's tests: capturing what a call writes to a
+// descriptor, feeding standard input, and a fresh runtime per test with its
+// protocol in a private temporary directory.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cmd/cmd.h"
+
+namespace hv::test {
+
+// Sends one descriptor into a temporary file while alive; Text() reads it.
+class FdCapture {
+ public:
+  explicit FdCapture(int iFd) : iTarget(iFd) {
+    std::fflush(nullptr);
+    std::FILE* pTmp = std::tmpfile();
+    iFile = ::dup(::fileno(pTmp));
+    std::fclose(pTmp);
+    iSaved = ::dup(iTarget);
+    ::dup2(iFile, iTarget);
+  }
+  ~FdCapture() { Restore(); ::close(iFile); }
+  FdCapture(const FdCapture&) = delete;
+  FdCapture& operator=(const FdCapture&) = delete;
+
+  std::string Text() {
+    Restore();
+    std::string s;
+    ::lseek(iFile, 0, SEEK_SET);
+    char cBuf[4096];
+    for (ssize_t n; (n = ::read(iFile, cBuf, sizeof cBuf)) > 0;) s.append(cBuf, n);
+    return s;
+  }
+
+ private:
+  void Restore() {
+    if (iSaved < 0) return;
+    std::fflush(nullptr);
+    ::dup2(iSaved, iTarget);
+    ::close(iSaved);
+    iSaved = -1;
+  }
+  int iTarget;
+  int iFile = -1;
+  int iSaved = -1;
+};
+
+// Makes standard input read the given bytes, then end of input.
+class StdinFeed {
+ public:
+  explicit StdinFeed(const std::string& cInput) {
+    int iPipe[2];
+    EXPECT_EQ(0, ::pipe(iPipe));
+    EXPECT_EQ(static_cast<ssize_t>(cInput.size()), ::write(iPipe[1], cInput.data(), cInput.size()));
+    ::close(iPipe[1]);
+    iSaved = ::dup(0);
+    ::dup2(iPipe[0], 0);
+    ::close(iPipe[0]);
+  }
+  ~StdinFeed() {
+    ::dup2(iSaved, 0);
+    ::close(iSaved);
+  }
+  StdinFeed(const StdinFeed&) = delete;
+  StdinFeed& operator=(const StdinFeed&) = delete;
+
+  // What is left unread on standard input.
+  static std::string Rest() {
+    std::string s;
+    char c;
+    while (::read(0, &c, 1) == 1) s += c;
+    return s;
+  }
+
+ private:
+  int iSaved = -1;
+};
+
+// A fresh runtime whose protocol lives in a private directory.
+class CmdRuntime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cTmpl[] = "/tmp/hvcmdtestXXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(cTmpl));
+    cDir = cTmpl;
+    const char* cOld = std::getenv("TMPDIR");
+    if (cOld != nullptr) cOldTmp = cOld;
+    bHadTmp = cOld != nullptr;
+    ::setenv("TMPDIR", cDir.c_str(), 1);
+    ASSERT_EQ(0, _cmdinit(0));
+    ASSERT_GE(sCMD.iProtFd, 0);
+  }
+  void TearDown() override {
+    (void)_cmdterm(nullptr, 0);
+    if (bHadTmp)
+      ::setenv("TMPDIR", cOldTmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(cDir);
+  }
+  static std::string Protocol() {
+    std::ifstream f(sCMD.cProtPath);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::string cDir;
+  std::string cOldTmp;
+  bool bHadTmp = false;
+};
+
+}  // namespace hv::test

@@ -1,0 +1,309 @@
+// Helpers of the graphics tests: a fixture with a fresh library handle and a
+// scratch directory, running programs, rendering EPS with Ghostscript, and
+// reading and writing the reference images (PNG with stored deflate blocks,
+// which needs no compression library).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/graphics.h"
+
+extern char** environ;
+
+namespace hv::gtest {
+
+namespace fs = std::filesystem;
+
+// A path from the environment, else the one compiled in, else null.
+inline const char* EnvPath(const char* cVar) {
+  if (const char* c = std::getenv(cVar); c != nullptr) return c;
+#if defined(HV_GRAPHICS_SOURCE_DIR) && defined(HV_GRAPHICS_TEST_DATA)
+  if (std::string(cVar) == "HV_SOURCE_DIR") return HV_GRAPHICS_SOURCE_DIR;
+  if (std::string(cVar) == "HV_TEST_DATA") return HV_GRAPHICS_TEST_DATA;
+#endif
+  return nullptr;
+}
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline int Count(const std::string& s, const std::string& cWhat) {
+  int n = 0;
+  for (std::size_t i = s.find(cWhat); i != std::string::npos; i = s.find(cWhat, i + 1)) ++n;
+  return n;
+}
+
+// The drawing part of an EPS file: after the page set-up line.
+inline std::string Body(const std::string& s) {
+  std::size_t i = s.find("np 2 1 t\n");
+  return i == std::string::npos ? std::string() : s.substr(i + 9);
+}
+
+// Runs argv (no shell) with stdout and stderr into cOut; returns the exit status.
+inline int Run(const std::vector<std::string>& cArgs, std::string& cOut) {
+  char cLog[] = "/tmp/hvgtestXXXXXX";
+  int iFd = mkstemp(cLog);
+  if (iFd < 0) return -1;
+  posix_spawn_file_actions_t sAct;
+  posix_spawn_file_actions_init(&sAct);
+  posix_spawn_file_actions_adddup2(&sAct, iFd, 1);
+  posix_spawn_file_actions_adddup2(&sAct, iFd, 2);
+  std::vector<std::string> cCopy = cArgs;
+  std::vector<char*> pArgv;
+  for (std::string& c : cCopy) pArgv.push_back(c.data());
+  pArgv.push_back(nullptr);
+  pid_t iPid = 0;
+  int iErr = posix_spawnp(&iPid, pArgv[0], &sAct, nullptr, pArgv.data(), environ);
+  posix_spawn_file_actions_destroy(&sAct);
+  close(iFd);
+  int iStatus = -1;
+  if (iErr == 0) waitpid(iPid, &iStatus, 0);
+  cOut = ReadFile(cLog);
+  unlink(cLog);
+  if (iErr != 0) return -1;
+  return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+// Renders an EPS file with Ghostscript; any PostScript error fails the test.
+inline void Render(const fs::path& cEps, const fs::path& cOut, const char* cDevice) {
+  std::string cLog;
+  int iRc = Run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                 std::string("-sDEVICE=") + cDevice, "-r72", "-sOutputFile=" + cOut.string(),
+                 cEps.string()},
+                cLog);
+  EXPECT_EQ(0, iRc) << cEps << ": " << cLog;
+  EXPECT_EQ(std::string::npos, cLog.find("Error")) << cEps << ": " << cLog;
+}
+
+inline void ExpectValidEps(const fs::path& cEps) {
+  Render(cEps, cEps.string() + ".png", "png16m");
+}
+
+struct Image {
+  int iW = 0, iH = 0;
+  std::vector<uint8_t> cRgb;  // rows top down, 3 bytes a pixel
+};
+
+inline bool ReadPpm(const fs::path& p, Image& s) {
+  std::string c = ReadFile(p);
+  std::istringstream in(c);
+  // The header: magic, width, height, maximum, each maybe after "#" comments.
+  auto Word = [&in]() {
+    std::string w;
+    while (in >> w && w[0] == '#') std::getline(in, w);
+    return w;
+  };
+  if (Word() != "P6") return false;
+  s.iW = std::atoi(Word().c_str());
+  s.iH = std::atoi(Word().c_str());
+  if (Word() != "255") return false;
+  in.get();
+  std::size_t n = static_cast<std::size_t>(s.iW) * s.iH * 3;
+  s.cRgb.resize(n);
+  in.read(reinterpret_cast<char*>(s.cRgb.data()), static_cast<std::streamsize>(n));
+  return static_cast<std::size_t>(in.gcount()) == n;
+}
+
+inline uint32_t Crc32(const uint8_t* p, std::size_t n, uint32_t c = 0xFFFFFFFFu) {
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c;
+}
+
+inline void Put32(std::vector<uint8_t>& v, uint32_t u) {
+  for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(u >> s));
+}
+
+inline uint32_t Get32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+inline void Chunk(std::vector<uint8_t>& cOut, const char* cType, const std::vector<uint8_t>& cData) {
+  Put32(cOut, static_cast<uint32_t>(cData.size()));
+  std::vector<uint8_t> c(cType, cType + 4);
+  c.insert(c.end(), cData.begin(), cData.end());
+  cOut.insert(cOut.end(), c.begin(), c.end());
+  Put32(cOut, Crc32(c.data(), c.size()) ^ 0xFFFFFFFFu);
+}
+
+// An 8-bit RGB PNG whose image data are stored, not compressed.
+inline void WritePng(const fs::path& p, const Image& s) {
+  std::vector<uint8_t> cRaw;
+  for (int y = 0; y < s.iH; ++y) {
+    cRaw.push_back(0);
+    auto it = s.cRgb.begin() + static_cast<std::ptrdiff_t>(y) * s.iW * 3;
+    cRaw.insert(cRaw.end(), it, it + s.iW * 3);
+  }
+  std::vector<uint8_t> cZ = {0x78, 0x01};
+  uint32_t a = 1, b = 0;
+  for (uint8_t u : cRaw) {
+    a = (a + u) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (std::size_t i = 0; i < cRaw.size() || i == 0; i += 65535) {
+    std::size_t n = std::min<std::size_t>(65535, cRaw.size() - i);
+    cZ.push_back(i + n >= cRaw.size() ? 1 : 0);
+    cZ.push_back(static_cast<uint8_t>(n));
+    cZ.push_back(static_cast<uint8_t>(n >> 8));
+    cZ.push_back(static_cast<uint8_t>(~n));
+    cZ.push_back(static_cast<uint8_t>(~n >> 8));
+    cZ.insert(cZ.end(), cRaw.begin() + static_cast<std::ptrdiff_t>(i),
+              cRaw.begin() + static_cast<std::ptrdiff_t>(i + n));
+  }
+  Put32(cZ, (b << 16) | a);
+  std::vector<uint8_t> cPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> cHdr;
+  Put32(cHdr, static_cast<uint32_t>(s.iW));
+  Put32(cHdr, static_cast<uint32_t>(s.iH));
+  cHdr.insert(cHdr.end(), {8, 2, 0, 0, 0});
+  Chunk(cPng, "IHDR", cHdr);
+  Chunk(cPng, "IDAT", cZ);
+  Chunk(cPng, "IEND", {});
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(cPng.data()),
+                                           static_cast<std::streamsize>(cPng.size()));
+}
+
+// Reads a PNG written by WritePng (stored blocks, filter 0); false otherwise.
+inline bool ReadPng(const fs::path& p, Image& s) {
+  std::string c = ReadFile(p);
+  const auto* u = reinterpret_cast<const uint8_t*>(c.data());
+  if (c.size() < 8 || u[0] != 0x89 || c.compare(1, 3, "PNG") != 0) return false;
+  std::vector<uint8_t> cZ;
+  for (std::size_t i = 8; i + 12 <= c.size();) {
+    uint32_t n = Get32(u + i);
+    std::string cType = c.substr(i + 4, 4);
+    if (i + 12 + n > c.size()) return false;
+    if (cType == "IHDR") {
+      s.iW = static_cast<int>(Get32(u + i + 8));
+      s.iH = static_cast<int>(Get32(u + i + 12));
+      if (u[i + 16] != 8 || u[i + 17] != 2) return false;
+    } else if (cType == "IDAT") {
+      cZ.insert(cZ.end(), u + i + 8, u + i + 8 + n);
+    }
+    i += 12 + n;
+  }
+  std::vector<uint8_t> cRaw;
+  for (std::size_t i = 2; i < cZ.size();) {
+    uint8_t iHead = cZ[i];
+    if ((iHead & 6) != 0 || i + 5 > cZ.size()) return false;  // only stored blocks
+    std::size_t n = cZ[i + 1] | (cZ[i + 2] << 8);
+    if (i + 5 + n > cZ.size()) return false;
+    cRaw.insert(cRaw.end(), cZ.begin() + static_cast<std::ptrdiff_t>(i + 5),
+                cZ.begin() + static_cast<std::ptrdiff_t>(i + 5 + n));
+    i += 5 + n;
+    if (iHead & 1) break;
+  }
+  const std::size_t nRow = static_cast<std::size_t>(s.iW) * 3 + 1;
+  if (cRaw.size() != nRow * s.iH) return false;
+  s.cRgb.clear();
+  for (int y = 0; y < s.iH; ++y) {
+    if (cRaw[y * nRow] != 0) return false;
+    s.cRgb.insert(s.cRgb.end(), cRaw.begin() + static_cast<std::ptrdiff_t>(y * nRow + 1),
+                  cRaw.begin() + static_cast<std::ptrdiff_t>((y + 1) * nRow));
+  }
+  return true;
+}
+
+// Renders cEps and compares it with tests/data/graphics/NAME.ref.png: at most
+// iMaxBad pixels may differ by more than 48 in a channel. On failure NAME.diff.png
+// (differing pixels red over a faint copy of the reference) is left in cDiffDir.
+// HV_UPDATE_GOLDEN=1 writes the reference instead.
+inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const fs::path& cDiffDir,
+                         int iMaxBad) {
+  const fs::path cPpm = cEps.string() + ".ppm";
+  Render(cEps, cPpm, "ppmraw");
+  Image sGot;
+  ASSERT_TRUE(ReadPpm(cPpm, sGot)) << cPpm;
+  const char* cData = EnvPath("HV_TEST_DATA");
+  ASSERT_NE(nullptr, cData);
+  const fs::path cRef = fs::path(cData) / "graphics" / (cName + ".ref.png");
+  const char* cUpd = std::getenv("HV_UPDATE_GOLDEN");
+  if (cUpd != nullptr && std::string(cUpd) == "1") {
+    WritePng(cRef, sGot);
+    return;
+  }
+  Image sRef;
+  ASSERT_TRUE(ReadPng(cRef, sRef)) << cRef;
+  ASSERT_EQ(sRef.iW, sGot.iW);
+  ASSERT_EQ(sRef.iH, sGot.iH);
+  Image sDiff = sRef;
+  int iBad = 0;
+  for (std::size_t i = 0; i < sRef.cRgb.size(); i += 3) {
+    bool bBad = false;
+    for (int k = 0; k < 3; ++k) bBad |= std::abs(sRef.cRgb[i + k] - sGot.cRgb[i + k]) > 48;
+    iBad += bBad;
+    for (int k = 0; k < 3; ++k)
+      sDiff.cRgb[i + k] = bBad ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(192 + sRef.cRgb[i + k] / 4);
+  }
+  if (iBad > iMaxBad) {
+    const fs::path cOut = cDiffDir / (cName + ".diff.png");
+    WritePng(cOut, sDiff);
+    ADD_FAILURE() << iBad << " pixels differ from " << cRef << "; see " << cOut;
+  }
+}
+
+// A fresh library handle and a scratch directory that is also TMPDIR, so
+// that temporary output files can be watched.
+class GraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cTmpl[] = "/tmp/hvgraphXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(cTmpl));
+    cDir = cTmpl;
+    const char* c = std::getenv("TMPDIR");
+    cOldTmp = c != nullptr ? c : "";
+    bHadTmp = c != nullptr;
+    setenv("TMPDIR", cDir.c_str(), 1);
+    _pGHd = nullptr;
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+  }
+  void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    if (bHadTmp) {
+      setenv("TMPDIR", cOldTmp.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    if (!HasFailure()) fs::remove_all(cDir);
+  }
+  std::string Path(const std::string& cName) const { return (cDir / cName).string(); }
+  // Names in the scratch directory (the temporary output files of a queue).
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> c;
+    for (const auto& e : fs::directory_iterator(cDir)) c.push_back(e.path().filename().string());
+    return c;
+  }
+  GWDW* OpenPS(const std::string& cFile, int iFlags = 0, double w = 10, double h = 8) {
+    const double d[4] = {0, 0, w, h};
+    int iRc = 1;
+    GWDW* p = _GOpnWdw(Path(cFile).c_str(), "w", d, G_CM | iFlags, &iRc);
+    EXPECT_EQ(0, iRc);
+    return p;
+  }
+
+  fs::path cDir;
+  std::string cOldTmp;
+  bool bHadTmp = false;
+};
+
+}  // namespace hv::gtest

@@ -1,0 +1,344 @@
+// The PostScript device and the attributes as they appear in the file: the
+// header, each drawing form, printing, and the rendered result.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "graphics/graphics.h"
+#include "gtestutil.h"
+
+namespace hv::gtest {
+namespace {
+
+using PSDevice = GraphicsTest;
+
+// The text that f writes to the window's file.
+template <typename F>
+std::string Drawn(GWDW* p, F f) {
+  EXPECT_EQ(0, _GFlush(p, 0));
+  const std::size_t nStart = fs::file_size(p->file);
+  f(p);
+  EXPECT_EQ(0, _GFlush(p, 0));
+  return ReadFile(p->file).substr(nStart);
+}
+
+TEST_F(PSDevice, HeaderAndTrailer) {
+  const double d[4] = {0, 0, 17, 27.7};
+  int iRc = 1;
+  ASSERT_NE(nullptr, _GOpnWdw(Path("a4.eps").c_str(), "w", d, G_CM, &iRc));
+  const double dL[4] = {1, 2, 25, 15};
+  ASSERT_NE(nullptr, _GOpnWdw(Path("land.ps").c_str(), "l", dL, G_CM | G_LANDSCAPE, &iRc));
+  _GClsWdw("*", 0);
+  const std::string c = ReadFile(Path("a4.eps"));
+  EXPECT_EQ(0u, c.find("%!PS-Adobe-2.0 EPSF-1.2\n%%BoundingBox: 56.6929 28.3465 538.583 813.543\n"
+                       "%%Title: " + Path("a4.eps") + "\n%%Creator: G for "));
+  EXPECT_NE(std::string::npos, c.find("\n\n%%EndComments\n/s {stroke} def"));
+  EXPECT_NE(std::string::npos,
+            c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"));
+  EXPECT_EQ(c.size() - 30, c.rfind("closepath showpage\n%%Pages: 1\n"));
+  EXPECT_EQ(std::string::npos, c.find("rot\n "));
+  const std::string cL = ReadFile(Path("land.ps"));
+  // Landscape: the box is turned, the page rotated about the window's top.
+  EXPECT_NE(std::string::npos, cL.find("%%BoundingBox: 56.6929 28.3465 538.583 765.354\n"));
+  EXPECT_NE(std::string::npos, cL.find("np 2 1 t\n17 0 t 90 rot\n"));
+  ExpectValidEps(Path("a4.eps"));
+  ExpectValidEps(Path("land.ps"));
+}
+
+TEST_F(PSDevice, Polylines) {
+  GWDW* p = OpenPS("l.ps", 0, 30, 30);
+  ASSERT_NE(nullptr, p);
+  const double d2[4] = {1, 1, 2, 2};
+  EXPECT_EQ("1 1 m 2 2 l \ns\n", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, d2, 2, G_CM)); }));
+  // Closed: starts at the last point and runs through all three.
+  const double d3[6] = {1, 1, 2, 1, 2, 2};
+  EXPECT_EQ("2 2 m 1 1 l 2 1 l 2 2 l \ns\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, d3, 3, G_CM | G_CLOSED)); }));
+  std::vector<double> dLong;
+  for (int i = 0; i < 2050; ++i) {
+    dLong.push_back(1 + i * 0.01);
+    dLong.push_back(i % 2 == 0 ? 1 : 2);
+  }
+  const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dLong.data(), 2050, G_CM)); });
+  EXPECT_EQ(3, Count(c, "s\n"));
+  EXPECT_EQ(2049, Count(c, " l "));
+  // Each further piece starts where the one before ended.
+  EXPECT_NE(std::string::npos, c.find("11.24 1 l \ns\ncp np 11.24 1 m \n"));
+  EXPECT_NE(std::string::npos, c.find("21.48 1 l \ns\ncp np 21.48 1 m \n"));
+  // Nothing for one point or invisible lines.
+  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, d2, 1, G_CM)); }));
+  ASSERT_EQ(0, _GLMode(p, 9, 0));
+  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, d2, 2, G_CM)); }));
+  EXPECT_EQ(-5, _GLine(nullptr, d2, 2, G_CM));
+  EXPECT_EQ(-4, _GLine(p, nullptr, 2, G_CM));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("l.ps"));
+}
+
+// Clipping in cm against the window's clip rectangle (the window, 10 x 8).
+TEST_F(PSDevice, LineClipping) {
+  GWDW* p = OpenPS("c.ps");
+  ASSERT_NE(nullptr, p);
+  struct Case { std::vector<double> d; int iFlags; const char* cWant; };
+  const Case cCases[] = {
+      {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.57143 m 5 6 l \ns\n"},  // out and back
+      {{-2, 4, 12, 4}, G_CM, "0 4 m 10 4 l \ns\n"},                        // through
+      {{-1, 7.5, 1, 9.5}, G_CM, ""},                                       // beside a corner
+      {{-5, 1, -1, 1}, G_CM, ""},                                          // all outside
+      {{1, 1, 9, 1, 9, 7}, G_CM | G_CLOSED, "9 7 m 1 1 l 9 1 l 9 7 l \ns\n"},
+  };
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.cWant, Drawn(p, [&](GWDW* w) {
+                ASSERT_EQ(0, _GLine(w, c.d.data(), static_cast<int>(c.d.size() / 2), c.iFlags));
+              }))
+        << c.d[0];
+  }
+}
+
+TEST_F(PSDevice, FilledPolygons) {
+  GWDW* p = OpenPS("f.ps");
+  ASSERT_NE(nullptr, p);
+  const double d[6] = {1, 1, 3, 1, 2, 3};
+  auto Fill = [&](int iMode) {
+    EXPECT_EQ(0, _GHMode(p, iMode, 0));
+    return Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GArea(w, d, 3, G_CM)); });
+  };
+  const std::string cPath = " 2 3 m 1 1 l 3 1 l 2 3 l\n";
+  EXPECT_EQ("", Fill(0));
+  EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n", Fill(0x80));
+  EXPECT_EQ(" gs np" + cPath + " eofill gr\n", Fill(1));
+  EXPECT_EQ(" gs np" + cPath + " eoclip np 0.0176389 lw 1 1 3 3 0.0705556 h5 s gr\n", Fill(5));
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.1));
+  ASSERT_EQ(0, _GHWidth(p, 0, 0.2));
+  EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n gs np" + cPath +
+                " eoclip np 0.1 lw [0.001 0.299] 0 sd 1 1 3 3 0.3 h8 s gr\n",
+            Fill(0x88));
+  ASSERT_EQ(0, _GHMode(p, 0x89, 0));
+  EXPECT_EQ(0x80, p->attr.hmode);
+  ASSERT_EQ(0, _GHMode(p, 9, 0));
+  EXPECT_EQ(0, p->attr.hmode);
+  EXPECT_EQ("", Fill(0x89 & 0x7F));  // 9 is no pattern
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("f.ps"));
+}
+
+TEST_F(PSDevice, ArcsCurvesPoints) {
+  GWDW* p = OpenPS("a.ps");
+  ASSERT_NE(nullptr, p);
+  const double dFull[4] = {5, 4, 2, 1};
+  const double dPart[6] = {5, 4, 2, 1, 0, 90};
+  EXPECT_EQ(" gs 5 4 t 1 1 2 div sc 0 0 2 0 360 arc s gr\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllLine(w, dFull, 2, G_CM)); }));
+  EXPECT_EQ(" gs 5 4 m 5 4 t 1 1 2 div sc 0 0 2 0 90 arc cp s gr\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllLine(w, dPart, 3, G_CM | G_PIE)); }));
+  ASSERT_EQ(0, _GHMode(p, 1, 0));
+  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dPart, 3, G_CM)); }));
+  EXPECT_EQ(" gs np 5 4 t 1 1 2 div sc 0 0 2 0 90 arc cp eofill gr\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dPart, 3, G_CM | G_CHORD)); }));
+  ASSERT_EQ(0, _GHMode(p, 3, 0));
+  EXPECT_EQ(" gs np 5 4 t 1 1 2 div sc 0 0 2 0 360 arc eoclip np 1 2 1 div sc -2 -1 2 1 0.0705556 h3 s gr\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dFull, 2, G_CM)); }));
+  const double dC[8] = {1, 1, 2, 3, 3, 3, 4, 1};
+  EXPECT_EQ(" 1 1 m 2 3 3 3 4 1 curveto s\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GCurve(w, dC, 4, G_CM)); }));
+  EXPECT_EQ(-23, _GCurve(p, dC, 3, G_CM));
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.1));
+  EXPECT_EQ("1 1 m 1.001 1 l 2 3 m 2.001 3 l \ns\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GPoint(w, dC, 2, G_CM)); }));
+  std::vector<double> dMany(2 * 600, 1.0);
+  const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GPoint(w, dMany.data(), 600, G_CM)); });
+  EXPECT_EQ(2, Count(c, "s\n"));
+  EXPECT_EQ(1, Count(c, "cp np\n"));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("a.ps"));
+}
+
+TEST_F(PSDevice, Markers) {
+  GWDW* p = OpenPS("m.ps");
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.02));
+  const double dP[4] = {2, 3, 20, 3};  // the second point is outside the window
+  const double dS[2] = {0.2, 0.2};
+  const std::string c25 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 25, 2, G_CM, 0.1, 0.1)); });
+  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\n 0.02 lw gs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
+  EXPECT_EQ(1, Count(c25, " m25 "));
+  EXPECT_EQ(0.02, p->attr.lwidth);  // restored
+  EXPECT_EQ(1, p->attr.lmode);
+  EXPECT_EQ(0, p->attr.hmode);
+  const std::string c15 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 15, 1, G_CM, 0.1, 0.1)); });
+  EXPECT_NE(std::string::npos, c15.find("gs 2 3 t /sz 0.2 def m15 gr\n"));
+  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 50, 1, G_CM, 0.1, 0.1)); }));
+  for (int i = 0; i <= 49; ++i) ASSERT_EQ(0, _GSymbol(p, dP, dS, i, 1, G_CM, 0.1, 0.05));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("m.ps"));
+}
+
+TEST_F(PSDevice, Attributes) {
+  GWDW* p = OpenPS("at.ps");
+  ASSERT_NE(nullptr, p);
+  struct Case { double r, g, b; int iMode; int iWdwFlags; const char* cWant; };
+  const Case cCases[] = {
+      {0.2, 0.4, 0.1, 3, 0, " 0.5 1 0.25 c\n"},
+      {0.2, 0.4, 0.1, 7, 0, " 0.2 0.4 0.1 c\n"},
+      {-1, 2, 0.5, 7, 0, " 0 1 0.5 c\n"},
+      {0.2, 0.4, 0.1, 2, 0, " 1 1 1 c\n"},
+      {0.2, 0.4, 0.1, 1, 0, " 0 0 0 c\n"},
+      {0.2, 0.4, 0.1, 7, G_MONO, " 0 0 0 c\n"},
+  };
+  for (const Case& c : cCases) {
+    GFXATTR a;
+    a.rgb[0] = c.r;
+    a.rgb[1] = c.g;
+    a.rgb[2] = c.b;
+    a.cmode = c.iMode;
+    p->flags = (p->flags & ~G_MONO) | c.iWdwFlags;
+    EXPECT_EQ(c.cWant, Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GGfxAttrSet(w, &a, G_ATTR_RGB)); }))
+        << c.iMode;
+    EXPECT_EQ(c.iMode, p->attr.cmode);
+  }
+  p->flags &= ~G_MONO;
+  EXPECT_EQ(" 0.0176389 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
+  EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd ",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 2, 0)); ASSERT_EQ(0, _GLMode(w, 2, 0)); }));
+  // All attributes in one call: colour, width, dash from that width, hatch distance.
+  GFXATTR a;
+  a.rgb[1] = 1;
+  a.cmode = 3;
+  a.lwidth = 0.1;
+  a.lmode = 6;
+  a.hwidth = 0.05;
+  a.hmode = 0x85;
+  a.fct = 6;
+  a.baseline = 2;
+  EXPECT_EQ(" 0 1 0 c\n 0.1 lw  [0.3 0.5 0.001 0.6] 0 sd  /hetchdist 0.15 def\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GGfxAttrSet(w, &a, G_ATTR_ALL)); }));
+  GFXATTR b;
+  ASSERT_EQ(0, _GGfxAttrGet(p, &b, G_ATTR_HMODE | G_ATTR_FCT | G_ATTR_BASELINE | G_ATTR_LWIDTH));
+  EXPECT_EQ(0x85, b.hmode);
+  EXPECT_EQ(6, b.fct);
+  EXPECT_EQ(2, b.baseline);
+  EXPECT_EQ(0.1, b.lwidth);
+  EXPECT_EQ(1, b.lmode);  // not selected: left as it was
+  EXPECT_EQ(0, b.rgb[1]);
+  EXPECT_EQ(" [0.001 0.2 0.001 0.2] 0 sd  [ ] 0 sd ",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 4, 0)); ASSERT_EQ(0, _GLMode(w, 3, 0)); }));
+  EXPECT_EQ(-5, _GGfxAttrSet(nullptr, &a, G_ATTR_ALL));
+  EXPECT_EQ(-4, _GGfxAttrSet(p, nullptr, G_ATTR_ALL));
+  EXPECT_EQ(-4, _GGfxAttrGet(p, nullptr, G_ATTR_ALL));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("at.ps"));
+  GFXATTR c;
+  c.lwidth = 3;
+  ASSERT_EQ(0, _GGfxAttrInit(&c, 0));
+  EXPECT_EQ(0, c.lwidth);
+  EXPECT_EQ(-DBL_MAX, c.baseline);
+  EXPECT_EQ(3, c.fct);
+  testing::internal::CaptureStderr();
+  _GGfxAttrInspect(&c, 0);
+  const std::string cIns = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, cIns.find("\n    rgb=0 0 0 1\n    baseline=-1.79769E+308\n    fct=3\n    hmode=0\n    lmode=1\n"));
+}
+
+// A recording lpr first on PATH: it writes its arguments and, for the
+// queue "bad", fails with status 3.
+class PSPrint : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    cBin = cDir / "bin";
+    fs::create_directory(cBin);
+    std::ofstream(cBin / "lpr") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+                                << (cDir / "lpr.log").string() << "\n"
+                                << "[ \"$1\" = -Pbad ] && exit 3\nexit 0\n";
+    fs::permissions(cBin / "lpr", fs::perms::owner_all);
+    cOldPath = std::getenv("PATH");
+    setenv("PATH", (cBin.string() + ":" + cOldPath).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", cOldPath.c_str(), 1);
+    GraphicsTest::TearDown();
+  }
+  fs::path cBin;
+  std::string cOldPath;
+};
+
+TEST_F(PSPrint, QueueThroughTemporaryFile) {
+  const double d[4] = {0, 0, 10, 8};
+  int iRc = 1;
+  GWDW* p = _GOpnWdw("lp2", "w", d, G_CM, &iRc);
+  ASSERT_NE(nullptr, p);
+  const std::string cTmp = p->file;
+  EXPECT_TRUE(fs::exists(cTmp));
+  const double dL[4] = {1, 1, 5, 5};
+  ASSERT_EQ(0, _GLine(p, dL, 2, G_CM));
+  fs::copy_file(cTmp, Path("keep.eps"));
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  EXPECT_EQ("-Plp2\n" + cTmp + "\n", ReadFile(Path("lpr.log")));
+  EXPECT_FALSE(fs::exists(cTmp));
+}
+
+TEST_F(PSPrint, QueueAndFileKeepsFile) {
+  const double d[4] = {0, 0, 10, 8};
+  int iRc = 1;
+  const std::string cDev = "lp2:" + Path("fig.eps");
+  ASSERT_NE(nullptr, _GOpnWdw(cDev.c_str(), "w", d, G_CM, &iRc));
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  EXPECT_EQ("-Plp2\n" + Path("fig.eps") + "\n", ReadFile(Path("lpr.log")));
+  ExpectValidEps(Path("fig.eps"));
+}
+
+TEST_F(PSPrint, FailingAndMissingPrinterAreReported) {
+  const double d[4] = {0, 0, 10, 8};
+  int iRc = 1;
+  ASSERT_NE(nullptr, _GOpnWdw("bad:", "w", d, G_CM, &iRc));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  EXPECT_EQ("<W> shell exit status = 3\n", testing::internal::GetCapturedStderr());
+  fs::remove(Path("lpr.log"));
+  EXPECT_EQ((std::vector<std::string>{"bin"}), Listing());  // the temporary file is gone
+
+  setenv("PATH", cDir.c_str(), 1);  // no lpr at all
+  ASSERT_NE(nullptr, _GOpnWdw("lp3", "w", d, G_CM, &iRc));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  EXPECT_EQ("<SYS> lpr: No such file or directory\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ((std::vector<std::string>{"bin"}), Listing());
+}
+
+// A line, a hatched polygon and a clip, compared pixel by pixel.
+TEST_F(PSDevice, RenderedPixels) {
+  GWDW* p = OpenPS("pix.eps", 0, 6, 4);
+  ASSERT_NE(nullptr, p);
+  const double lim[4] = {0, 10, 0, 10};
+  const int t[2] = {1, 1};
+  const double fld[4] = {1, 1, 4, 2};
+  ASSERT_EQ(0, _GScale(p, lim, t, 2, 1));
+  ASSERT_EQ(0, _GScale(p, fld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(p, nullptr, nullptr, 0, 0));
+  const double dDiag[4] = {0, 0, 6, 4};
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.1));
+  ASSERT_EQ(0, _GLine(p, dDiag, 2, G_CM));  // whole window
+  GFXATTR a;
+  a.rgb[2] = 1;
+  a.cmode = 3;
+  a.hmode = 0x84;
+  a.hwidth = 0.15;
+  a.lwidth = 0.05;
+  ASSERT_EQ(0, _GGfxAttrSet(p, &a, G_ATTR_RGB | G_ATTR_HMODE | G_ATTR_HWIDTH | G_ATTR_LWIDTH));
+  const double dTri[6] = {1, 1, 9, 1, 5, 9};
+  ASSERT_EQ(0, _GArea(p, dTri, 3, G_LOGICAL));
+  // Clipped to the plot field: the frame-crossing line stops at its edges.
+  ASSERT_EQ(G_CLIP_WINDOW, _GClpRct(p, nullptr, G_CLIP_FIELD));
+  a.rgb[0] = 1;
+  a.rgb[2] = 0;
+  a.lmode = 2;
+  ASSERT_EQ(0, _GGfxAttrSet(p, &a, G_ATTR_RGB | G_ATTR_LMODE));
+  const double dCross[4] = {-5, 5, 15, 8};
+  ASSERT_EQ(0, _GLine(p, dCross, 2, G_LOGICAL));
+  _GClsWdw("*", 0);
+  ExpectPixels(Path("pix.eps"), "ps_basic", cDir, 20);
+}
+
+}  // namespace
+}  // namespace hv::gtest

@@ -1,0 +1,42 @@
+// The plot program's message routine.
+#include "shell/hverrmsg.h"
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cmd/cmd_fixture.h"
+
+namespace hv {
+namespace {
+
+TEST(HVerrmsg, Formats) {
+  struct Case {
+    int iRc;
+    int iErrno;
+    const char* cWant;
+  };
+  const Case cCases[] = {
+      {0, ENOENT, ""},
+      {-1, 0, ""},
+      {-1, ENOENT, "<SYS> hv: No such file or directory\n"},
+      {-13, ENOENT, "<E> hv: command system error\n"},
+      {-2, 0, "<E> hv: no file specified\n"},
+      {-77, 0, "<E> hv: no y-column found in 'H:'-line\n"},
+      {-78, 0, "<E> hv: unknown error -78\n"},
+      {-200, 0, "<E> hv: unknown error -200\n"},
+      {5, 0, "<E> hv: unknown error 5\n"},
+      {static_cast<int>(0x80000000u), 0, "<E> hv: unknown error -2147483648\n"},
+  };
+  for (const Case& c : cCases) {
+    test::FdCapture sErr(2);  // a file: no escape sequences
+    errno = c.iErrno;
+    HVerrmsg("hv", c.iRc);
+    EXPECT_EQ(c.iErrno, errno) << c.iRc;
+    EXPECT_EQ(c.cWant, sErr.Text()) << c.iRc;
+  }
+}
+
+}  // namespace
+}  // namespace hv

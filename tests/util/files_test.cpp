@@ -1,0 +1,446 @@
+// Text loading and writing through the real compressors, file names, moving
+// files and keyword values.
+#include "util/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "util/spawn.h"
+
+namespace hv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp, removed afterwards.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string c = "/tmp/hv_files_XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(c.data()));
+    cDir = c;
+  }
+  void TearDown() override { fs::remove_all(cDir); }
+
+  std::string Path(const std::string& cName) const { return cDir + "/" + cName; }
+  static void Write(const std::string& cPath, const std::string& cText) {
+    std::ofstream(cPath, std::ios::binary) << cText;
+  }
+  static std::string Read(const std::string& cPath) {
+    std::ifstream s(cPath, std::ios::binary);
+    std::ostringstream o;
+    o << s.rdbuf();
+    return o.str();
+  }
+  // The entries of the directory: a failed write must leave no temporary.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> c;
+    for (const auto& e : fs::directory_iterator(cDir)) c.push_back(e.path().filename());
+    std::sort(c.begin(), c.end());
+    return c;
+  }
+
+  std::string cDir;
+};
+
+std::string Bytes(const TxtBlock& p) { return std::string(p.get(), utxtsize(p.get())); }
+
+// Sets an environment variable for one scope.
+class EnvScope {
+ public:
+  EnvScope(const char* cName, const char* cValue) : cName_(cName) {
+    if (const char* c = std::getenv(cName)) cOld_ = c, bHad_ = true;
+    ::setenv(cName, cValue, 1);
+  }
+  ~EnvScope() {
+    if (bHad_)
+      ::setenv(cName_, cOld_.c_str(), 1);
+    else
+      ::unsetenv(cName_);
+  }
+
+ private:
+  const char* cName_;
+  std::string cOld_;
+  bool bHad_ = false;
+};
+
+TEST_F(FilesTest, LoadsLines) {
+  struct Case {
+    std::string cFile, cBlock;
+  };
+  const Case cCases[] = {
+      {"a\n\nb\n", std::string("a\0\0b\0\xFF", 6)},
+      {"a\n\nb", std::string("a\0\0b\0\xFF", 6)},  // last line without line end
+      {"", "\xFF"},
+      {"\n", std::string("\0\xFF", 2)},
+      {"a\r\nb\r\n", std::string("a\0\0b\0\0\xFF", 7)},  // CR LF: an empty line after each
+      {"x\x1Ay\rz", std::string("x\0y\0z\0\xFF", 7)},
+  };
+  for (const Case& c : cCases) {
+    Write(Path("t.txt"), c.cFile);
+    TxtBlock p = utxt2mem(Path("t.txt").c_str());
+    ASSERT_TRUE(p) << std::strerror(errno);
+    EXPECT_EQ(c.cBlock, Bytes(p)) << '"' << c.cFile << '"';
+  }
+}
+
+TEST_F(FilesTest, LoadErrors) {
+  Write(Path("plain"), "x\n");
+  Write(Path("bad.gz"), "not compressed\n");
+  Write(Path("bad.zip"), "not an archive\n");
+  Write(Path("bad.Z"), "not compressed either\n");
+  std::string cLong;
+  for (int i = 0; i < 2000; ++i) cLong += std::to_string(i * 7919) + "\n";
+  Write(Path("long.txt"), cLong);
+  TxtBlock pLong = utxt2mem(Path("long.txt").c_str());
+  ASSERT_TRUE(pLong);
+  // A truncated .Z cannot be told from a short one: the format has no length
+  // or check sum, so only gzip and zip can fail here.
+  for (const char* c : {"cut.gz", "cut.zip"}) {
+    ASSERT_EQ(0, umem2txt(pLong.get(), Path(c).c_str()));
+    fs::resize_file(Path(c), fs::file_size(Path(c)) / 2);  // a truncated download
+  }
+  struct Case {
+    std::string cPath;
+    int iErrno;
+  };
+  const Case cCases[] = {
+      {Path("missing.txt"), ENOENT}, {cDir, EISDIR},
+      {"/dev/null", EISDIR},         {Path("plain/x"), ENOTDIR},
+      {Path("missing.gz"), ENOENT},  {Path("bad.gz"), EIO},
+      {Path("bad.zip"), EIO},        {Path("bad.Z"), EIO},
+      {Path("cut.gz"), EIO},         {Path("cut.zip"), EIO},
+  };
+  for (const Case& c : cCases) {
+    errno = 0;
+    EXPECT_FALSE(utxt2mem(c.cPath.c_str())) << c.cPath;
+    EXPECT_EQ(c.iErrno, errno) << c.cPath;
+  }
+  errno = 0;
+  EXPECT_FALSE(utxt2mem(nullptr));
+  EXPECT_EQ(EFAULT, errno);
+}
+
+// Every format through the real programs, under names that a shell would
+// take apart or run; the written files must really be compressed.
+TEST_F(FilesTest, CompressedRoundTrips) {
+  const std::string cText("first line\n\nthird \xE4 line\n", 25);
+  Write(Path("src.txt"), cText);
+  TxtBlock pSrc = utxt2mem(Path("src.txt").c_str());
+  ASSERT_TRUE(pSrc);
+  struct Case {
+    std::string cName, cMagic;
+  };
+  const Case cCases[] = {
+      {"a b'$(touch pwned)`touch pwned2`.txt", ""},
+      {"a b'$(touch pwned)`touch pwned2`.txt.gz", "\x1F\x8B"},
+      {"a b'$(touch pwned)`touch pwned2`.txt.zip", "PK"},
+      {"a b'$(touch pwned)`touch pwned2`.txt.Z", "\x1F\x9D"},
+      {"-n.gz", "\x1F\x8B"},  // not an option of gunzip
+      {"-n.zip", "PK"},
+      {"*.zip", "PK"},  // unzip would take these as patterns
+      {"a[1].zip", "PK"},
+  };
+  for (const Case& c : cCases) {
+    const std::string cPath = c.cName[0] == '-' ? c.cName : Path(c.cName);
+    if (c.cName[0] == '-') {
+      ASSERT_EQ(0, ::chdir(cDir.c_str()));
+    }
+    ASSERT_EQ(0, umem2txt(pSrc.get(), cPath.c_str())) << c.cName << ": " << std::strerror(errno);
+    EXPECT_EQ(c.cMagic, Read(Path(c.cName)).substr(0, c.cMagic.size())) << c.cName;
+    TxtBlock p = utxt2mem(cPath.c_str());
+    ASSERT_TRUE(p) << c.cName << ": " << std::strerror(errno);
+    EXPECT_EQ(Bytes(pSrc), Bytes(p)) << c.cName;
+  }
+  // A decoy that the pattern "a[1].zip" would match must not be what is read.
+  Write(Path("a1.zip"), "decoy");
+  TxtBlock p = utxt2mem(Path("a[1].zip").c_str());
+  ASSERT_TRUE(p);
+  EXPECT_EQ(Bytes(pSrc), Bytes(p));
+  ASSERT_EQ(0, ::chdir("/"));
+  for (const char* c : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(fs::exists(Path(c))) << c;
+    EXPECT_FALSE(fs::exists(fs::path("/") / c)) << c;
+  }
+  mode_t iMask = ::umask(0);
+  ::umask(iMask);
+  EXPECT_EQ(fs::perms(0644 & ~iMask), fs::status(Path("-n.gz")).permissions() & fs::perms::all);
+}
+
+TEST_F(FilesTest, MissingCompressor) {
+  Write(Path("src.txt"), "kept\n");
+  TxtBlock pSrc = utxt2mem(Path("src.txt").c_str());
+  ASSERT_EQ(0, umem2txt(pSrc.get(), Path("d.gz").c_str()));
+  Write(Path("old.gz"), "old contents");
+  {
+    EnvScope sPath("PATH", cDir.c_str());
+    errno = 0;
+    EXPECT_FALSE(utxt2mem(Path("d.gz").c_str()));
+    EXPECT_EQ(ENOENT, errno);
+    errno = 0;
+    EXPECT_EQ(-1, umem2txt(pSrc.get(), Path("old.gz").c_str()));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(-1, umem2txt(pSrc.get(), Path("new.Z").c_str()));
+  }
+  EXPECT_EQ("old contents", Read(Path("old.gz")));
+  EXPECT_EQ((std::vector<std::string>{"d.gz", "old.gz", "src.txt"}), Entries());
+}
+
+// A write that runs out of room fails, and the old file stays whole.
+TEST_F(FilesTest, FailedWriteKeepsOldContents) {
+  std::string cBig;
+  for (int i = 0; i < 20000; ++i) cBig += "line " + std::to_string(i) + "\n";
+  Write(Path("big.txt"), cBig);
+  TxtBlock pBig = utxt2mem(Path("big.txt").c_str());
+  ASSERT_TRUE(pBig);
+  for (const char* cName : {"out.txt", "out.gz"}) {
+    Write(Path(cName), "previous\n");
+    struct sigaction sIgn {
+    }, sOld{};
+    sIgn.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, ::sigaction(SIGXFSZ, &sIgn, &sOld));
+    struct rlimit sLim, sOldLim;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &sOldLim));
+    sLim = sOldLim;
+    sLim.rlim_cur = 1000;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &sLim));
+    const int iRc = umem2txt(pBig.get(), Path(cName).c_str());
+    ::setrlimit(RLIMIT_FSIZE, &sOldLim);
+    ::sigaction(SIGXFSZ, &sOld, nullptr);
+    EXPECT_EQ(-1, iRc) << cName;
+    EXPECT_EQ("previous\n", Read(Path(cName))) << cName;
+  }
+  EXPECT_EQ((std::vector<std::string>{"big.txt", "out.gz", "out.txt"}), Entries());
+
+  Write(Path("d/x"), "");
+  fs::create_directory(Path("d"));
+  errno = 0;
+  EXPECT_EQ(-1, umem2txt(pBig.get(), Path("d").c_str()));
+  EXPECT_EQ(EISDIR, errno);
+}
+
+TEST_F(FilesTest, WriteThroughLinkAndLock) {
+  Write(Path("real.txt"), "old\n");
+  fs::create_symlink(Path("real.txt"), Path("link.txt"));
+  const std::string cBlock("new\0\xFF", 5);
+  ASSERT_EQ(0, umem2txt(cBlock.data(), Path("link.txt").c_str()));
+  EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+  EXPECT_EQ("new\n", Read(Path("real.txt")));
+
+  // Another process holds a write lock: the write is refused at once.
+  int iUp[2], iDown[2];
+  ASSERT_EQ(0, ::pipe(iUp));
+  ASSERT_EQ(0, ::pipe(iDown));
+  pid_t iPid = ::fork();
+  ASSERT_GE(iPid, 0);
+  if (iPid == 0) {
+    int iFd = ::open(Path("real.txt").c_str(), O_WRONLY);
+    struct flock sFl {};
+    sFl.l_type = F_WRLCK;
+    sFl.l_whence = SEEK_SET;
+    char c = ::fcntl(iFd, F_SETLK, &sFl) == 0 ? 'y' : 'n';
+    (void)!::write(iUp[1], &c, 1);
+    (void)!::read(iDown[0], &c, 1);  // holds the lock until the parent is done
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(1, ::read(iUp[0], &c, 1));
+  ASSERT_EQ('y', c);
+  errno = 0;
+  EXPECT_EQ(-1, umem2txt("other\0\xFF", Path("real.txt").c_str()));
+  EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << std::strerror(errno);
+  EXPECT_EQ("new\n", Read(Path("real.txt")));
+  (void)!::write(iDown[1], &c, 1);
+  ::waitpid(iPid, nullptr, 0);
+  for (int iFd : {iUp[0], iUp[1], iDown[0], iDown[1]}) ::close(iFd);
+  EXPECT_EQ(0, umem2txt("other\0\xFF", Path("real.txt").c_str()));
+  EXPECT_EQ("other\n", Read(Path("real.txt")));
+}
+
+TEST(Files, ReadsLinesOfAnyLength) {
+  const std::string cLong(1000, 'x');
+  std::string cIn = cLong + "\nshort\r\n\nlast";
+  std::FILE* pF = ::fmemopen(cIn.data(), cIn.size(), "r");
+  ASSERT_NE(nullptr, pF);
+  std::string cBuf;
+  std::vector<std::string> cLines;
+  while (const char* c = ufgetln(cBuf, pF)) cLines.emplace_back(c);
+  std::fclose(pF);
+  EXPECT_EQ((std::vector<std::string>{cLong, "short", "", "last"}), cLines);
+}
+
+TEST(Files, ExpandsNames) {
+  EnvScope sHome("HOME", "/home/tst");
+  EnvScope sVar("HV_T_VAR", "val");
+  ::unsetenv("HV_T_UNSET");
+  struct passwd* pRoot = ::getpwnam("root");
+  ASSERT_NE(nullptr, pRoot);
+  const std::string cRootHome = pRoot->pw_dir;
+  struct Case {
+    const char* cIn;
+    std::string cOut;
+  };
+  const Case cCases[] = {
+      {"~/x", "/home/tst/x"},
+      {"~", "/home/tst"},
+      {"$HOME/x", "/home/tst/x"},
+      {"${HOME}/x", "/home/tst/x"},
+      {"a${HV_T_VAR}b.$HV_T_VAR", "avalb.val"},
+      {"$HV_T_UNSET/a", "/a"},
+      {"$HV_T_UNSET", "$HV_T_UNSET"},  // nothing left: the name as it was
+      {"~root/x", cRootHome + "/x"},
+      {"~hv_no_such_user/x", "~hv_no_such_user/x"},
+      {"a/~/x", "a/~/x"},
+      {"$(touch pwned)", "$(touch pwned)"},
+      {"a`touch pwned`", "a`touch pwned`"},
+      {"${HV_T_VAR", "${HV_T_VAR"},
+      {"*.txt $5 $", "*.txt $5 $"},
+  };
+  for (const Case& c : cCases) {
+    auto cGot = uexpfn(c.cIn);
+    ASSERT_TRUE(cGot) << c.cIn;
+    EXPECT_EQ(c.cOut, *cGot) << c.cIn;
+  }
+  EXPECT_FALSE(fs::exists("pwned"));
+  errno = 0;
+  EXPECT_FALSE(uexpfn(nullptr));
+  EXPECT_EQ(EFAULT, errno);
+}
+
+TEST(Files, BuildsAndSplitsNames) {
+  EnvScope sVar("HV_T_DIR", "/data");
+  struct Make {
+    const char *cDev, *cDir, *cName, *cExt, *cOut;
+  };
+  const Make cMakes[] = {
+      {"", "dir", "m", "ipar", "dir/m.ipar"}, {"", "dir/", "m", "ipar", "dir/m.ipar"},
+      {"d", "a", "n", "", "d:a/n"},           {"d:", "", "n", "x", "d:n.x"},
+      {"", "$HV_T_DIR", "n", "", "/data/n"},  {"", "$HV_T_UNSET", "n", "", "$HV_T_UNSET/n"},
+      {"", "", "$HV_T_DIR", "", "/data"},     {"", "", "", "", ""},
+  };
+  std::string cOut;
+  for (const Make& c : cMakes) {
+    EXPECT_EQ(0, strmfn(cOut, c.cDev, c.cDir, c.cName, c.cExt));
+    EXPECT_EQ(c.cOut, cOut);
+  }
+  struct Split {
+    const char *cIn, *cDev, *cDir, *cName, *cExt;
+  };
+  const Split cSplits[] = {
+      {"d:a/b/c.x.y", "d", "a/b", "c.x", "y"},
+      {"plain", "", "", "plain", ""},
+      {"/x.gz", "", "/", "x", "gz"},
+      {"a/b/", "", "a/b", "", ""},
+  };
+  std::string cDev = "stale", cDir = "stale", cName = "stale", cExt = "stale";
+  for (const Split& c : cSplits) {
+    EXPECT_EQ(0, strsfn(c.cIn, cDev, cDir, cName, cExt));
+    EXPECT_EQ(c.cDev, cDev) << c.cIn;
+    EXPECT_EQ(c.cDir, cDir) << c.cIn;
+    EXPECT_EQ(c.cName, cName) << c.cIn;
+    EXPECT_EQ(c.cExt, cExt) << c.cIn;
+  }
+}
+
+TEST_F(FilesTest, SameFile) {
+  Write(Path("a"), "1");
+  Write(Path("b"), "1");
+  fs::create_symlink(Path("a"), Path("la"));
+  fs::create_hard_link(Path("a"), Path("ha"));
+  EXPECT_EQ(1, fileeq(Path("a").c_str(), Path("la").c_str()));
+  EXPECT_EQ(1, fileeq(Path("ha").c_str(), (cDir + "/./a").c_str()));
+  EXPECT_EQ(0, fileeq(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_EQ(-1, fileeq(Path("a").c_str(), Path("none").c_str()));
+}
+
+TEST_F(FilesTest, MovesFiles) {
+  Write(Path("from"), "protocol\n");
+  ASSERT_EQ(0, MoveFile(Path("from").c_str(), Path("to").c_str()));
+  EXPECT_FALSE(fs::exists(Path("from")));
+  EXPECT_EQ("protocol\n", Read(Path("to")));
+
+  // /dev/shm is a tmpfs, so this crosses file systems and must copy.
+  struct stat sA, sB;
+  ASSERT_EQ(0, ::stat(cDir.c_str(), &sA));
+  ASSERT_EQ(0, ::stat("/dev/shm", &sB));
+  ASSERT_NE(sA.st_dev, sB.st_dev) << "/dev/shm is on the same file system as /tmp";
+  const std::string cOther = "/dev/shm/hv_move_" + std::to_string(::getpid());
+  std::string cLarge(300000, 'z');
+  Write(Path("from"), cLarge);
+  Write(cOther, "old target, longer than nothing");
+  ASSERT_EQ(0, MoveFile(Path("from").c_str(), cOther.c_str())) << std::strerror(errno);
+  EXPECT_FALSE(fs::exists(Path("from")));
+  EXPECT_EQ(cLarge, Read(cOther));
+  EXPECT_EQ(fs::perms(0600), fs::status(cOther).permissions() & fs::perms::all);
+  ASSERT_EQ(0, MoveFile(cOther.c_str(), Path("back").c_str()));
+  EXPECT_FALSE(fs::exists(cOther));
+  EXPECT_EQ(cLarge, Read(Path("back")));
+
+  errno = 0;
+  EXPECT_EQ(-1, MoveFile(Path("none").c_str(), "/dev/shm/hv_none"));
+  EXPECT_EQ(ENOENT, errno);
+}
+
+TEST(Files, KeywordValues) {
+  struct Case {
+    std::string_view cText;
+    const char* cKey;
+    int iRc;
+    const char* cValue;
+  };
+  const Case cCases[] = {
+      {"fit LIMITS (1, (2+3)) rest", "limits", 21, "1, (2+3)"},
+      {"xfile(a)", "FILE", 8, "a"},  // also inside a longer word
+      {"key rest", "key", 3, ""},
+      {"key  ", "KEY", 3, ""},
+      {"nothing here", "key", 0, ""},
+      {"key (open", "key", -1, ""},
+      {std::string_view("key(abc)", 2), "key", 0, ""},  // the length cuts the keyword off
+  };
+  std::string cValue = "stale";
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.iRc, ugetkval(c.cText, c.cKey, cValue)) << c.cText;
+    EXPECT_EQ(c.cValue, cValue) << c.cText;
+  }
+}
+
+TEST(Files, NameValuePairs) {
+  struct Case {
+    std::string_view cText;
+    int iRc;
+    const char *cName, *cValue;
+  };
+  const Case cCases[] = {
+      {"  a = 1.5", 9, "a", "1.5"},
+      {" ( name = x+(y) ) tail", 17, "name", "x+(y)"},
+      {"n=", 2, "n", ""},
+      {"   ", 0, "", ""},
+      {"no assignment", -1, "", ""},
+      {"(a = 1", -1, "", ""},
+  };
+  for (const Case& c : cCases) {
+    std::string cName = "stale", cValue = "stale";
+    EXPECT_EQ(c.iRc, ugetxpr(c.cText, cName, cValue)) << c.cText;
+    EXPECT_EQ(c.cName, cName) << c.cText;
+    EXPECT_EQ(c.cValue, cValue) << c.cText;
+  }
+}
+
+}  // namespace
+}  // namespace hv
