@@ -49,7 +49,7 @@ def read(path):
 
 
 def main():
-    binary, case = sys.argv[1], sys.argv[2]
+    binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     base = case[:-3]
     update = os.environ.get("HV_UPDATE_GOLDEN") == "1"
     work = tempfile.mkdtemp(prefix="hv-e2e-")
@@ -70,10 +70,12 @@ def main():
         written = {k: v for k, v in listing(work).items() if k not in before}
 
         if update:
+            # The build stamp of the banner changes with every build.
+            stamp = re.compile(r"\(compiled [^)]*\)")
             with open(base + ".out", "w") as f:
-                f.write(out)
+                f.write(stamp.sub("(compiled " + ANY + ")", out))
             with open(base + ".err", "w") as f:
-                f.write(err)
+                f.write(stamp.sub("(compiled " + ANY + ")", err))
             if r.returncode != 0:
                 with open(base + ".rc", "w") as f:
                     f.write("%d\n" % r.returncode)
