@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hv::x11test {
@@ -79,8 +80,10 @@ class PointerScript {
   struct Step {
     int iX, iY, iButton;
   };
-  PointerScript(Window xWin, std::vector<Step> lSteps)
-      : sThread([this, xWin, lSteps] { Run(xWin, lSteps); }) {}
+  // bBatch: all steps go to the server in one write, so they reach the
+  // program's queue together, as when events pile up on a busy machine.
+  PointerScript(Window xWin, std::vector<Step> lSteps, bool bBatch = false)
+      : bAllAtOnce(bBatch), sThread([this, xWin, lSteps] { Run(xWin, lSteps); }) {}
   ~PointerScript() { Join(); }
   void Join() {
     if (sThread.joinable()) sThread.join();
@@ -113,23 +116,32 @@ class PointerScript {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Root coordinates first: translating is a round trip, which would let
+    // the program read each event before the next one is sent.
+    std::vector<std::pair<int, int>> lRoot;
     for (const Step& s : lSteps) {
       int iRx = 0, iRy = 0;
       Window xChild;
       XTranslateCoordinates(pDpy, xWin, DefaultRootWindow(pDpy), s.iX, s.iY, &iRx, &iRy,
                             &xChild);
-      XTestFakeMotionEvent(pDpy, -1, iRx, iRy, CurrentTime);
-      XSync(pDpy, False);
-      if (s.iButton > 0) {
-        XTestFakeButtonEvent(pDpy, static_cast<unsigned>(s.iButton), True, CurrentTime);
-        XTestFakeButtonEvent(pDpy, static_cast<unsigned>(s.iButton), False, CurrentTime);
-        XSync(pDpy, False);
+      lRoot.emplace_back(iRx, iRy);
+    }
+    for (std::size_t i = 0; i < lSteps.size(); ++i) {
+      XTestFakeMotionEvent(pDpy, -1, lRoot[i].first, lRoot[i].second, CurrentTime);
+      if (!bAllAtOnce) XSync(pDpy, False);
+      if (lSteps[i].iButton > 0) {
+        const auto uButton = static_cast<unsigned>(lSteps[i].iButton);
+        XTestFakeButtonEvent(pDpy, uButton, True, CurrentTime);
+        XTestFakeButtonEvent(pDpy, uButton, False, CurrentTime);
+        if (!bAllAtOnce) XSync(pDpy, False);
       }
     }
+    XSync(pDpy, False);
     XCloseDisplay(pDpy);
   }
 
   std::string cError;
+  bool bAllAtOnce = false;
   std::thread sThread;
 };
 

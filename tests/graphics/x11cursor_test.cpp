@@ -197,7 +197,9 @@ TEST_F(X11CursorTest, CursorDrawsWhileItWaits) {
   const Window xWin = Win();
   std::thread sProbe;
   {
-    PointerScript sPtr(xWin, {{60, 70, 1}, {200, 40, 0}});
+    // Press and motion arrive together: the band must follow the motion
+    // that came after the press.
+    PointerScript sPtr(xWin, {{60, 70, 1}, {200, 40, 0}}, true);
     sProbe = std::thread([&] {
       sPtr.Join();
       // The loop draws once it has seen the motion; on a loaded machine that

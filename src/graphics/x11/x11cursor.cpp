@@ -192,8 +192,14 @@ int Cursor(GWDW& sW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
     }
     if (sEv.xany.window != xWin) continue;
     if (sEv.type == MotionNotify) {
-      // Only the newest position counts.
-      while (XCheckTypedWindowEvent(pDpy, xWin, MotionNotify, &sEv)) {
+      // Only the newest of the motions queued next counts. A motion queued
+      // behind a button press stays there: taking it first would draw the
+      // band at the later position and then jump back to the press.
+      XEvent sNext;
+      while (XEventsQueued(pDpy, QueuedAlready) > 0) {
+        XPeekEvent(pDpy, &sNext);
+        if (sNext.type != MotionNotify || sNext.xany.window != xWin) break;
+        XNextEvent(pDpy, &sEv);
       }
       sDraw.Move(sEv.xmotion.x, sEv.xmotion.y);
     } else if (sEv.type == ButtonPress) {
