@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "expr/numconv.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -36,16 +37,6 @@ constexpr const char* cItemMsg[] = {
   if (sErr.sev != 0) _cmditemError(&sErr, iFlags);
   return static_cast<int>(sErr.sev | static_cast<uint32_t>(iIdx));
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Compares the first k characters ignoring case; the end of a name counts as
 // a character of its own, so "EX" and "EXIT" differ over 3 characters.
@@ -78,7 +69,7 @@ bool Forbidden(char cPrev, char cNew) {
 
 // The T attribute: a type letter or a number (5 and above are all texts).
 bool ParseType(std::string_view cArg, int64_t& lType) {
-  cArg = Trim(cArg);
+  cArg = TrimBlanks(cArg);
   if (cArg.size() == 1 && !std::isdigit(static_cast<unsigned char>(cArg[0]))) {
     static constexpr std::string_view cLetters = "bilrdcf";
     std::size_t i = cLetters.find(Lower(cArg[0]));
@@ -151,7 +142,7 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
   if (i == s.size() || s[i] == '(') return Fail(kItemErrSyntax);
   std::size_t j = s.find('(', i);
   if (j == std::string_view::npos) j = s.size();
-  std::string_view cName = Trim(s.substr(i, j - i));
+  std::string_view cName = TrimBlanks(s.substr(i, j - i));
   if (cName.find_first_of(" \t,)") != std::string_view::npos) return Fail(kItemErrSyntax);
   pItem->cname.assign(cName);
 
@@ -173,7 +164,7 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
         ++k;
         break;
       }
-      char cAttr = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      char cAttr = Upper(c);
       if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
           Forbidden(cPrev, cAttr))
         return Fail(kItemErrSyntax);
@@ -193,7 +184,7 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
       switch (cAttr) {
         case 'A': {
           int32_t n = 0;
-          std::string_view a = Trim(cArg);
+          std::string_view a = TrimBlanks(cArg);
           if (a.empty() || cn2l(a.data(), a.size(), &n) != 0) return Fail(kItemErrConversion);
           if (n < 0) return Fail(kItemErrSyntax);
           pItem->nabbr = std::min<uint64_t>(static_cast<uint64_t>(n), pItem->cname.size());
@@ -212,7 +203,7 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
           pItem->lflag |= kItemR;
           break;
         case 'L':
-          pItem->alias.assign(Trim(cArg));
+          pItem->alias.assign(TrimBlanks(cArg));
           break;
         case 'C':
           pItem->com.assign(cArg);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cmd/readline.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -24,8 +25,6 @@ volatile std::sig_atomic_t iCmdBreak = 0;
 namespace {
 
 CmdTerminateHook pTerminate = nullptr;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // CPU and wall-clock time since the previous reading; the report when TIME
 // is on.

@@ -24,6 +24,9 @@
 namespace hv {
 namespace {
 
+// The deepest nesting of scripts, whatever CONTROL LEVEL asks for.
+constexpr long kExecDepthMax = 100;
+
 // Kinds of script lines.
 enum : int {
   kTagCommand = 0,
@@ -86,23 +89,6 @@ class ExecDepth {
   ExecDepth(const ExecDepth&) = delete;
   ExecDepth& operator=(const ExecDepth&) = delete;
 };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsNoCase(std::string_view s, std::string_view p) {
-  if (s.size() < p.size()) return false;
-  for (std::size_t i = 0; i < p.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) !=
-        std::tolower(static_cast<unsigned char>(p[i])))
-      return false;
-  return true;
-}
 
 int Classify(std::string_view cLine) {
   for (const SEXECTAG& t : cTags)
@@ -168,7 +154,7 @@ int ScriptFail(const SEXECRUN& sRun, std::string_view cLine, int iIdx) {
 // blank.
 bool TagValue(std::string_view cLine, std::string_view cWord, std::string& cValue) {
   if (ugetkval(cLine, cWord, cValue) <= 0) return false;
-  std::string_view c = Trim(cValue);
+  std::string_view c = TrimBlanks(cValue);
   if (c.empty()) return false;
   cValue.assign(c);
   return true;
@@ -229,7 +215,7 @@ int RunLines(SEXECRUN& sRun, const std::vector<std::string>& cLines,
   for (std::string cLine : cLines) {
     for (char& c : cLine)
       if (c == '\t') c = ' ';
-    if (Trim(cLine).empty()) continue;
+    if (TrimBlanks(cLine).empty()) continue;
     for (int k = 0; k < 8; ++k) {
       const char cMark[] = {'&', static_cast<char>('1' + k), '\0'};
       if (std::optional<std::string> c = strrepl(cLine.c_str(), cMark, cRepl[k].c_str()))
@@ -358,7 +344,10 @@ int _cmdcmdexec(std::span<void* const> pVal) {
   sRun.bEcho = !sRun.bNoTerm;
   SCMDERR sErr;
   sErr.msg = "cmdexec";
-  if (sCMD.iExecDepth > sCMD.iExecMax) {
+  // CONTROL LEVEL may raise the limit to any positive number, but every
+  // nested script costs stack: beyond kExecDepthMax a script that calls
+  // itself would overflow it and end the session.
+  if (sCMD.iExecDepth > std::min(sCMD.iExecMax, kExecDepthMax)) {
     sErr.rc = kCmdErrExecDepth;
     _cmdError(&sErr, 0);
     return CmdErr(kCmdErrExecDepth);
@@ -366,11 +355,11 @@ int _cmdcmdexec(std::span<void* const> pVal) {
 
   SEXECLVL sTop;
   sTop.iFlags = kLvlEnabled | kLvlActive;
-  sRun.cLabel = Trim(CmdText(pVal, 11));
+  sRun.cLabel = TrimBlanks(CmdText(pVal, 11));
   if (!sRun.cLabel.empty()) sTop.iFlags &= static_cast<uint8_t>(~kLvlEnabled);
   sRun.lLevels.push_back(std::move(sTop));
 
-  const std::string_view cMember = Trim(CmdText(pVal, 0));
+  const std::string_view cMember = TrimBlanks(CmdText(pVal, 0));
   if (cMember.empty()) {
     sErr.rc = kCmdErrExecNoFile;
     _cmdError(&sErr, 0);
@@ -378,7 +367,7 @@ int _cmdcmdexec(std::span<void* const> pVal) {
   }
   // An empty directory means the working directory.
   std::string cName;
-  if (std::string_view cDir = Trim(CmdText(pVal, 9)); !cDir.empty()) {
+  if (std::string_view cDir = TrimBlanks(CmdText(pVal, 9)); !cDir.empty()) {
     cName = EnvOrSelf(cDir);
     if (cName.back() != '/') cName += '/';
   }

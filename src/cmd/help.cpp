@@ -16,15 +16,6 @@
 namespace hv {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string Format(const char* cFmt, auto... vArgs) {
   int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
   std::string c(static_cast<std::size_t>(std::max(n, 0)), '\0');
@@ -125,8 +116,7 @@ int _cmdcmdHelp(std::span<void* const> pVal) {
       for (const SCMDITEM& sPar : sCmd.params) sOut.Line(ParameterLine(sPar));
       break;
     }
-    const bool bPrefix = sCmd.cname.size() >= cWant.size() &&
-                         EqualNoCase(std::string_view(sCmd.cname).substr(0, cWant.size()), cWant);
+    const bool bPrefix = StartsNoCase(sCmd.cname, cWant);
     if (!bHidden && (bPrefix || striwld(sCmd.cname.c_str(), cPattern.c_str()) != 0))
       sOut.Line(CommandLine(sCmd));
   }

@@ -23,6 +23,7 @@
 #include "cmd/builtin.h"
 #include "cmd/readline.h"
 #include "util/files.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 extern char** environ;
@@ -76,23 +77,6 @@ constexpr const char* cMsg[] = {
   sErr.msg = cSubject;
   if (sErr.sev != 0) _cmdError(&sErr, iFlags);
   return static_cast<int>(sErr.sev | static_cast<uint32_t>(iIdx));
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 int ClockDiff(int iUnit, SCMDTIME* pMark, int64_t iUsec, int64_t iSec) {
@@ -233,7 +217,7 @@ int _cmddef(const char* cDef, CmdHandler pFct, int iFlags) {
         return CmdFail(sErr, kCmdErrCmdItem, cLabel, iFlags);
       sCmd.lflag |= kItemCommand;
       if ((iFlags & kCmdDefHidden) != 0) sCmd.lflag |= kItemHidden;
-      std::string_view cName = Trim(sCmd.cname);
+      std::string_view cName = TrimBlanks(sCmd.cname);
       sCmd.ltype = EqualNoCase(cName, "exit")   ? kCmdExit
                    : EqualNoCase(cName, "quit") ? kCmdQuit
                    : EqualNoCase(cName, "exec") ? kCmdExec

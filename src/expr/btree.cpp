@@ -17,17 +17,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "expr/expr_impl.h"
 #include "expr/numconv.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
-
-using expr::EqualNoCase;
-using expr::IsAlpha;
-using expr::IsBlank;
-using expr::IsDigit;
-using expr::Trim;
 
 const std::array<std::string_view, 15> cBTreeMsg = {
     "unknown error",
@@ -303,7 +297,7 @@ int Resolve(SBTNODE& sN, std::span<const SBTOP> sOps) {
 int Bind(SBTNODE& sN, const SBTVAR* pVar, bool bRoot) {
   if (sN.cOp.empty()) {
     double d = 0;
-    std::string_view cText = Trim(sN.cLeaf);
+    std::string_view cText = TrimBlanks(sN.cLeaf);
     if (!cText.empty() && cn2d(cText.data(), cText.size(), &d) == 0) {
       sN.dConst = d;
       sN.sVal = SBTVAL{&sN.dConst, 0, 1, 1};
@@ -712,7 +706,7 @@ std::unique_ptr<SBTNODE> c2btree(const char* cText, std::size_t nLen, std::size_
     iStatus = BtErr(kBtErrPointer);
     return nullptr;
   }
-  if (Trim(std::string_view(cText, nLen)).empty()) {
+  if (TrimBlanks(std::string_view(cText, nLen)).empty()) {
     if (pRest != nullptr) *pRest = nLen;
     return nullptr;
   }
@@ -772,7 +766,7 @@ bool IsRefChar(char c) { return IsRefStart(c) || IsDigit(c); }
 // A positive 32-bit integer: 1 ok, 0 not an integer at all, -1 an integer
 // out of range.
 int PosInt(std::string_view s, int* pOut) {
-  s = Trim(s);
+  s = TrimBlanks(s);
   int32_t l = 0;
   int iRc = s.empty() ? -1 : cn2l(s.data(), s.size(), &l);
   if (iRc == -1 || iRc == 1) return 0;
@@ -785,7 +779,7 @@ int PosInt(std::string_view s, int* pOut) {
 int ReadSub(std::string_view cSub, std::size_t nAt, SBTSUB& sSub) {
   std::size_t nLead = 0;
   while (nLead < cSub.size() && IsBlank(cSub[nLead])) ++nLead;
-  std::string_view cT = Trim(cSub);
+  std::string_view cT = TrimBlanks(cSub);
   sSub = SBTSUB{};
   sSub.iPos = static_cast<int>(nAt + nLead);
   sSub.nLen = static_cast<int>(cT.size());
@@ -796,7 +790,7 @@ int ReadSub(std::string_view cSub, std::size_t nAt, SBTSUB& sSub) {
   }
   if (std::size_t nDots = cT.find(".."); nDots != std::string_view::npos) {
     std::string_view cA = cT.substr(0, nDots), cB = cT.substr(nDots + 2), cS;
-    if (std::size_t nBy = expr::FindNoCase(cB, "BY"); nBy != std::string_view::npos) {
+    if (std::size_t nBy = FindNoCase(cB, "BY"); nBy != std::string_view::npos) {
       cS = cB.substr(nBy + 2);
       cB = cB.substr(0, nBy);
     }

@@ -14,14 +14,11 @@
 #include <new>
 
 #include "cmd/message.h"
-#include "expr/expr_impl.h"
 #include "expr/numconv.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
-
-using expr::StartsNoCase;
-using expr::Trim;
 
 const std::array<std::string_view, 16> cIparMsg = {
     "unknown error",
@@ -62,7 +59,7 @@ std::string Format(const char* cFmt, auto... vArgs) {
 // Reads a reference; -4 unless it is one name without wildcard, with nothing
 // after it.
 int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName) {
-  if (cRef == nullptr || Trim(cRef).empty()) return IparErr(kIparErrPointer);
+  if (cRef == nullptr || TrimBlanks(cRef).empty()) return IparErr(kIparErrPointer);
   const std::size_t nLen = std::strlen(cRef);
   int iRc = btreearr(cRef, nLen, &sArr, 0);
   if (iRc <= 0 || sArr.nLen == 0 || (sArr.iFlags & kBtArrWild) != 0 ||
@@ -232,22 +229,6 @@ std::string ScalarText(const SIPAR& sPar) {
   return Format("%d", static_cast<int>(LoadDouble(sPar, 0)));
 }
 
-int PerLine(int iType) {
-  switch (iType) {
-    case kIparBool:
-      return 40;
-    case kIparShort:
-      return 10;
-    case kIparLong:
-    case kIparFloat:
-      return 7;
-    case kIparDouble:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 std::string TypeWord(const SIPAR& sPar) {
   switch (sPar.iType) {
     case kIparBool:
@@ -268,7 +249,7 @@ std::string TypeWord(const SIPAR& sPar) {
 // A number gives the type directly; else a word recognised by its
 // beginning; anything else is boolean.
 int TypeFromText(const char* cType) {
-  std::string_view c = Trim(cType != nullptr ? cType : "");
+  std::string_view c = TrimBlanks(cType != nullptr ? cType : "");
   int32_t l = 0;
   if (!c.empty() && cn2l(c.data(), c.size(), &l) == 0) return l;
   static constexpr std::pair<std::string_view, int> cWords[] = {
@@ -300,6 +281,22 @@ int SizeOfType(int iType) {
 void IparSetStore(std::list<SIPAR>* pStore) { pStoreInUse = pStore; }
 
 std::list<SIPAR>& IparStore() { return pStoreInUse != nullptr ? *pStoreInUse : lOwnStore; }
+
+int IparPerLine(int iType) {
+  switch (iType) {
+    case kIparBool:
+      return 40;
+    case kIparShort:
+      return 10;
+    case kIparLong:
+    case kIparFloat:
+      return 7;
+    case kIparDouble:
+      return 4;
+    default:
+      return 1;
+  }
+}
 
 void _iparemsg(const char* cLabel, int iCode) {
   if (iCode == 0) return;
@@ -365,7 +362,7 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
 
   SIPAR sNew;
   sNew.cName.reserve(cName.size());
-  for (char c : cName) sNew.cName.push_back(expr::Upper(c));
+  for (char c : cName) sNew.cName.push_back(Upper(c));
   sNew.iType = TypeFromText(cType);
   if (sNew.iType < 0) return Fail(IparErr(kIparErrType));
   sNew.iSize = SizeOfType(sNew.iType);
@@ -383,7 +380,7 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
   }
   try {
     sNew.cData.assign(static_cast<std::size_t>(sNew.sShape.nCount) * sNew.iSize, 0);
-    if (cInit != nullptr && !Trim(cInit).empty())
+    if (cInit != nullptr && !TrimBlanks(cInit).empty())
       if (int iRc = _iparval(&sNew, cInit, iFlags & kFlgTrace); iRc != 0) return Fail(iRc);
     if (cComment != nullptr) sNew.cComment = cComment;
     sNew.iFlags = static_cast<uint8_t>(iFlags & (kIparReadOnly | kIparDynamic));
@@ -547,7 +544,7 @@ void _iparfr(SIPAR& sPar, int iFlags) {
 int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags) {
   TraceScope sTr("ipar(_iparfmt)", iFlags);
   if (int iRc = CheckSel(sPar, sSel); iRc != 0) return iRc;
-  const int nPer = PerLine(sPar.iType);
+  const int nPer = IparPerLine(sPar.iType);
   const bool bText = sPar.iType > kIparDouble;
   // A row is the selected run of the last subscript; it starts a new line.
   const int nRow = sSel.nDim > 0 ? sSel.sSub[sSel.nDim - 1].nCount : 1;

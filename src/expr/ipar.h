@@ -69,6 +69,10 @@ struct SIPAR {
 void IparSetStore(std::list<SIPAR>* pStore);
 std::list<SIPAR>& IparStore();
 
+// Values on one line of a value row, in listings and parameter files alike:
+// 40 booleans, 10 shorts, 7 longs or floats, 4 doubles, or one text.
+int IparPerLine(int iType);
+
 // The record a reference names (the first whose name begins with the
 // reference's name, ignoring case), or null. *pStatus: 0, -3 no text, -4 not
 // a usable name (wildcard, syntax), -5 not found. Silent.

@@ -14,15 +14,11 @@
 
 #include "cmd/cmd.h"
 #include "cmd/message.h"
-#include "expr/expr_impl.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
-
-using expr::StartsNoCase;
-using expr::Trim;
 
 namespace {
 
@@ -35,24 +31,8 @@ constexpr const char* cLabelRd = "ipar(_iparrd)";
 constexpr const char* cLabelWr = "ipar(_iparwr)";
 
 std::string_view LTrim(std::string_view s) {
-  while (!s.empty() && expr::IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   return s;
-}
-
-int PerLine(int iType) {
-  switch (iType) {
-    case kIparBool:
-      return 40;
-    case kIparShort:
-      return 10;
-    case kIparLong:
-    case kIparFloat:
-      return 7;
-    case kIparDouble:
-      return 4;
-    default:
-      return 1;
-  }
 }
 
 // A real in the row format ("%.7G" for floats, "%.16G" for doubles), with
@@ -100,7 +80,7 @@ std::string ElemFileText(const SIPAR& sPar, int iOff) {
 // The value rows of a whole parameter: a row is one run of the last
 // subscript, broken into lines of the type's count.
 int WriteRows(const SIPAR& sPar, std::FILE* pFile) {
-  const int nPer = PerLine(sPar.iType);
+  const int nPer = IparPerLine(sPar.iType);
   const bool bText = sPar.iType > kIparDouble;
   const int nRow = sPar.sShape.nDim > 0 ? sPar.sShape.sSub[sPar.sShape.nDim - 1].nCount : 1;
   std::string cLine;
@@ -222,7 +202,7 @@ int _iparrd(const char* cName, const char* pText, int iFlags) {
   for (const char* p = pText; static_cast<unsigned char>(*p) != kTxtEnd;) {
     const std::string_view cLine(p);
     p += cLine.size() + 1;
-    const std::string_view cBody = Trim(cLine);
+    const std::string_view cBody = TrimBlanks(cLine);
     int iKind = kData;
     SBTARR sDecl;
     if (!cBody.empty() && cBody.front() == '*') {
@@ -256,7 +236,7 @@ int _iparrd(const char* cName, const char* pText, int iFlags) {
       _prtcl(cLine, kPrtTerm);
     } else if (iKind == kComment && iState == 2) {
       bComment = true;
-      cComment = Trim(cBody.substr(1));
+      cComment = TrimBlanks(cBody.substr(1));
     } else if (iKind == kData && bEntry) {
       cValues += ' ';
       cValues += cLine;
@@ -283,9 +263,9 @@ int _iparcmd(std::span<void* const> pVal) {
   if (CmdSwitch(pVal, 11) != 0) return Stop("GRAPHIC", -kIparErrCmdPar);
 
   const std::string cValues(LTrim(CmdText(pVal, 1)));
-  const std::string cUser(Trim(CmdText(pVal, 6)));
-  const std::string cPds(Trim(CmdText(pVal, 7)));
-  const std::string cMember(Trim(CmdText(pVal, 8)));
+  const std::string cUser(TrimBlanks(CmdText(pVal, 6)));
+  const std::string cPds(TrimBlanks(CmdText(pVal, 7)));
+  const std::string cMember(TrimBlanks(CmdText(pVal, 8)));
   const bool bDelete = CmdSwitch(pVal, 2) != 0;
   const bool bNoConfirm = CmdSwitch(pVal, 3) != 0;
   bool bRead = CmdSwitch(pVal, 4) != 0;
@@ -371,7 +351,7 @@ int _iparcmd(std::span<void* const> pVal) {
 int _ipardcl(std::span<void* const> pVal) {
   const int iFlags = CmdSwitch(pVal, 5) != 0 ? kFlgTrace : 0;
   TraceScope sTr("ipardcl", iFlags);
-  const std::string cComment(Trim(CmdText(pVal, 3)));
+  const std::string cComment(TrimBlanks(CmdText(pVal, 3)));
   int iStatus = 0;
   SIPAR* pPar = _ipardef(CmdText(pVal, 0), CmdText(pVal, 1), CmdText(pVal, 2), cComment.c_str(),
                          kIparDynamic | iFlags, &iStatus);

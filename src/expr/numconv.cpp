@@ -14,25 +14,10 @@
 #include <system_error>
 #include <type_traits>
 
+#include "util/strings.h"
+
 namespace hv {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 // +1 for "inf" / "+inf", -1 for "-inf", 0 for anything else.
 int InfWord(std::string_view s) {
@@ -72,7 +57,7 @@ bool IsRealSyntax(std::string_view s) {
 // with the trimmed text in cOut.
 int Front(const char* cText, std::size_t nLen, std::string_view& cOut) {
   if (nLen == 0) return 1;
-  cOut = Trim(std::string_view(cText, nLen));
+  cOut = TrimBlanks(std::string_view(cText, nLen));
   return cOut.empty() ? 1 : 0;
 }
 
@@ -160,7 +145,7 @@ std::size_t FindWord(std::string_view s, const char* cWord) {
 // a TO b [BY s]: a, a +- s, ... while not past b.
 template <typename T>
 int RangeConv(std::string_view s, std::size_t iTo, T* pOut, int iStride, int iMax) {
-  std::string_view cA = Trim(s.substr(0, iTo));
+  std::string_view cA = TrimBlanks(s.substr(0, iTo));
   std::string_view cRest = s.substr(iTo + 2);
   std::string_view cB = cRest, cS;
   bool bStep = false;
@@ -172,9 +157,9 @@ int RangeConv(std::string_view s, std::size_t iTo, T* pOut, int iStride, int iMa
   T a{}, b{}, st{1};
   // An empty first value would read as "one element"; it is a range error.
   if (int iRc = Scalar(cA, &a); iRc != 0) return iRc == 1 ? -3 : iRc;
-  if (int iRc = Scalar(Trim(cB), &b); iRc != 0) return iRc == 1 ? -3 : -1;
+  if (int iRc = Scalar(TrimBlanks(cB), &b); iRc != 0) return iRc == 1 ? -3 : -1;
   if (bStep) {
-    if (int iRc = Scalar(Trim(cS), &st); iRc != 0) return iRc == 1 ? -3 : -1;
+    if (int iRc = Scalar(TrimBlanks(cS), &st); iRc != 0) return iRc == 1 ? -3 : -1;
   }
   // Integer arithmetic stays exact in 64 bits; reals go through double.
   using W = std::conditional_t<std::is_integral_v<T>, int64_t, double>;
@@ -184,14 +169,18 @@ int RangeConv(std::string_view s, std::size_t iTo, T* pOut, int iStride, int iMa
   if (wB < wA) wS = -wS;
   double dQuot = static_cast<double>((wB - wA) / wS);
   // 0 TO 0.3 BY 0.1 divides to 2.9999999999999996: the end value that the
-  // user wrote must not be lost to rounding of the step.
-  if constexpr (!std::is_integral_v<T>) dQuot += 1e-9 * std::max(1.0, std::fabs(dQuot));
+  // user wrote must not be lost to rounding of the step. The allowance is a
+  // few thousand rounding units, far below one step even for ranges of a
+  // thousand million values (a relative 1e-9 would add a value past b there).
+  if constexpr (!std::is_integral_v<T>) dQuot += 1e-12 * std::max(1.0, std::fabs(dQuot));
   double dCount = std::trunc(dQuot) + 1;
   if (!(dCount >= 0)) dCount = 0;  // NaN from inf - inf
   int n = iMax < 0 ? 0 : iMax;
   if (dCount < n) n = static_cast<int>(dCount);
-  for (int i = 0; i < n; ++i)
-    if (pOut) pOut[static_cast<std::ptrdiff_t>(i) * iStride] = static_cast<T>(wA + wS * i);
+  // Counting only must not walk a range of two thousand million elements.
+  if (pOut != nullptr)
+    for (int i = 0; i < n; ++i)
+      pOut[static_cast<std::ptrdiff_t>(i) * iStride] = static_cast<T>(wA + wS * i);
   return n;
 }
 
@@ -230,7 +219,7 @@ int ListField(std::string_view f, T* pOut, int iStride, int iMax, int& n) {
 template <typename T>
 int VecConv(const char* cText, std::size_t nLen, T* pOut, int iStride, int iMax) {
   if (cText == nullptr) return 0;
-  std::string_view s = Trim(std::string_view(cText, nLen));
+  std::string_view s = TrimBlanks(std::string_view(cText, nLen));
   if (s.empty()) return 0;
   if (std::size_t iTo = FindWord(s, "TO"); iTo != std::string_view::npos)
     return RangeConv(s, iTo, pOut, iStride, iMax);
@@ -241,7 +230,7 @@ int VecConv(const char* cText, std::size_t nLen, T* pOut, int iStride, int iMax)
     std::size_t iComma = s.find(',', iPos);
     std::string_view f =
         s.substr(iPos, iComma == std::string_view::npos ? std::string_view::npos : iComma - iPos);
-    if (Trim(f).empty()) {
+    if (TrimBlanks(f).empty()) {
       ++n;
     } else if (int iRc = ListField(f, pOut, iStride, iMax, n); iRc != 0) {
       return iRc;
@@ -398,12 +387,21 @@ int c2vb(const char* cText, int8_t* pOut, int iStride, int iMax) {
   return cn2vb(cText, Len(cText), pOut, iStride, iMax);
 }
 
+// The most values cn2vdalc allocates (128 MB of doubles).
+constexpr int kAlcMax = 1 << 24;
+
 std::vector<double> cn2vdalc(const char* cText, std::size_t nLen, int* pCount, double dFill) {
   int iDummy = 0;
   int& iCount = pCount ? *pCount : iDummy;
-  int n = cn2vd(cText, nLen, nullptr, 1, std::numeric_limits<int>::max());
+  // A short text can ask for a huge range ("1 TO 1E9"): more values than
+  // kAlcMax is refused as out of memory instead of filling gigabytes.
+  int n = cn2vd(cText, nLen, nullptr, 1, kAlcMax + 1);
   if (n <= 0) {
     iCount = -2;
+    return {};
+  }
+  if (n > kAlcMax) {
+    iCount = -1;
     return {};
   }
   std::vector<double> dOut;

@@ -37,7 +37,8 @@ int c2vw(const char* cText, int16_t* pOut, int iStride, int iMax);
 int c2vb(const char* cText, int8_t* pOut, int iStride, int iMax);
 
 // Counts the values, allocates that many doubles preset to dFill and converts
-// into them. Empty vector with *pCount -2 (no or inconsistent values) or -1.
+// into them. Empty vector with *pCount -2 (no or inconsistent values) or -1
+// (no memory, or more than 16777216 values).
 std::vector<double> cn2vdalc(const char* cText, std::size_t nLen, int* pCount, double dFill);
 std::vector<double> c2vdalc(const char* cText, int* pCount, double dFill);
 

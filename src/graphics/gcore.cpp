@@ -17,6 +17,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
 #include "graphics/x11/x11dev.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -29,25 +30,11 @@ std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
 
 std::string_view SkipBlanks(const char* c) {
   std::string_view s(c);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   return s;
 }
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Device code of a file extension, 0 when not recognised.
 int ExtCode(std::string_view cFile) {
@@ -244,7 +231,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
-  std::string_view s = Trim(cDevice);
+  std::string_view s = TrimSpace(cDevice);
   std::size_t iColon = s.find(':');
   int iCode = 0;
   if (iColon != std::string_view::npos) {  // device:file
@@ -577,7 +564,7 @@ int _GSize(const char* cText, double* dSize, int iFlags) {
     if (iN == 2) dSize[1] = d[1];
     return GErr(4);
   }
-  std::string_view s = Trim(cText);
+  std::string_view s = TrimSpace(cText);
   if (EqualNoCase(s, "NONE") || s == "*") return 0;
   static constexpr double dDin[8][2] = {{84.0, 118.8}, {59.4, 84.0}, {42.0, 59.4},
                                         {29.7, 42.0},  {21.0, 29.7}, {14.85, 21.0},

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "util/strings.h"
+
 namespace hv {
 namespace {
 
@@ -23,8 +25,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 

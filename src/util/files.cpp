@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "util/spawn.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -27,8 +28,6 @@ namespace hv {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The name as a program argument: a relative name that begins with "-" gets
 // "./" in front, so that no program takes it for an option.
@@ -287,12 +286,6 @@ std::size_t CloseParen(std::string_view cText, std::size_t iOpen) {
     }
   }
   return std::string_view::npos;
-}
-
-std::string_view TrimBlanks(std::string_view c) {
-  while (!c.empty() && IsBlank(c.front())) c.remove_prefix(1);
-  while (!c.empty() && IsBlank(c.back())) c.remove_suffix(1);
-  return c;
 }
 
 }  // namespace
@@ -578,13 +571,9 @@ int ugetkval(std::string_view cText, std::string_view cKey, std::string& cValue,
   TraceScope sTr("files(ugetkval)", iFlags);
   cValue.clear();
   if (cKey.empty() || cKey.size() > cText.size()) return 0;
-  const auto pEq = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  };
-  const auto pHit = std::search(cText.begin(), cText.end(), cKey.begin(), cKey.end(), pEq);
-  if (pHit == cText.end()) return 0;
-  const std::size_t iAfter = static_cast<std::size_t>(pHit - cText.begin()) + cKey.size();
+  const std::size_t iHit = FindNoCase(cText, cKey);
+  if (iHit == std::string_view::npos) return 0;
+  const std::size_t iAfter = iHit + cKey.size();
   std::size_t i = iAfter;
   while (i < cText.size() && IsBlank(cText[i])) ++i;
   if (i == cText.size() || cText[i] != '(') return static_cast<int>(iAfter);

@@ -8,12 +8,6 @@
 namespace hv {
 namespace {
 
-int Lower(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u;
-}
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::optional<std::string> Join(std::initializer_list<const char*> cParts) {
   std::size_t n = 0;
   for (const char* c : cParts) {
@@ -31,18 +25,14 @@ std::optional<std::string> Join(std::initializer_list<const char*> cParts) {
   }
 }
 
-bool EqualNoCase(const char* a, const char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
+// A lower-cased character as an unsigned byte, so that differences order
+// texts as strcmp does.
+int LowerByte(char c) { return static_cast<unsigned char>(Lower(c)); }
 
 // First place of cPart (nPart characters) within cText (nText characters).
 const char* Search(const char* cText, std::size_t nText, const char* cPart, std::size_t nPart) {
-  if (nPart > nText) return nullptr;
-  for (std::size_t i = 0; i + nPart <= nText; ++i)
-    if (EqualNoCase(cText + i, cPart, nPart)) return cText + i;
-  return nullptr;
+  const std::size_t i = FindNoCase({cText, nText}, {cPart, nPart});
+  return i == std::string_view::npos ? nullptr : cText + i;
 }
 
 // Wildcard match of a counted pattern. Segments between "*" are matched at
@@ -51,16 +41,14 @@ const char* Search(const char* cText, std::size_t nText, const char* cPart, std:
 int Wild(std::string_view t, std::string_view p) {
   std::size_t iStar = p.find('*');
   if (iStar == std::string_view::npos)
-    return t.size() == p.size() && EqualNoCase(t.data(), p.data(), p.size()) ? 1 : 0;
-  if (t.size() < iStar || !EqualNoCase(t.data(), p.data(), iStar)) return 0;
+    return EqualNoCase(t, p) ? 1 : 0;
+  if (!StartsNoCase(t, p.substr(0, iStar))) return 0;
   t.remove_prefix(iStar);
   p.remove_prefix(iStar + 1);
   while (true) {
     iStar = p.find('*');
     if (iStar == std::string_view::npos) {  // the last segment ends the text
-      return t.size() >= p.size() && EqualNoCase(t.data() + t.size() - p.size(), p.data(), p.size())
-                 ? 1
-                 : 0;
+      return t.size() >= p.size() && EqualNoCase(t.substr(t.size() - p.size()), p) ? 1 : 0;
     }
     const char* pAt = Search(t.data(), t.size(), p.data(), iStar);
     if (pAt == nullptr) return 0;
@@ -94,7 +82,7 @@ std::optional<std::string> strndup2(const char* a, std::size_t n, const char* b,
 int stricmp(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 1;
   for (std::size_t i = 0;; ++i) {
-    int d = Lower(a[i]) - Lower(b[i]);
+    int d = LowerByte(a[i]) - LowerByte(b[i]);
     if (d != 0 || a[i] == '\0') return d;
   }
 }
@@ -102,7 +90,7 @@ int stricmp(const char* a, const char* b) {
 int strnicmp(const char* a, const char* b, std::size_t n) {
   if (a == nullptr || b == nullptr) return 1;
   for (std::size_t i = 0; i < n; ++i) {
-    int d = Lower(a[i]) - Lower(b[i]);
+    int d = LowerByte(a[i]) - LowerByte(b[i]);
     if (d != 0 || a[i] == '\0') return d;
   }
   return 0;
@@ -110,14 +98,7 @@ int strnicmp(const char* a, const char* b, std::size_t n) {
 
 int stricnb(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return -1;
-  auto Trim = [](const char* c) {
-    std::string_view s(c);
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-  };
-  std::string_view sa = Trim(a), sb = Trim(b);
-  return sa.size() == sb.size() && EqualNoCase(sa.data(), sb.data(), sa.size()) ? 0 : 1;
+  return EqualNoCase(TrimBlanks(a), TrimBlanks(b)) ? 0 : 1;
 }
 
 int striwld(const char* cText, const char* cPattern) {
@@ -177,25 +158,23 @@ char* strtrim(char* cText) {
 
 char* strlwr(char* cText) {
   if (cText == nullptr) return nullptr;
-  for (char* p = cText; *p; ++p) *p = static_cast<char>(Lower(*p));
+  for (char* p = cText; *p; ++p) *p = Lower(*p);
   return cText;
 }
 
 char* strupr(char* cText) {
   if (cText == nullptr) return nullptr;
-  for (char* p = cText; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  for (char* p = cText; *p; ++p) *p = Upper(*p);
   return cText;
 }
 
 std::string& strlwr(std::string& cText) {
-  for (char& c : cText) c = static_cast<char>(Lower(c));
+  for (char& c : cText) c = Lower(c);
   return cText;
 }
 
 std::string& strupr(std::string& cText) {
-  for (char& c : cText)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : cText) c = Upper(c);
   return cText;
 }
 

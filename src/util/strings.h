@@ -3,7 +3,8 @@
 // trimming. Arguments that may be absent are pointers; a function given an
 // absent argument returns its "none" value (stated per function). Results
 // are std::string, so that nothing here has to be freed by hand; the names
-// live in namespace hv and so never meet the C library's.
+// live in namespace hv and so never meet the C library's. The CamelCase
+// helpers further down work on std::string_view and ASCII characters.
 #pragma once
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hv {
@@ -62,6 +64,50 @@ char* strlwr(char* cText);
 char* strupr(char* cText);
 std::string& strlwr(std::string& cText);
 std::string& strupr(std::string& cText);
+
+// Character classes and case folding for the command language and the
+// file formats: ASCII only, whatever the locale; other bytes are neither
+// letters nor digits and fold to themselves.
+// A blank separates words: space or tab.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// White space in the C library's sense: also line feed, carriage return,
+// vertical tab and form feed.
+constexpr bool IsSpace(char c) { return IsBlank(c) || (c >= '\n' && c <= '\r'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text without leading and trailing blanks (space, tab).
+constexpr std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+// The text without leading and trailing white space (IsSpace).
+constexpr std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Comparisons and search ignoring case.
+constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+// True when s begins with p.
+constexpr bool StartsNoCase(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && EqualNoCase(s.substr(0, p.size()), p);
+}
+// First place of p in s at or after iFrom, or npos.
+constexpr std::size_t FindNoCase(std::string_view s, std::string_view p, std::size_t iFrom = 0) {
+  for (std::size_t i = iFrom; i + p.size() <= s.size(); ++i)
+    if (EqualNoCase(s.substr(i, p.size()), p)) return i;
+  return std::string_view::npos;
+}
 
 // Enlarges (or shrinks) a block to nCount elements, new elements zeroed:
 // 0, or -1 with errno ENOMEM when memory runs out.

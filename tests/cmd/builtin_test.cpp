@@ -19,17 +19,7 @@ namespace {
 
 int Nothing(std::span<void* const>) { return 0; }
 
-class Builtin : public test::CmdRuntime {
- protected:
-  void Run(const std::string& cLine) {
-    test::StdinFeed sIn("");
-    test::FdCapture sOut(1), sErr(2);
-    (void)_cmddec(cLine.c_str(), 0);
-    cOut = sOut.Text();
-    cErr = sErr.Text();
-  }
-  std::string cOut, cErr;
-};
+using Builtin = test::CmdLineRuntime;
 
 TEST_F(Builtin, HelpListsVisibleCommands) {
   ASSERT_EQ(0, _cmddef("P:(a(2)) |rest(t(c))", Nothing, kCmdDefHidden));

@@ -1,6 +1,7 @@
 // Helpers shared by the runtime's tests: capturing what a call writes to a
 // descriptor, feeding standard input, and a fresh runtime per test with its
-// protocol in a private temporary directory.
+// protocol in a private temporary directory, also one that runs whole
+// command lines.
 #pragma once
 
 #include <fcntl.h>
@@ -118,6 +119,21 @@ class CmdRuntime : public ::testing::Test {
   std::string cDir;
   std::string cOldTmp;
   bool bHadTmp = false;
+};
+
+// A runtime that decodes whole command lines as typed, with standard input
+// at its end (so not a terminal); Run keeps what a line wrote to standard
+// output and standard error in cOut and cErr.
+class CmdLineRuntime : public CmdRuntime {
+ protected:
+  void Run(const std::string& cLine) {
+    StdinFeed sIn("");
+    FdCapture sOut(1), sErr(2);
+    (void)_cmddec(cLine.c_str(), 0);
+    cOut = sOut.Text();
+    cErr = sErr.Text();
+  }
+  std::string cOut, cErr;
 };
 
 }  // namespace hv::test

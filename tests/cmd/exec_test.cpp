@@ -2,10 +2,7 @@
 // replacement texts, nesting), what is echoed, how errors are reported, and
 // whole sessions of the real program: a kept protocol run again as a script,
 // and the questions a script asks on a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +13,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd_fixture.h"
+#include "support/program.h"
 #include "support/pty.h"
 
 namespace hv {
@@ -371,80 +369,11 @@ TEST_F(Exec, DebugTrace) {
 
 // ---- Whole sessions of the real program -----------------------------------
 
-class ExecSession : public ::testing::Test {
+class ExecSession : public test::ProgramTest {
  protected:
-  void SetUp() override {
-    const char* c = std::getenv("HV_BINARY");
-    ASSERT_NE(nullptr, c) << "HV_BINARY is not set";
-    cBinary = c;
-    char cTmpl[] = "/tmp/hvexecXXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(cTmpl));
-    cRoot = cTmpl;
-    fs::create_directory(cRoot / "work");
-    fs::create_directory(cRoot / "tmp");
-  }
-  void TearDown() override { fs::remove_all(cRoot); }
-
-  std::vector<fs::path> Kept() const {
-    std::vector<fs::path> c;
-    for (const auto& e : fs::directory_iterator(cRoot / "work"))
-      if (e.path().extension() == ".prot") c.push_back(e.path());
-    return c;
-  }
   void Write(const std::string& cName, const std::string& cText) {
     std::ofstream(cRoot / "work" / cName) << cText;
   }
-
-  // Runs hv in the work directory with stdin from a pipe; stdout and the
-  // exit code come back.
-  int RunPiped(const std::string& cInput, std::string& cOut) {
-    int iIn[2], iOut[2];
-    if (::pipe(iIn) != 0 || ::pipe(iOut) != 0) return -1;
-    pid_t iPid = ::fork();
-    if (iPid == 0) {
-      ::dup2(iIn[0], 0);
-      ::dup2(iOut[1], 1);
-      int iNull = ::open("/dev/null", O_WRONLY);
-      ::dup2(iNull, 2);
-      ::close(iIn[0]);
-      ::close(iIn[1]);
-      ::close(iOut[0]);
-      ::close(iOut[1]);
-      if (::chdir((cRoot / "work").c_str()) != 0) ::_exit(126);
-      ::setenv("TMPDIR", (cRoot / "tmp").c_str(), 1);
-      ::setenv("SHELL", "/bin/sh", 1);
-      ::execl(cBinary.c_str(), cBinary.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(iIn[0]);
-    ::close(iOut[1]);
-    if (::write(iIn[1], cInput.data(), cInput.size()) < 0) return -1;
-    ::close(iIn[1]);
-    cOut.clear();
-    char cBuf[4096];
-    for (ssize_t n; (n = ::read(iOut[0], cBuf, sizeof cBuf)) > 0;) cOut.append(cBuf, n);
-    ::close(iOut[0]);
-    int iStatus = 0;
-    ::waitpid(iPid, &iStatus, 0);
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  }
-
-  void StartOnTerminal(test::PtyProcess& sPty) {
-    std::string cCmd = "cd '" + (cRoot / "work").string() + "' && TMPDIR='" +
-                       (cRoot / "tmp").string() + "' exec '" + cBinary + "'";
-    ASSERT_TRUE(sPty.Spawn({"/bin/sh", "-c", cCmd}));
-    ASSERT_TRUE(sPty.WaitFor("Enter Command : ", 10000)) << sPty.Output();
-  }
-  static void Answer(test::PtyProcess& sPty, const std::string& cWait, const std::string& cKeys,
-                     std::size_t& iFrom) {
-    ASSERT_TRUE(sPty.WaitFor(cWait, 10000, iFrom)) << "waiting for " << cWait << "\n"
-                                                   << sPty.Output();
-    iFrom = sPty.Output().find(cWait, iFrom) + cWait.size();
-    ASSERT_TRUE(sPty.Send(cKeys));
-  }
-
-  std::string cBinary;
-  fs::path cRoot;
 };
 
 TEST_F(ExecSession, KeptProtocolRunsAgain) {

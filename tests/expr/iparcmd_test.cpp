@@ -17,6 +17,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "support/program.h"
 #include "support/pty.h"
 
 namespace hv {
@@ -40,15 +41,15 @@ std::string ReadFile(const std::string& cPath) {
   return ss.str();
 }
 
-class IparCmd : public test::CmdRuntime {
+class IparCmd : public test::CmdLineRuntime {
  protected:
   void SetUp() override {
-    CmdRuntime::SetUp();
+    CmdLineRuntime::SetUp();
     IparSetStore(&lStore);
   }
   void TearDown() override {
     IparSetStore(nullptr);
-    CmdRuntime::TearDown();
+    CmdLineRuntime::TearDown();
   }
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit, const char* cComment = nullptr,
              int iFlags = kIparDynamic) {
@@ -57,14 +58,6 @@ class IparCmd : public test::CmdRuntime {
     SIPAR* p = _ipardef(cRef, cType, cInit, cComment, iFlags, &iStatus);
     EXPECT_EQ(0, iStatus) << cRef;
     return p;
-  }
-  // Runs a command line with stdin not a terminal.
-  void Run(const std::string& cLine) {
-    test::StdinFeed sIn("");
-    test::FdCapture sOut(1), sErr(2);
-    (void)_cmddec(cLine.c_str(), 0);
-    cOut = sOut.Text();
-    cErr = sErr.Text();
   }
   int Read(const char* cName, const std::string& cFile, int iFlags = 0) {
     const std::string cText = Loaded(cFile);
@@ -81,7 +74,6 @@ class IparCmd : public test::CmdRuntime {
   }
 
   std::list<SIPAR> lStore;
-  std::string cOut, cErr;
 };
 
 using Doubles = std::vector<double>;
@@ -343,33 +335,24 @@ TEST_F(IparCmd, Delete) {
   EXPECT_EQ("C long 0 \nS long 1 \n", cOut);
 }
 
-TEST(IparCmdSession, DeleteAsksOnATerminal) {
-  const char* cBinary = std::getenv("HV_BINARY");
-  ASSERT_NE(nullptr, cBinary);
-  char cTmpl[] = "/tmp/hviparXXXXXX";
-  ASSERT_NE(nullptr, ::mkdtemp(cTmpl));
-  const std::string cCmd =
-      std::string("cd ") + cTmpl + " && TMPDIR=" + cTmpl + " exec '" + cBinary + "'";
+// The real program on a terminal.
+class IparCmdSession : public test::ProgramTest {};
+
+TEST_F(IparCmdSession, DeleteAsksOnATerminal) {
   test::PtyProcess sPty;
-  ASSERT_TRUE(sPty.Spawn({"/bin/sh", "-c", cCmd}));
-  auto Answer = [&](const std::string& cWait, const std::string& cKeys, std::size_t& iFrom) {
-    ASSERT_TRUE(sPty.WaitFor(cWait, 10000, iFrom)) << cWait << "\n" << sPty.Output();
-    iFrom = sPty.Output().find(cWait, iFrom) + cWait.size();
-    ASSERT_TRUE(sPty.Send(cKeys));
-  };
+  ASSERT_NO_FATAL_FAILURE(StartOnTerminal(sPty));
   std::size_t iFrom = 0;
-  Answer("Enter Command : ", "IPARDCL X /TYPE(long) /INIT(3)\r", iFrom);
-  Answer("Enter Command : ", "IPAR X /DELETE\r", iFrom);
-  Answer("X\r\nDelete (y/n)? ", "n\r", iFrom);
-  Answer("Enter Command : ", "IPAR X\r", iFrom);
-  Answer("X long 3 \r\nEnter Command : ", "IPAR X /DELETE\r", iFrom);
-  Answer("Delete (y/n)? ", "y\r", iFrom);
-  Answer("Enter Command : ", "IPAR\r", iFrom);
-  Answer("Enter Command : ", "quit\r", iFrom);
+  Answer(sPty, "Enter Command : ", "IPARDCL X /TYPE(long) /INIT(3)\r", iFrom);
+  Answer(sPty, "Enter Command : ", "IPAR X /DELETE\r", iFrom);
+  Answer(sPty, "X\r\nDelete (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "IPAR X\r", iFrom);
+  Answer(sPty, "X long 3 \r\nEnter Command : ", "IPAR X /DELETE\r", iFrom);
+  Answer(sPty, "Delete (y/n)? ", "y\r", iFrom);
+  Answer(sPty, "Enter Command : ", "IPAR\r", iFrom);
+  Answer(sPty, "Enter Command : ", "quit\r", iFrom);
   EXPECT_EQ(0, sPty.Wait(10000));
   // After "yes" the plain listing shows nothing.
   EXPECT_NE(std::string::npos, sPty.Output().find("IPAR\r\nEnter Command : quit")) << sPty.Output();
-  fs::remove_all(cTmpl);
 }
 
 }  // namespace

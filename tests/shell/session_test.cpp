@@ -1,10 +1,5 @@
 // Whole sessions of the real program: what becomes of the protocol file, the
 // questions of EXIT, and interrupts on a real terminal.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +8,7 @@
 
 #include "cmd/cmd.h"
 #include "shell/hverrmsg.h"
+#include "support/program.h"
 #include "support/pty.h"
 
 namespace hv {
@@ -20,76 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A working directory and a directory for temporary files, both fresh.
-class Session : public ::testing::Test {
+class Session : public test::ProgramTest {
  protected:
-  void SetUp() override {
-    const char* c = std::getenv("HV_BINARY");
-    ASSERT_NE(nullptr, c) << "HV_BINARY is not set";
-    cBinary = c;
-    char cTmpl[] = "/tmp/hvsessionXXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(cTmpl));
-    cRoot = cTmpl;
-    fs::create_directory(cRoot / "work");
-    fs::create_directory(cRoot / "tmp");
-  }
-  void TearDown() override { fs::remove_all(cRoot); }
-
   static std::vector<std::string> Files(const fs::path& p) {
     std::vector<std::string> c;
     for (const auto& e : fs::directory_iterator(p)) c.push_back(e.path().filename().string());
     return c;
   }
-  std::vector<std::string> Kept() const {
-    std::vector<std::string> c;
-    for (const std::string& f : Files(cRoot / "work"))
-      if (f.size() > 5 && f.ends_with(".prot")) c.push_back(f);
-    return c;
-  }
-
-  // Runs hv with stdin from a pipe; returns the exit code.
-  int RunPiped(const std::string& cInput) {
-    int iPipe[2];
-    if (::pipe(iPipe) != 0) return -1;
-    pid_t iPid = ::fork();
-    if (iPid == 0) {
-      ::dup2(iPipe[0], 0);
-      ::close(iPipe[0]);
-      ::close(iPipe[1]);
-      int iNull = ::open("/dev/null", O_WRONLY);
-      ::dup2(iNull, 1);
-      ::dup2(iNull, 2);
-      if (::chdir((cRoot / "work").c_str()) != 0) ::_exit(126);
-      ::setenv("TMPDIR", (cRoot / "tmp").c_str(), 1);
-      ::execl(cBinary.c_str(), cBinary.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(iPipe[0]);
-    if (::write(iPipe[1], cInput.data(), cInput.size()) < 0) return -1;
-    ::close(iPipe[1]);
-    int iStatus = 0;
-    ::waitpid(iPid, &iStatus, 0);
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  }
-
-  // Starts hv on a pseudo-terminal in the work directory.
-  void StartOnTerminal(test::PtyProcess& sPty) {
-    std::string cCmd = "cd '" + (cRoot / "work").string() + "' && TMPDIR='" +
-                       (cRoot / "tmp").string() + "' exec '" + cBinary + "'";
-    ASSERT_TRUE(sPty.Spawn({"/bin/sh", "-c", cCmd}));
-    ASSERT_TRUE(sPty.WaitFor("Enter Command : ", 10000)) << sPty.Output();
-  }
-  // Sends keys once the text shows up after position iFrom.
-  static void Answer(test::PtyProcess& sPty, const std::string& cWait, const std::string& cKeys,
-                     std::size_t& iFrom) {
-    ASSERT_TRUE(sPty.WaitFor(cWait, 10000, iFrom)) << "waiting for " << cWait << "\n"
-                                                   << sPty.Output();
-    iFrom = sPty.Output().find(cWait, iFrom) + cWait.size();
-    ASSERT_TRUE(sPty.Send(cKeys));
-  }
-
-  std::string cBinary;
-  fs::path cRoot;
 };
 
 TEST_F(Session, ProtocolKeptOnlyAfterExit) {

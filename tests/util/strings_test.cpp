@@ -117,6 +117,29 @@ TEST(Strings, TrimAndCase) {
   EXPECT_EQ("mixed", strlwr(s));
 }
 
+// The view helpers: blanks are space and tab only, white space adds line
+// ends, and case folds for ASCII letters only, whatever the locale.
+TEST(Strings, ViewHelpers) {
+  EXPECT_EQ("a \n b", TrimBlanks(" \t a \n b\t "));
+  EXPECT_EQ("x\r", TrimBlanks("x\r"));
+  EXPECT_EQ("a \n b", TrimSpace("\r\n\v\f a \n b\t\n"));
+  EXPECT_EQ("", TrimBlanks(" \t"));
+  EXPECT_EQ("", TrimSpace("\n"));
+
+  EXPECT_TRUE(EqualNoCase("GRead", "gREAD"));
+  EXPECT_FALSE(EqualNoCase("abc", "abcd"));
+  EXPECT_FALSE(EqualNoCase("@", "`"));          // neighbours of the letters
+  EXPECT_FALSE(EqualNoCase("\xC4", "\xE4"));  // not ASCII: never folded
+  EXPECT_EQ('\xC4', Upper('\xC4'));
+  EXPECT_EQ('\xC4', Lower('\xC4'));
+  EXPECT_TRUE(StartsNoCase("EXIT", "ex"));
+  EXPECT_FALSE(StartsNoCase("EX", "exit"));
+  EXPECT_EQ(2u, FindNoCase("1 TO 5 by 2", "to", 2));
+  EXPECT_EQ(7u, FindNoCase("1 TO 5 by 2", "BY"));
+  EXPECT_EQ(std::string_view::npos, FindNoCase("1 TO 5", "to", 3));
+  EXPECT_EQ(std::string_view::npos, FindNoCase("ab", "abc"));
+}
+
 TEST(Strings, Recalloc) {
   std::vector<int> v = {1, 2};
   EXPECT_EQ(0, recalloc(v, 5));
