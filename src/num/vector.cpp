@@ -114,19 +114,19 @@ void FillMissing(double* out, int so, int n) { vfill(out, so, n, kMissing); }
 // The marker test uses bitwise | so that both comparisons stay branch-free.
 int vadd(const double* a, int sa, const double* b, int sb, double* out, int so, int n) {
   Map2(a, sa, b, sb, out, so, n,
-       [](double x, double y) { return (x == kMissing) | (y == kMissing) ? kMissing : x + y; });
+       [](double x, double y) { return ((x == kMissing) | (y == kMissing)) ? kMissing : x + y; });
   return 0;
 }
 
 int vsub(const double* a, int sa, const double* b, int sb, double* out, int so, int n) {
   Map2(a, sa, b, sb, out, so, n,
-       [](double x, double y) { return (x == kMissing) | (y == kMissing) ? kMissing : x - y; });
+       [](double x, double y) { return ((x == kMissing) | (y == kMissing)) ? kMissing : x - y; });
   return 0;
 }
 
 int vmul(const double* a, int sa, const double* b, int sb, double* out, int so, int n) {
   Map2(a, sa, b, sb, out, so, n,
-       [](double x, double y) { return (x == kMissing) | (y == kMissing) ? kMissing : x * y; });
+       [](double x, double y) { return ((x == kMissing) | (y == kMissing)) ? kMissing : x * y; });
   return 0;
 }
 
