@@ -15,6 +15,7 @@
 #include "cmd/message.h"
 #include "expr/iparcmd.h"
 #include "util/spawn.h"
+#include "util/strings.h"
 
 namespace hv {
 
@@ -101,7 +102,7 @@ class ShellSignals {
 
 int _cmdcmdshell(std::span<void* const> pVal) {
   std::string_view cCmd = pVal.empty() ? "" : CmdText(pVal, 0);
-  while (!cCmd.empty() && (cCmd.front() == ' ' || cCmd.front() == '\t')) cCmd.remove_prefix(1);
+  while (!cCmd.empty() && IsBlank(cCmd.front())) cCmd.remove_prefix(1);
   // Running a command line through the user's shell is this command's job.
   const char* cShell = std::getenv("SHELL");
   if (cShell == nullptr || *cShell == '\0') cShell = "/bin/sh";

@@ -3,7 +3,6 @@
 #include "cmd/cmditem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -70,7 +69,7 @@ bool Forbidden(char cPrev, char cNew) {
 // The T attribute: a type letter or a number (5 and above are all texts).
 bool ParseType(std::string_view cArg, int64_t& lType) {
   cArg = TrimBlanks(cArg);
-  if (cArg.size() == 1 && !std::isdigit(static_cast<unsigned char>(cArg[0]))) {
+  if (cArg.size() == 1 && !IsDigit(cArg[0])) {
     static constexpr std::string_view cLetters = "bilrdcf";
     std::size_t i = cLetters.find(Lower(cArg[0]));
     if (i == std::string_view::npos) return false;

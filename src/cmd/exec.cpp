@@ -4,7 +4,6 @@
 // Every script has its own stack of levels; the nesting depth, the stop count
 // and the statement counter live in sCMD and are shared by all scripts.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 // straight from the registry, so the listing always shows the abbreviations,
 // aliases and defaults in force.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -101,7 +100,7 @@ int _cmdcmdHelp(std::span<void* const> pVal) {
   const int iFlags = !pVal.empty() && CmdSwitch(pVal, pVal.size() - 1) != 0 ? kFlgTrace : 0;
   TraceScope sTr("cmdhelp", iFlags);
   std::string_view cWant = pVal.empty() ? "" : CmdText(pVal, 0);
-  while (!cWant.empty() && (cWant.front() == ' ' || cWant.front() == '\t')) cWant.remove_prefix(1);
+  while (!cWant.empty() && IsBlank(cWant.front())) cWant.remove_prefix(1);
   const std::string cPattern(cWant);
   HelpOut sOut;
   for (const SCMDITEM& sCmd : sCMD.lCmds) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
+#include "util/strings.h"
 
 namespace hv {
 namespace {
@@ -149,7 +150,7 @@ int _pyes(const char* cQuestion) {
     while (!bInvalid) {
       char c = 0;
       if (ReadByte(c) == 0) return iState == kAfterN ? 0 : 1;
-      if (c == ' ' || c == '\t') continue;
+      if (IsBlank(c)) continue;
       if (c == '\n') return iState == kAfterN ? 0 : 1;
       if (iState == kNone && (c == 'y' || c == 'Y')) {
         iState = kAfterY;

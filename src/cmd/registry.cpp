@@ -5,14 +5,11 @@
 #include "expr/ipar.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +20,9 @@
 #include "cmd/builtin.h"
 #include "cmd/readline.h"
 #include "util/files.h"
+#include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
-
-extern char** environ;
 
 namespace hv {
 
@@ -283,24 +279,16 @@ int _cmdterm(void* pUnused, int iFlags) {
 
 int _cmdshell(const char* cCommand, int iFlags) {
   TraceScope sTr("cmdshell", iFlags);
-  std::string cCmd = cCommand != nullptr ? cCommand : "";
+  std::string_view cCmd = cCommand != nullptr ? cCommand : "";
   std::size_t i = cCmd.find_first_not_of(" \t");
-  cCmd.erase(0, i == std::string::npos ? cCmd.size() : i);
-  char cSh[] = "/bin/sh";
-  char cC[] = "-c";
-  std::vector<char*> pArgv = {cSh, cC, cCmd.data(), nullptr};
+  cCmd.remove_prefix(i == std::string_view::npos ? cCmd.size() : i);
+  const std::string cArgv[] = {"/bin/sh", "-c", std::string(cCmd)};
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t iPid = -1;
   int iStatus = -1;
-  if (int iErr = ::posix_spawn(&iPid, "/bin/sh", nullptr, nullptr, pArgv.data(), environ);
-      iErr != 0) {
-    errno = iErr;
-  } else {
-    int iWait = 0;
-    while (::waitpid(iPid, &iWait, 0) < 0 && errno == EINTR) {
-    }
-    iStatus = WIFEXITED(iWait) ? WEXITSTATUS(iWait) : -1;
+  {
+    ChildProc sChild;
+    if (sChild.Start(cArgv, 0, 1, 2) == 0) iStatus = sChild.Wait();
   }
   if (iStatus == 0) return 0;
   if (iStatus == 127 || iStatus == -1) {

@@ -117,30 +117,20 @@ class Parser {
   }
 
   // expression := sum { ("+" | "-") sum }
-  Parsed Expression() {
-    Parsed sL = Sum();
-    while (iErr == 0) {
-      SkipBlanks();
-      char c = Peek();
-      if (c != '+' && c != '-') break;
-      std::size_t nAt = nPos++;
-      Parsed sR = Sum();
-      if (iErr != 0) break;
-      sL = MakeOp(std::string(1, c), std::move(sL), std::move(sR));
-      if (TooDeep(sL, nAt)) break;
-    }
-    return sL;
-  }
+  Parsed Expression() { return Chain(&Parser::Sum, '+', '-'); }
 
   // sum := factor { ("*" | "/") factor }
-  Parsed Sum() {
-    Parsed sL = Factor();
+  Parsed Sum() { return Chain(&Parser::Factor, '*', '/'); }
+
+  // A left-associative run of fNext joined by the operators c1 and c2.
+  Parsed Chain(Parsed (Parser::*fNext)(), char c1, char c2) {
+    Parsed sL = (this->*fNext)();
     while (iErr == 0) {
       SkipBlanks();
       char c = Peek();
-      if (c != '*' && c != '/') break;
+      if (c != c1 && c != c2) break;
       std::size_t nAt = nPos++;
-      Parsed sR = Factor();
+      Parsed sR = (this->*fNext)();
       if (iErr != 0) break;
       sL = MakeOp(std::string(1, c), std::move(sL), std::move(sR));
       if (TooDeep(sL, nAt)) break;

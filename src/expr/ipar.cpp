@@ -15,6 +15,7 @@
 
 #include "cmd/message.h"
 #include "expr/numconv.h"
+#include "util/list.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -361,8 +362,8 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
   if (Find(cName) != nullptr) return Fail(1);
 
   SIPAR sNew;
-  sNew.cName.reserve(cName.size());
-  for (char c : cName) sNew.cName.push_back(Upper(c));
+  sNew.cName = cName;
+  strupr(sNew.cName);
   sNew.iType = TypeFromText(cType);
   if (sNew.iType < 0) return Fail(IparErr(kIparErrType));
   sNew.iSize = SizeOfType(sNew.iType);
@@ -532,7 +533,7 @@ int _ipardel(const char* cName, int iFlags) {
   if (p == nullptr) return iStatus;
   if ((p->iFlags & kIparDynamic) == 0) return IparErr(kIparErrStatic);
   if (p->iFlags & kIparReadOnly) return IparErr(kIparErrReadOnly);
-  IparStore().remove_if([p](const SIPAR& s) { return &s == p; });
+  (void)RemNode(IparStore(), p);
   return 0;
 }
 
@@ -574,11 +575,11 @@ int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags) {
 
 int _iparlst(const char* cRef, int iFlags) {
   TraceScope sTr("ipar(_iparlst)", iFlags);
-  int iStatus = 0;
-  SIPAR* p = _iparptr(cRef, iFlags & kFlgTrace, &iStatus);
-  if (p == nullptr) return iStatus;
   SBTARR sRef;
-  if (btreearr(cRef, std::strlen(cRef), &sRef, 0) < 0) return IparErr(kIparErrName);
+  std::string_view cName;
+  if (int iRc = ReadRef(cRef, sRef, cName); iRc != 0) return iRc;
+  SIPAR* p = Find(cName);
+  if (p == nullptr) return IparErr(kIparErrNotFound);
   SBTARR sSel;
   if (int iRc = _iparsel(*p, sRef, sSel, iFlags & kFlgTrace); iRc != 0) return iRc;
 

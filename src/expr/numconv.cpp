@@ -135,13 +135,6 @@ int Scalar(std::string_view s, int32_t* p) { return cn2l(s.data(), s.size(), p);
 int Scalar(std::string_view s, int16_t* p) { return cn2w(s.data(), s.size(), p); }
 int Scalar(std::string_view s, int8_t* p) { return cn2b(s.data(), s.size(), p); }
 
-// "TO" and "BY" in any case; npos when absent.
-std::size_t FindWord(std::string_view s, const char* cWord) {
-  for (std::size_t i = 0; i + 1 < s.size(); ++i)
-    if (Upper(s[i]) == cWord[0] && Upper(s[i + 1]) == cWord[1]) return i;
-  return std::string_view::npos;
-}
-
 // a TO b [BY s]: a, a +- s, ... while not past b.
 template <typename T>
 int RangeConv(std::string_view s, std::size_t iTo, T* pOut, int iStride, int iMax) {
@@ -149,7 +142,7 @@ int RangeConv(std::string_view s, std::size_t iTo, T* pOut, int iStride, int iMa
   std::string_view cRest = s.substr(iTo + 2);
   std::string_view cB = cRest, cS;
   bool bStep = false;
-  if (std::size_t iBy = FindWord(cRest, "BY"); iBy != std::string_view::npos) {
+  if (std::size_t iBy = FindNoCase(cRest, "BY"); iBy != std::string_view::npos) {
     cB = cRest.substr(0, iBy);
     cS = cRest.substr(iBy + 2);
     bStep = true;
@@ -221,7 +214,7 @@ int VecConv(const char* cText, std::size_t nLen, T* pOut, int iStride, int iMax)
   if (cText == nullptr) return 0;
   std::string_view s = TrimBlanks(std::string_view(cText, nLen));
   if (s.empty()) return 0;
-  if (std::size_t iTo = FindWord(s, "TO"); iTo != std::string_view::npos)
+  if (std::size_t iTo = FindNoCase(s, "TO"); iTo != std::string_view::npos)
     return RangeConv(s, iTo, pOut, iStride, iMax);
   // List form: comma fields; an empty field is an element left unchanged.
   int n = 0;
@@ -296,6 +289,8 @@ int ItemWalk(const char* cText, std::size_t nLen, int iMax, F&& fItem) {
   return n;
 }
 
+std::size_t Len(const char* c) { return c ? std::strlen(c) : 0; }
+
 }  // namespace
 
 int cn2d(const char* cText, std::size_t nLen, double* pOut) {
@@ -336,24 +331,12 @@ int cn2ul(const char* cText, std::size_t nLen, uint32_t* pOut) {
 int cn2w(const char* cText, std::size_t nLen, int16_t* pOut) { return IntConv(cText, nLen, pOut); }
 int cn2b(const char* cText, std::size_t nLen, int8_t* pOut) { return IntConv(cText, nLen, pOut); }
 
-int c2d(const char* cText, double* pOut) {
-  return cText ? cn2d(cText, std::strlen(cText), pOut) : cn2d(nullptr, 0, pOut);
-}
-int c2s(const char* cText, float* pOut) {
-  return cText ? cn2s(cText, std::strlen(cText), pOut) : cn2s(nullptr, 0, pOut);
-}
-int c2l(const char* cText, int32_t* pOut) {
-  return cText ? cn2l(cText, std::strlen(cText), pOut) : 1;
-}
-int c2ul(const char* cText, uint32_t* pOut) {
-  return cText ? cn2ul(cText, std::strlen(cText), pOut) : 1;
-}
-int c2w(const char* cText, int16_t* pOut) {
-  return cText ? cn2w(cText, std::strlen(cText), pOut) : 1;
-}
-int c2b(const char* cText, int8_t* pOut) {
-  return cText ? cn2b(cText, std::strlen(cText), pOut) : 1;
-}
+int c2d(const char* cText, double* pOut) { return cn2d(cText, Len(cText), pOut); }
+int c2s(const char* cText, float* pOut) { return cn2s(cText, Len(cText), pOut); }
+int c2l(const char* cText, int32_t* pOut) { return cn2l(cText, Len(cText), pOut); }
+int c2ul(const char* cText, uint32_t* pOut) { return cn2ul(cText, Len(cText), pOut); }
+int c2w(const char* cText, int16_t* pOut) { return cn2w(cText, Len(cText), pOut); }
+int c2b(const char* cText, int8_t* pOut) { return cn2b(cText, Len(cText), pOut); }
 
 int cn2vd(const char* cText, std::size_t nLen, double* pOut, int iStride, int iMax) {
   return VecConv(cText, nLen, pOut, iStride, iMax);
@@ -370,7 +353,6 @@ int cn2vw(const char* cText, std::size_t nLen, int16_t* pOut, int iStride, int i
 int cn2vb(const char* cText, std::size_t nLen, int8_t* pOut, int iStride, int iMax) {
   return VecConv(cText, nLen, pOut, iStride, iMax);
 }
-static std::size_t Len(const char* c) { return c ? std::strlen(c) : 0; }
 int c2vd(const char* cText, double* pOut, int iStride, int iMax) {
   return cn2vd(cText, Len(cText), pOut, iStride, iMax);
 }

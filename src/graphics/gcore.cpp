@@ -494,11 +494,10 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
 
 void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut) {
   dOut.resize(2 * static_cast<std::size_t>(n));
-  const double* m = sW.cm2d;
   const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
   for (int i = 0; i < n; ++i) {
-    double x = dCm[2 * i], y = dCm[2 * i + 1];
-    double xo = m[0] * x + m[1] * y + m[2], yo = m[3] * x + m[4] * y + m[5];
+    double xo, yo;
+    Apply(sW.cm2d, dCm[2 * i], dCm[2 * i + 1], xo, yo);
     if (bX11) {
       xo = ToPixel(xo);
       yo = ToPixel(yo);

@@ -161,10 +161,9 @@ int ArcToCm(GWDW& sW, const double* dArc, int iCount, int iFlags, double dOut[6]
 GARC ArcToDev(const GWDW& sW, const double d[6], bool bDevice) {
   GARC s{d[0], d[1], d[2], d[3], d[4], d[5]};
   if (!bDevice) {
-    std::vector<double> c;
-    GCmToDev(sW, d, 1, c);
-    s.dCx = c[0];
-    s.dCy = c[1];
+    GCmToDev(sW, d, 1, dDevBuf);
+    s.dCx = dDevBuf[0];
+    s.dCy = dDevBuf[1];
     const bool bCircle = d[2] == d[3];
     s.dRx = d[2] * sW.dpc[0];
     s.dRy = bCircle ? s.dRx : d[3] * sW.dpc[1];

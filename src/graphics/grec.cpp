@@ -10,6 +10,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -83,7 +84,7 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
   }
   // Opening the copy under the source's own name would close the source.
   const char* cCopy = cName;
-  while (*cCopy == ' ' || *cCopy == '\t') ++cCopy;
+  while (IsBlank(*cCopy)) ++cCopy;
   if (pSrc->name == cCopy) {
     rc = GErr(7);
     return nullptr;

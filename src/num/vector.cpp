@@ -15,8 +15,6 @@ namespace {
 using Idx = std::ptrdiff_t;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool Contiguous(int s1, int s2) { return s1 == 1 && s2 == 1; }
-
 // out = op(a, b) element by element.
 template <class Op>
 inline void Map2(const double* a, Idx sa, const double* b, Idx sb, double* out, Idx so, int n,
@@ -175,19 +173,11 @@ int vspow(const double* a, int sa, double* out, int so, int n, double s) {
     FillMissing(out, so, n);
     return 0;
   }
-  return Map1Idx(a, sa, out, so, n, [s](double x, bool& bBad) {
-    return x == kMissing ? kMissing : PowdChecked(x, s, bBad);
-  });
+  return MathErrno(a, sa, out, so, n, [s](double x) { return powd(x, s); });
 }
 
 int vspowi(const double* a, int sa, int k, double* out, int so, int n) {
-  return Map1Idx(a, sa, out, so, n, [k](double x, bool& bBad) {
-    if (x == kMissing) return kMissing;
-    errno = 0;
-    double r = powi(k, x);
-    bBad = errno != 0;
-    return r;
-  });
+  return MathErrno(a, sa, out, so, n, [k](double x) { return powi(k, x); });
 }
 
 // A difference sets no errno, so this returns 0; the index form matches the
@@ -221,9 +211,7 @@ int svpow(const double* a, int sa, double* out, int so, int n, double s) {
     FillMissing(out, so, n);
     return 0;
   }
-  return Map1Idx(a, sa, out, so, n, [s](double x, bool& bBad) {
-    return x == kMissing ? kMissing : PowdChecked(s, x, bBad);
-  });
+  return MathErrno(a, sa, out, so, n, [s](double x) { return powd(s, x); });
 }
 
 void vsmsa(const double* a, int sa, double* out, int so, int n, double m, double c) {
@@ -325,7 +313,7 @@ int vcosd(const double* a, int sa, double* out, int so, int n) {
 // Through 64-bit integers so that every bit pattern arrives unchanged.
 void vmov(const double* a, int sa, double* out, int so, int n) {
   if (n <= 0) return;
-  if (Contiguous(sa, so)) {
+  if (sa == 1 && so == 1) {
     std::memmove(out, a, static_cast<std::size_t>(n) * sizeof(double));
     return;
   }

@@ -113,8 +113,6 @@ class KeepErrno {
 
 }  // namespace
 
-const char* HVerrText(int iRc) { return cMsg[Index(iRc)]; }
-
 void HVerrmsg(std::string_view cSubject, int iRc) {
   KeepErrno sErrno;
   const int iErrno = sErrno.Value();

@@ -10,7 +10,4 @@ namespace hv {
 // system's errno text for -1, the table text otherwise; nothing for 0.
 void HVerrmsg(std::string_view cSubject, int iRc);
 
-// The table text for a code (index -rc), "unknown error" outside the table.
-const char* HVerrText(int iRc);
-
 }  // namespace hv

@@ -88,8 +88,8 @@ int main() {
       CmdPollInterrupt();
       std::optional<std::string> cLine = _cmdget("Enter Command : ");
       if (!cLine) break;
-      std::size_t i = cLine->find_first_not_of(" \t");
-      int iRc = _cmddec(i == std::string::npos ? "" : cLine->c_str() + i, 0);
+      // The decoder skips the leading blanks itself.
+      int iRc = _cmddec(cLine->c_str(), 0);
       if (iRc == 1 || iRc == 2) break;
     } catch (const Interrupted&) {
       // The abandoned command's scripts are gone with it.

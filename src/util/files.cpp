@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -256,7 +255,7 @@ std::string EnvPart(std::string_view cPart) {
   return std::string(cPart);
 }
 
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
 
 // The home directory of a user from the user database, or nullopt.
 std::optional<std::string> UserHome(const std::string& cUser) {
@@ -431,7 +430,7 @@ std::optional<std::string> uexpfn(const char* cName, int iFlags) {
           cOut = cHome;
           i = 1;
         }
-      } else if (std::isalnum(static_cast<unsigned char>(cIn[1]))) {
+      } else if (IsAlpha(cIn[1]) || IsDigit(cIn[1])) {
         const std::size_t iEnd = std::min(cIn.find('/'), cIn.size());
         if (auto cHome = UserHome(std::string(cIn.substr(1, iEnd - 1)))) {
           cOut = *cHome;
@@ -455,7 +454,7 @@ std::optional<std::string> uexpfn(const char* cName, int iFlags) {
         if (cVar.empty() || !std::all_of(cVar.begin(), cVar.end(), IsNameChar)) cVar.clear();
       } else {
         while (iNext < cIn.size() && IsNameChar(cIn[iNext]) &&
-               !(iNext == i + 1 && std::isdigit(static_cast<unsigned char>(cIn[iNext]))))
+               !(iNext == i + 1 && IsDigit(cIn[iNext])))
           ++iNext;
         cVar = cIn.substr(i + 1, iNext - i - 1);
       }

@@ -28,6 +28,19 @@ void NewList(std::list<T>& l) {
   l.clear();
 }
 
+namespace list_detail {
+// The position after the record pAfter points to; the head for null.
+template <typename T>
+typename std::list<T>::iterator After(std::list<T>& l, const T* pAfter) {
+  auto it = l.begin();
+  if (pAfter != nullptr) {
+    while (it != l.end() && &*it != pAfter) ++it;
+    if (it != l.end()) ++it;
+  }
+  return it;
+}
+}  // namespace list_detail
+
 // Appends a record; returns the stored one.
 template <typename T>
 T& AddTail(std::list<T>& l, std::type_identity_t<T> sNode) {
@@ -39,12 +52,7 @@ T& AddTail(std::list<T>& l, std::type_identity_t<T> sNode) {
 // to l. Returns the stored record.
 template <typename T>
 T& Insert(std::list<T>& l, std::type_identity_t<T> sNode, std::type_identity_t<const T*> pAfter) {
-  auto it = l.begin();
-  if (pAfter != nullptr) {
-    while (it != l.end() && &*it != pAfter) ++it;
-    if (it != l.end()) ++it;
-  }
-  return *l.insert(it, std::move(sNode));
+  return *l.insert(list_detail::After(l, pAfter), std::move(sNode));
 }
 
 // Unlinks and returns the first record; none when the list is empty.
@@ -83,12 +91,7 @@ std::optional<T> RemNode(std::list<T>& l, std::type_identity_t<const T*> pNode) 
 template <typename T>
 T* FindName(std::list<T>& l, std::string_view cName,
             std::type_identity_t<const T*> pAfter = nullptr) {
-  auto it = l.begin();
-  if (pAfter != nullptr) {
-    while (it != l.end() && &*it != pAfter) ++it;
-    if (it != l.end()) ++it;
-  }
-  for (; it != l.end(); ++it)
+  for (auto it = list_detail::After(l, pAfter); it != l.end(); ++it)
     if (it->cName == cName) return &*it;
   return nullptr;
 }

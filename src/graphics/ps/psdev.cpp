@@ -4,10 +4,7 @@
 // arrive in cm of the window and are written with "%G".
 #include "graphics/ps/psdev.h"
 
-#include <spawn.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,9 +16,8 @@
 
 #include "graphics/graphics.h"
 #include "graphics/ps/psprolog.h"
+#include "util/spawn.h"
 #include "util/trace.h"
-
-extern char** environ;
 
 namespace hv::ps {
 namespace {
@@ -38,24 +34,17 @@ constexpr int kPointChunk = 512;                     // dots per stroke
 // Runs "lpr -P<queue> <file>" without a shell and waits for it. A failure
 // to start it or a non-zero exit is reported; the caller goes on.
 void Print(const std::string& cQueue, const std::string& cFile) {
-  std::string cOpt = "-P" + cQueue;
   // A file name that looks like an option would be taken as one.
-  std::string cArg = cFile.starts_with('-') ? "./" + cFile : cFile;
-  std::string cProg = "lpr";
-  std::vector<char*> pArgv = {cProg.data(), cOpt.data(), cArg.data(), nullptr};
-  pid_t iPid = 0;
-  int iErr = posix_spawnp(&iPid, "lpr", nullptr, nullptr, pArgv.data(), environ);
-  if (iErr != 0) {
-    std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(iErr));
+  const std::string cArgv[] = {"lpr", "-P" + cQueue,
+                               cFile.starts_with('-') ? "./" + cFile : cFile};
+  ChildProc sChild;
+  if (sChild.Start(cArgv, 0, 1, 2) != 0) {
+    std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(errno));
     std::fflush(stderr);
     return;
   }
-  int iStatus = 0;
-  while (waitpid(iPid, &iStatus, 0) < 0) {
-    if (errno != EINTR) return;
-  }
-  int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
-  if (iExit != 0) std::fprintf(stderr, "<W> shell exit status = %d\n", iExit);
+  if (int iExit = sChild.Wait(); iExit != 0)
+    std::fprintf(stderr, "<W> shell exit status = %d\n", iExit);
 }
 
 class PSDevice final : public GDevice {

@@ -82,10 +82,6 @@ class ErrorTrap {
   XErrorHandler pOld = nullptr;
 };
 
-inline short Clamp16(long l) {
-  return static_cast<short>(std::clamp<long>(l, -32768, 32767));
-}
-
 }  // namespace
 
 int x11Error(Display* pDpy, XErrorEvent* pEv) {
@@ -112,14 +108,9 @@ void InstallErrorHandlers() {
 
 X11Device::X11Device() = default;
 
-X11Device::~X11Device() {
-  // The server objects go before the connection they were made on.
-  sStipple.Reset();
-  sGcLine.Reset();
-  sGcFill.Reset();
-  sWindow.Reset();
-  pDisplay.reset();
-}
+// The server objects go before the connection they were made on: the
+// members are destroyed in reverse order and pDisplay is declared first.
+X11Device::~X11Device() = default;
 
 int X11Device::Connect(std::string_view cDisplay, int iFlags) {
   TraceScope sTr("x11dev(Connect)", iFlags);

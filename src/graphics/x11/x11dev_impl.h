@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -29,6 +30,9 @@ inline constexpr int kErrRetry = 10;        // bad window limits, retry
 inline constexpr int kErrWindow = 11;       // can't open display window
 inline constexpr int kErrCoordType = 13;    // bad coordinate type
 inline constexpr int kErrOpenDisplay = 19;  // XOpenDisplay() failed
+
+// A pixel coordinate kept in the 16 bits of the X protocol.
+inline short Clamp16(long l) { return static_cast<short>(std::clamp<long>(l, -32768, 32767)); }
 
 // Process-wide X error handler: prints the error block and lets the program go on.
 int x11Error(Display* pDpy, XErrorEvent* pEv);

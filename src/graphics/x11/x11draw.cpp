@@ -20,8 +20,6 @@ namespace hv::x11 {
 
 namespace {
 
-inline short Clamp16(long l) { return static_cast<short>(std::clamp<long>(l, -32768, 32767)); }
-
 // Device units to a pixel: rounded half away from zero, kept in 16 bits.
 inline short PixelOf(double d) {
   if (!(d == d)) return 0;
