@@ -16,6 +16,7 @@
 #include "expr/iparcmd.h"
 #include "util/spawn.h"
 #include "util/strings.h"
+#include "util/sigscope.h"
 
 namespace hv {
 
@@ -73,33 +74,6 @@ int _cmdcmdquit(std::span<void* const> pVal) {
   return 2;
 }
 
-namespace {
-
-// Ignores SIGINT and SIGQUIT while the shell runs: the keys are meant for
-// the shell and whatever it starts, not for this program.
-class ShellSignals {
- public:
-  ShellSignals() {
-    struct sigaction sIgn {};
-    sIgn.sa_handler = SIG_IGN;
-    sigemptyset(&sIgn.sa_mask);
-    ::sigaction(SIGINT, &sIgn, &sOldInt);
-    ::sigaction(SIGQUIT, &sIgn, &sOldQuit);
-  }
-  ~ShellSignals() {
-    ::sigaction(SIGINT, &sOldInt, nullptr);
-    ::sigaction(SIGQUIT, &sOldQuit, nullptr);
-  }
-  ShellSignals(const ShellSignals&) = delete;
-  ShellSignals& operator=(const ShellSignals&) = delete;
-
- private:
-  struct sigaction sOldInt {};
-  struct sigaction sOldQuit {};
-};
-
-}  // namespace
-
 int _cmdcmdshell(std::span<void* const> pVal) {
   std::string_view cCmd = pVal.empty() ? "" : CmdText(pVal, 0);
   while (!cCmd.empty() && IsBlank(cCmd.front())) cCmd.remove_prefix(1);
@@ -116,7 +90,7 @@ int _cmdcmdshell(std::span<void* const> pVal) {
   int iStatus = -1;
   errno = 0;
   {
-    ShellSignals sSig;
+    SigIgnoreScope sSig({SIGINT, SIGQUIT});  // the keys are for the shell
     ChildProc sChild;
     if (sChild.Start(cArgv, 0, 1, 2) == 0) iStatus = sChild.Wait();
   }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "cmd/cmditem.h"
+#include "cmd/interrupt.h"
 #include "cmd/message.h"
 #include "expr/ipar.h"
 #include "util/trace.h"
@@ -127,17 +128,6 @@ int ielpst(int iUnit, SCMDTIME* pMark);
 // The local time in the fixed 24-character form and a newline, such as
 // "Mon Sep 30 23:49:10 2019\n": protocol time stamps and the kept name.
 std::string CmdTimeText();
-
-// Interrupts. The SIGINT handler only sets iCmdBreak; the decoder before a
-// handler and long-running code through CmdPollInterrupt ask whether to end
-// the session. "no" throws hv::Interrupted (caught by the main loop only);
-// "yes" runs the terminate hook, which ends the process with exit code 1.
-extern volatile std::sig_atomic_t iCmdBreak;
-void CmdPollInterrupt();
-// The shutdown run when the user ends the session at an interrupt; it must
-// not return. Without one the runtime closes itself and exits with code 1.
-using CmdTerminateHook = void (*)();
-void CmdSetTerminateHook(CmdTerminateHook pHook);
 
 // Accessors for handler arguments.
 inline int32_t CmdSwitch(std::span<void* const> pVal, std::size_t i) {

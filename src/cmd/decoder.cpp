@@ -17,6 +17,7 @@
 #include "cmd/readline.h"
 #include "util/strings.h"
 #include "util/trace.h"
+#include "util/sigscope.h"
 
 namespace hv {
 
@@ -41,23 +42,6 @@ void CmdTakeTime() {
   }
 }
 
-// Ignores SIGINT for its lifetime, then restores the previous handler.
-class IgnoreSigint {
- public:
-  IgnoreSigint() {
-    struct sigaction sIgn {};
-    sIgn.sa_handler = SIG_IGN;
-    sigemptyset(&sIgn.sa_mask);
-    ::sigaction(SIGINT, &sIgn, &sOld);
-  }
-  ~IgnoreSigint() { ::sigaction(SIGINT, &sOld, nullptr); }
-  IgnoreSigint(const IgnoreSigint&) = delete;
-  IgnoreSigint& operator=(const IgnoreSigint&) = delete;
-
- private:
-  struct sigaction sOld {};
-};
-
 }  // namespace
 
 void CmdSetTerminateHook(CmdTerminateHook pHook) { pTerminate = pHook; }
@@ -80,7 +64,7 @@ void CmdPollInterrupt() {
 std::optional<std::string> _cmdget(std::string_view cPrompt) {
   std::optional<std::string> cLine;
   {
-    IgnoreSigint sIgn;
+    SigIgnoreScope sIgn({SIGINT});
     cLine = readline(cPrompt);
   }
   if (!cLine) return cLine;

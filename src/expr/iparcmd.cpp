@@ -22,11 +22,6 @@ namespace hv {
 
 namespace {
 
-struct FileClose {
-  void operator()(std::FILE* p) const { std::fclose(p); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileClose>;
-
 constexpr const char* cLabelRd = "ipar(_iparrd)";
 constexpr const char* cLabelWr = "ipar(_iparwr)";
 

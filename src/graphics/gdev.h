@@ -11,17 +11,12 @@
 #include <memory>
 #include <span>
 
+#include "util/files.h"
+
 namespace hv {
 
 struct GWDW;
 
-// Closes a C stream owned by a unique_ptr.
-struct GFileClose {
-  void operator()(std::FILE* pF) const {
-    if (pF != nullptr) std::fclose(pF);
-  }
-};
-using GFilePtr = std::unique_ptr<std::FILE, GFileClose>;
 
 // One arc or ellipse in device units. A full ellipse has dA1 = 0, dA2 = 360.
 struct GARC {

@@ -81,7 +81,7 @@ struct GWDW {
   int ndim = 0;                 // 2 once logical limits are set
   int16_t csize = 0;            // bytes per device coordinate: 8 PostScript, 2 X11
   int axtype[2] = {0, 0};       // 1 lin, 2 log10, 3 sqrt, 4 reciprocal; < 0 reversed
-  GFilePtr record;              // recording (temporary file) while G_RECORD is set
+  FilePtr record;              // recording (temporary file) while G_RECORD is set
   int tflags = 0;               // element transformation: 1 shift in cm, 2 centre in cm, 4 centre given
   double shift[3] = {0, 0, 0};  // element shift dx, dy (the third is not read)
   double centre[2] = {0, 0};    // element rotation centre

@@ -21,6 +21,7 @@
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
+#include "util/sigscope.h"
 
 namespace hv {
 
@@ -90,27 +91,6 @@ int WriteLines(int iFd, const char* pBlock, std::size_t nLen) {
   }
   return 0;
 }
-
-// Ignores SIGPIPE while the program writes into a child that may have ended;
-// the write then fails with EPIPE instead of ending the program.
-class PipeSignalOff {
- public:
-  PipeSignalOff() {
-    struct sigaction sIgn {};
-    sIgn.sa_handler = SIG_IGN;
-    sigemptyset(&sIgn.sa_mask);
-    bOk_ = ::sigaction(SIGPIPE, &sIgn, &sOld_) == 0;
-  }
-  ~PipeSignalOff() {
-    if (bOk_) ::sigaction(SIGPIPE, &sOld_, nullptr);
-  }
-  PipeSignalOff(const PipeSignalOff&) = delete;
-  PipeSignalOff& operator=(const PipeSignalOff&) = delete;
-
- private:
-  struct sigaction sOld_ {};
-  bool bOk_ = false;
-};
 
 // unzip takes its archive name as a wildcard pattern, so "a[1].zip" would
 // read "a1.zip". Such a name is handed over as the already opened descriptor 3.
@@ -228,7 +208,7 @@ void UnlinkKeepErrno(const std::string& cPath) {
 // Writes the text into iFd, through the compressor when one is named.
 int WriteBlock(int iFd, TxtPack ePack, const char* pBlock, std::size_t nLen, int iFlags) {
   if (ePack == TxtPack::kPlain) return WriteLines(iFd, pBlock, nLen);
-  PipeSignalOff sNoPipeSig;
+  SigIgnoreScope sNoPipeSig({SIGPIPE});
   ChildProc sChild;
   int iRc;
   {

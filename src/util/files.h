@@ -15,6 +15,15 @@
 
 namespace hv {
 
+// A C stream owned by a unique_ptr; closed without a check, so a writer that
+// must know whether its data arrived closes it itself first (fclose + release).
+struct FileClose {
+  void operator()(std::FILE* pF) const {
+    if (pF != nullptr) std::fclose(pF);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+
 // A loaded text: every line followed by a zero byte, the last one followed by
 // the end mark 0xFF. An empty file is the end mark alone. The block is freed
 // by its owner; it comes from the C allocator so that large blocks can be

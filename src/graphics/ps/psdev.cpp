@@ -93,7 +93,7 @@ class PSDevice final : public GDevice {
   void ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure);
 
   std::vector<char> cBuf;  // stream buffer; declared first, so it outlives pOut
-  GFilePtr pOut;
+  FilePtr pOut;
   std::string cFile;
   std::string cQueue;  // printer queue, empty: keep the file only
   bool bTmp;

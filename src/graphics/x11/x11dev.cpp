@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cmd/cmd.h"
+#include "cmd/interrupt.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "util/trace.h"
