@@ -15,9 +15,9 @@ namespace {
 constexpr double kMaxWidth = 16383;
 
 int CheckWindow(const GWDW* pW) {
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   const int iCode = pW->flags & G_DEV_MASK;
-  if ((iCode != G_DEV_PS && iCode != G_DEV_X11) || !pW->pDev) return GErr(8);
+  if ((iCode != G_DEV_PS && iCode != G_DEV_X11) || !pW->pDev) return GErr(kGErrDevice);
   return 0;
 }
 
@@ -44,15 +44,15 @@ int ColourMode(const GWDW& sW, const GFXATTR& sA, double dOut[3]) {
 }  // namespace
 
 int _GGfxAttrInit(GFXATTR* pA, int /*iFlags*/) {
-  if (pA == nullptr) return GErr(4);
+  if (pA == nullptr) return GErr(kGErrAddress);
   *pA = GFXATTR{};
   return 0;
 }
 
 int _GGfxAttrGet(GWDW* pW, GFXATTR* pA, int iFlags) {
   TraceScope sTr("gattr(_GGfxAttrGet)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (pA == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (pA == nullptr) return GErr(kGErrAddress);
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   const GFXATTR& s = pW->attr;
   if ((iFlags & G_ATTR_RGB) != 0) {
@@ -76,8 +76,8 @@ int _GGfxAttrGet(GWDW* pW, GFXATTR* pA, int iFlags) {
 
 int _GGfxAttrSet(GWDW* pW, const GFXATTR* pA, int iFlags) {
   TraceScope sTr("gattr(_GGfxAttrSet)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (pA == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (pA == nullptr) return GErr(kGErrAddress);
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
   // The order matters: dash lengths and the hatch distance use the line width.
@@ -109,7 +109,7 @@ int _GGfxAttrSet(GWDW* pW, const GFXATTR* pA, int iFlags) {
 }
 
 int _GGfxAttrInspect(const GFXATTR* pA, int /*iFlags*/) {
-  if (pA == nullptr) return GErr(4);
+  if (pA == nullptr) return GErr(kGErrAddress);
   std::fprintf(stderr, "<D> GFXATTR=%X\n",
                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pA)));
   std::fprintf(stderr, "    hwidth=%G %d\n", pA->hwidth, pA->ihwidth);

@@ -56,7 +56,7 @@ int TempFile(std::string& cName) {
   const char* cDir = std::getenv("TMPDIR");
   std::string cPat = std::string(cDir != nullptr && *cDir != '\0' ? cDir : "/tmp") + "/hvXXXXXX.ps";
   int iFd = mkstemps(cPat.data(), 3);
-  if (iFd < 0) return -1;
+  if (iFd < 0) return GErr(kGErrSystem);
   close(iFd);
   cName = cPat;
   return 0;
@@ -101,9 +101,9 @@ int16_t ToPixel(double v) {
 int _GInit(GHD* pHd, int iFlags) {
   TraceScope sTr("ginit(_GInit)", iFlags);
   if (_pGHd != nullptr) {
-    if ((iFlags & G_QUIET) == 0) _Gerrmsg("ginit", GErr(3));
+    if ((iFlags & G_QUIET) == 0) _Gerrmsg("ginit", GErr(kGErrTwice));
     _GClsWdw("*", iFlags);
-    return GErr(3);
+    return GErr(kGErrTwice);
   }
   if (pHd == nullptr) {
     pOwnHd = std::make_unique<GHD>();
@@ -130,12 +130,12 @@ GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int 
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;
   if (_pGHd == nullptr || pLimits == nullptr || cName == nullptr || cDevice == nullptr) {
-    rc = GErr(4);
+    rc = GErr(kGErrAddress);
     return nullptr;
   }
   std::string_view cWdw = SkipBlanks(cName);
   if (cWdw.empty() || cWdw.find('*') != std::string_view::npos) {
-    rc = GErr(7);
+    rc = GErr(kGErrName);
     return nullptr;
   }
   const int iSub = iFlags & G_TRACE;
@@ -194,7 +194,7 @@ int _GClsWdw(const char* cName, int iFlags) {
 
 int _GFreeWdw(GWDW* pW, int iFlags) {
   TraceScope sTr("gfreewdw(_GFreeWdw)", iFlags);
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   int iRc = 0;
   if (pW->pDev) {
     iRc = pW->pDev->Close(*pW, iFlags);
@@ -218,7 +218,7 @@ int _GWdwIsScreen(const GWDW* pW) {
 }
 
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
-  if (cBase == nullptr || cBuf == nullptr || nSize == 0) return GErr(4);
+  if (cBase == nullptr || cBuf == nullptr || nSize == 0) return GErr(kGErrAddress);
   char cHost[256] = {0};
   if (gethostname(cHost, sizeof cHost - 1) != 0 || cHost[0] == '\0') std::strcpy(cHost, "???");
   std::snprintf(cBuf, nSize, "%s@%s", cBase, cHost);
@@ -227,7 +227,7 @@ int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
 
 int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GGetDev)", iFlags);
-  if (pW == nullptr || cDevice == nullptr) return GErr(4);
+  if (pW == nullptr || cDevice == nullptr) return GErr(kGErrAddress);
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
@@ -253,11 +253,11 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
     } else {  // queue: alone, printed through a temporary file
       iCode = G_DEV_PS;
       pW->device = Cut(cDev);
-      if (TempFile(pW->file) != 0) return -1;
+      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
       pW->flags |= G_TMPFILE;
     }
   } else {
-    if (s.empty()) return GErr(8);
+    if (s.empty()) return GErr(kGErrDevice);
     if (s == "*") {
       iCode = G_DEV_X11;
     } else if ((iCode = ExtCode(s)) != 0) {
@@ -265,7 +265,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
     } else {  // a printer queue
       iCode = G_DEV_PS;
       pW->device = Cut(s);
-      if (TempFile(pW->file) != 0) return -1;
+      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
       pW->flags |= G_TMPFILE;
     }
   }
@@ -275,21 +275,21 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
 
 int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
   TraceScope sTr("gchkdev(_GChkDev)", iFlags);
-  if (pW == nullptr || pLimits == nullptr) return GErr(4);
+  if (pW == nullptr || pLimits == nullptr) return GErr(kGErrAddress);
   const int iType = pW->flags & 0xFF;
-  if (iType != G_CM && iType != G_DEVICE) return GErr(13);
+  if (iType != G_CM && iType != G_DEVICE) return GErr(kGErrCoordType);
   const int iCode = pW->flags & G_DEV_MASK;
   if (iCode == G_DEV_X11) return x11::ChkDev(*pW, pLimits, iFlags);
   if (iCode != G_DEV_PS && iCode != G_DEV_FIG && iCode != G_DEV_HPGL && iCode != G_DEV_IFF)
-    return GErr(8);
-  if (iType != G_CM) return GErr(13);
+    return GErr(kGErrDevice);
+  if (iType != G_CM) return GErr(kGErrCoordType);
   const double* d = static_cast<const double*>(pLimits);
   for (int i = 0; i < 4; ++i) {
     // Negative, infinite and NaN limits cannot make a page.
-    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(9);
+    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(kGErrLimits);
     pW->cmwdw[i] = d[i];
   }
-  if (!(pW->cmwdw[2] > 0) || !(pW->cmwdw[3] > 0)) return GErr(9);
+  if (!(pW->cmwdw[2] > 0) || !(pW->cmwdw[3] > 0)) return GErr(kGErrLimits);
   return 0;
 }
 
@@ -297,13 +297,13 @@ int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
 
 int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int iType) {
   TraceScope sTr("gscale(_GScale)", iType);
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   GWDW& sW = *pW;
   const int iCode = sW.flags & G_DEV_MASK;
   switch (iType & 0xFF) {
     case 2: {
-      if (dValues == nullptr) return GErr(4);
-      if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(18);
+      if (dValues == nullptr) return GErr(kGErrAddress);
+      if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
       std::copy(dValues, dValues + 4, sW.cmfld);
       if (GRecWants(sW, iType, false))
         GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
@@ -317,18 +317,18 @@ int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int
         sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
         sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
       } else if (iCode != G_DEV_PS) {
-        return GErr(8);
+        return GErr(kGErrDevice);
       }
       return 0;
     }
     case 1: {
-      if (dValues == nullptr || iAxtypes == nullptr) return GErr(4);
-      if (iNdim != 2) return GErr(16);
+      if (dValues == nullptr || iAxtypes == nullptr) return GErr(kGErrAddress);
+      if (iNdim != 2) return GErr(kGErrDim);
       for (int i = 0; i < 2; ++i) {
         double a = dValues[2 * i], b = dValues[2 * i + 1];
         int t = iAxtypes[i];
         if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
-          return GErr(17);
+          return GErr(kGErrLogLimits);
         sW.llim[2 * i] = a;
         sW.llim[2 * i + 1] = b;
         sW.pen[i] = a;
@@ -336,22 +336,22 @@ int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int
         switch (std::abs(t)) {
           case 1: break;
           case 2:
-            if (!(a > 0 && b > 0)) return GErr(17);
+            if (!(a > 0 && b > 0)) return GErr(kGErrLogLimits);
             ta = std::log10(a);
             tb = std::log10(b);
             break;
           case 3:
-            if (!(a >= 0 && b >= 0)) return GErr(17);
+            if (!(a >= 0 && b >= 0)) return GErr(kGErrLogLimits);
             ta = std::sqrt(a);
             tb = std::sqrt(b);
             break;
           case 4:
-            if (!(a * b > 0)) return GErr(17);
+            if (!(a * b > 0)) return GErr(kGErrLogLimits);
             ta = 1 / a;
             tb = 1 / b;
             break;
           default:
-            return GErr(15);
+            return GErr(kGErrScale);
         }
         if (t < 0) std::swap(ta, tb);
         sW.tlim[2 * i] = ta;
@@ -362,7 +362,7 @@ int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int
       return 0;
     }
     case 0: {
-      if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(8);
+      if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
       const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
       double sx = sW.l2cm[0], sy = sW.l2cm[4];
       if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
@@ -398,13 +398,13 @@ int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int
       return 0;
     }
     default:
-      return GErr(13);
+      return GErr(kGErrCoordType);
   }
 }
 
 int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
-  if (pW == nullptr) return GErr(5);
-  if (pIn == nullptr || pOut == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (pIn == nullptr || pOut == nullptr) return GErr(kGErrAddress);
   if (n <= 0) return 0;
   GWDW& sW = *pW;
   const auto* cIn = static_cast<const unsigned char*>(pIn);
@@ -425,7 +425,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
   switch (iType & 0xF) {
     case 1: {
       const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
-      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(kGErrScale);
       for (int i = 0; i < n; ++i) {
         double x, y, xo, yo;
         Get(i, x, y);
@@ -436,7 +436,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
     }
     case 4: {
       const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
-      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(kGErrScale);
       for (int i = 0; i < n; ++i) {
         double x, y, xo, yo;
         Get(i, x, y);
@@ -465,7 +465,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
         }
         return 0;
       }
-      return GErr(8);
+      return GErr(kGErrDevice);
     case 8:
       if (bPS) {
         for (int i = 0; i < n; ++i) {
@@ -486,9 +486,9 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
         }
         return 0;
       }
-      return GErr(8);
+      return GErr(kGErrDevice);
     default:
-      return GErr(14);
+      return GErr(kGErrTransform);
   }
 }
 
@@ -514,8 +514,8 @@ int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut) {
 
 int _GTrafo2(GWDW* pW, int iFlags, double* dMatrix) {
   TraceScope sTr("gtrafo(_GTrafo2)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dMatrix == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dMatrix == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   double c[2] = {sW.cmfld[0], sW.cmfld[1]};
   if ((sW.tflags & 4) != 0) {
@@ -555,13 +555,13 @@ void gCopyScale(const double* dScale, double* dPts, int n) {
 
 int _GSize(const char* cText, double* dSize, int iFlags) {
   TraceScope sTr("gsize(_GSize)", iFlags);
-  if (cText == nullptr || dSize == nullptr) return GErr(4);
+  if (cText == nullptr || dSize == nullptr) return GErr(kGErrAddress);
   double d[2] = {0, 0};
   int iN = cn2vd(cText, std::strlen(cText), d, 1, 2);
   if (iN == 1 || iN == 2) {
     dSize[0] = d[0];
     if (iN == 2) dSize[1] = d[1];
-    return GErr(4);
+    return GErr(kGErrAddress);
   }
   std::string_view s = TrimSpace(cText);
   if (EqualNoCase(s, "NONE") || s == "*") return 0;
@@ -574,7 +574,7 @@ int _GSize(const char* cText, double* dSize, int iFlags) {
     dSize[1] = dDin[i][1] - 2;
     return 0;
   }
-  return GErr(20);
+  return GErr(kGErrPageSize);
 }
 
 int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFlags) {
@@ -594,10 +594,10 @@ int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFla
 
 int _GClpRct(GWDW* pW, const double* /*dRect*/, int iFlags) {
   TraceScope sTr("gclprct(_GClpRct)", iFlags);
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   GWDW& sW = *pW;
   const int iOld = sW.flags & G_CLIP_MASK;
-  if (!sW.pDev) return GErr(8);
+  if (!sW.pDev) return GErr(kGErrDevice);
   if ((iFlags & 0x300003) != 0 && GRecWants(sW, iFlags, false))
     GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {});
   const int iMode = iFlags & G_CLIP_MASK;
@@ -612,7 +612,7 @@ int _GClpRct(GWDW* pW, const double* /*dRect*/, int iFlags) {
 }
 
 int _GFlush(GWDW* pW, int iFlags) {
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   if ((iFlags & (G_LOGICAL | G_CM)) != 0 && GRecWants(*pW, iFlags, false))
     GRecPut(*pW, kGRecFlush, 0, {});
   if (pW->pDev) return pW->pDev->Flush(*pW, iFlags);
@@ -621,9 +621,9 @@ int _GFlush(GWDW* pW, int iFlags) {
 
 int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
   TraceScope sTr("gcursor(_GCursor)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dResult == nullptr) return GErr(4);
-  if ((pW->flags & G_DEV_MASK) != G_DEV_X11 || !pW->pDev) return GErr(8);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dResult == nullptr) return GErr(kGErrAddress);
+  if ((pW->flags & G_DEV_MASK) != G_DEV_X11 || !pW->pDev) return GErr(kGErrDevice);
   return x11::Cursor(*pW, iStart, dResult, iMode, iFlags);
 }
 

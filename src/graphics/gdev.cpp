@@ -16,7 +16,7 @@ int GDevOpen(GWDW& sW, int iFlags) {
     case G_DEV_X11:
       return x11::Open(sW, iFlags);
     default:
-      return GErr(8);
+      return GErr(kGErrDevice);
   }
 }
 

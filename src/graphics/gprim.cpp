@@ -33,7 +33,7 @@ int ToCm(GWDW& sW, const double* dPts, int n, int iFlags, const double*& dCm) {
   return 0;
 }
 
-int CheckDevice(const GWDW& sW) { return sW.pDev ? 0 : GErr(8); }
+int CheckDevice(const GWDW& sW) { return sW.pDev ? 0 : GErr(kGErrDevice); }
 
 // Clipping of polylines against the window's clip rectangle (cm).
 class LineClipper {
@@ -179,8 +179,8 @@ int Closure(int iFlags) {
 
 // Shared by _GEllLine and _GEllArea.
 int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
-  if (pW == nullptr) return GErr(5);
-  if (dArc == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dArc == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (iCount <= 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
@@ -202,8 +202,8 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
 }  // namespace
 
 int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 2 || (sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
@@ -223,8 +223,8 @@ int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
 }
 
 int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 3 || sW.attr.hmode == 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
@@ -239,8 +239,8 @@ int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
 }
 
 int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
@@ -255,10 +255,10 @@ int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
 }
 
 int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
-  if (n != 4) return GErr(23);
+  if (n != 4) return GErr(kGErrPoints);
   if ((sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
   if (IsDeviceInput(iFlags)) return sW.pDev->Curve(sW, {dPts, 8}, iFlags);
@@ -280,8 +280,8 @@ int _GEllArea(GWDW* pW, const double* dArc, int iCount, int iFlags) {
 int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, int iCount,
              int iFlags, double dFactor, double dHwidth) {
   TraceScope sTr("gsymbol(_GSymbol)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr || dSizes == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr || dSizes == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (iCount < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;

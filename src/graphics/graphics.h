@@ -147,11 +147,64 @@ void gCopyScale(const double* dScale, double* dPts, int n);
 int _GClpRct(GWDW* pW, const double* dRect, int iFlags);
 int _GFlush(GWDW* pW, int iFlags);
 
+// Indexes of the message table; a failing call returns GErr(index), that is
+// -index. kGErrSystem (-1) means that errno tells the cause.
+enum GErrIdx : int {
+  kGErrUnknown = 0,      // "unknown error"
+  kGErrSystem,           // "run time system error"
+  kGErrInit,             // "initialization failed"
+  kGErrTwice,            // "can't initialize twice"
+  kGErrAddress,          // "bad address"
+  kGErrHandle,           // "bad graphics handle"
+  kGErrCoords,           // "bad coordinates, can't transform"
+  kGErrName,             // "bad window name"
+  kGErrDevice,           // "unsupported output device"
+  kGErrLimits,           // "bad window limits"
+  kGErrRetry,            // "bad window limits, retry": the caller may shrink and retry
+  kGErrWindow,           // "can't open display window"
+  kGErrChipMem,          // "no chip memory"
+  kGErrCoordType,        // "bad coordinate type"
+  kGErrTransform,        // "invalid coordinate transformation"
+  kGErrScale,            // "invalid coordinate scale"
+  kGErrDim,              // "invalid dimension"
+  kGErrLogLimits,        // "invalid logical limits"
+  kGErrCmLimits,         // "invalid cm limits"
+  kGErrOpenDisplay,      // "XOpenDisplay() failed"
+  kGErrPageSize,         // "invalid plotfield size"
+  kGErrText,             // "bad text address"
+  kGErrNoRecording,      // "no plotfile active"
+  kGErrPoints,           // "invalid # of data points"
+  kGErrCuts,             // "2D: invalid # of cuts"
+  kGErrAxisLength,       // "bad axis length"
+  kGErrElement,          // "bad graphic element"
+  kGErrSpline,           // "can't compute spline coefficients"
+  kGErrParams,           // "invalid # of parameters"
+  kGErrPolyFit,          // "can't compute least squares polynomial"
+  kGErrImageType,        // "bad image type (not implemented)"
+  kGErrIlbmChunk,        // "(ILBM image) invalid chunk length"
+  kGErrIlbmForm,         // "(ILBM image) no/invalid form chunk"
+  kGErrIlbmFile,         // "(ILBM image) no/invalid ILBM file"
+  kGErrIlbmHeader,       // "(ILBM image) no/invalid bitmap header"
+  kGErrIlbmColours,      // "(ILBM image) no/invalid colour map"
+  kGErrIlbmPixels,       // "(ILBM image) invalid pixel dimensions"
+  kGErrXbm,              // "bad xbm-file"
+  kGErrBitmap,           // "bad bitmap parameters"
+  kGErrDomain,           // "math domain error"
+  kGErrFormat,           // "numeric format error"
+  kGErrDevContext,       // "can't open device context"
+  kGErrDevCaps,          // "can't query device caps"
+  kGErrWdwContext,       // "can't open window device context"
+  kGErrPresSpace,        // "can't create presentation space"
+  kGErrBadDevCaps,       // "invalid device caps"
+  kGErrNo2DValues,       // "no 2D data values within limits"
+  kGErr2DPoints,         // "2D window: invalid # of points"
+  kGMsgCount             // number of texts; any other index reads "unknown error"
+};
+
 // Messages.
 int _Gerrmsg(const char* cSubject, int iRc);
 [[nodiscard]] const char* _Gerrstr(int iRc);
 [[nodiscard]] int GErr(int iIdx);
-inline constexpr int kGMsgCount = 48;  // indices 0..47
 
 // Attributes.
 int _GGfxAttrInit(GFXATTR* pA, int iFlags);

@@ -71,22 +71,22 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;
   if (pSrc == nullptr) {
-    rc = GErr(5);
+    rc = GErr(kGErrHandle);
     return nullptr;
   }
   if (cDevice == nullptr || cName == nullptr) {
-    rc = GErr(4);
+    rc = GErr(kGErrAddress);
     return nullptr;
   }
   if (!pSrc->record) {
-    rc = GErr(22);
+    rc = GErr(kGErrNoRecording);
     return nullptr;
   }
   // Opening the copy under the source's own name would close the source.
   const char* cCopy = cName;
   while (IsBlank(*cCopy)) ++cCopy;
   if (pSrc->name == cCopy) {
-    rc = GErr(7);
+    rc = GErr(kGErrName);
     return nullptr;
   }
   std::FILE* pF = pSrc->record.get();
@@ -107,15 +107,15 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
     int iHead[3];
     const std::size_t nGot = std::fread(iHead, sizeof(int), 3, pF);
     if (nGot == 0 && std::feof(pF)) break;
-    if (nGot != 3 || iHead[2] < 12) return Fail(-1);
+    if (nGot != 3 || iHead[2] < 12) return Fail(GErr(kGErrSystem));
     const int iOp = iHead[0], iWord = iHead[1];
     const std::size_t nPay = static_cast<std::size_t>(iHead[2]) - 12;
     cBuf.resize(nPay);
-    if (nPay > 0 && std::fread(cBuf.data(), 1, nPay, pF) != nPay) return Fail(-1);
+    if (nPay > 0 && std::fread(cBuf.data(), 1, nPay, pF) != nPay) return Fail(GErr(kGErrSystem));
     const std::size_t nDbl = nPay / sizeof(double);
 
     if (iOp == kGRecOpen) {
-      if (nDbl < 4 || pNew != nullptr) return Fail(-1);
+      if (nDbl < 4 || pNew != nullptr) return Fail(GErr(kGErrSystem));
       std::vector<double> d = Doubles(cBuf, 0, 4);
       int iOpen = (iFlags & ~0xFF) | G_CM;
       if (dPage != nullptr) {
@@ -129,7 +129,7 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
       if (pNew == nullptr) return Fail(iRc);
       continue;
     }
-    if (pNew == nullptr) return Fail(-1);  // a recording starts with its window
+    if (pNew == nullptr) return Fail(GErr(kGErrSystem));  // a recording starts with its window
     GWDW* pW = pNew;
     switch (iOp) {
       case kGRecArea:
@@ -155,7 +155,7 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
         break;
       }
       case kGRecColour: {
-        if (nDbl < 3) return Fail(-1);
+        if (nDbl < 3) return Fail(GErr(kGErrSystem));
         GFXATTR a;
         std::vector<double> d = Doubles(cBuf, 0, 3);
         std::copy(d.begin(), d.end(), a.rgb);
@@ -173,7 +173,7 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
         (void)_GClpRct(pW, nullptr, iWord);
         break;
       case kGRecSymbol: {
-        if (nPay < 24) return Fail(-1);
+        if (nPay < 24) return Fail(GErr(kGErrSystem));
         const int iMarker = IntAt(cBuf, 0);
         std::vector<double> dPar = Doubles(cBuf, 8, 2);
         const std::size_t n = (nPay - 24) / 24;
@@ -186,7 +186,7 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
         break;
       }
       case kGRecField: {
-        if (nDbl < 4) return Fail(-1);
+        if (nDbl < 4) return Fail(GErr(kGErrSystem));
         std::vector<double> d = Doubles(cBuf, 0, 4);
         for (double& v : d) v *= g;
         if (int iRc = _GScale(pW, d.data(), nullptr, 0, iWord); iRc != 0) return Fail(iRc);
@@ -195,14 +195,14 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
       }
       case kGRecLWidth:
       case kGRecHWidth: {
-        if (nDbl < 1) return Fail(-1);
+        if (nDbl < 1) return Fail(GErr(kGErrSystem));
         const double w = Doubles(cBuf, 0, 1)[0] * g;
         (void)(iOp == kGRecLWidth ? _GLWidth(pW, iSub, w) : _GHWidth(pW, iSub, w));
         break;
       }
       case kGRecLMode:
       case kGRecHMode: {
-        if (nPay < sizeof(int)) return Fail(-1);
+        if (nPay < sizeof(int)) return Fail(GErr(kGErrSystem));
         const int m = IntAt(cBuf, 0);
         (void)(iOp == kGRecLMode ? _GLMode(pW, m, iSub) : _GHMode(pW, m, iSub));
         break;
@@ -214,8 +214,8 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
         break;
     }
   }
-  if (std::ferror(pF)) return Fail(-1);
-  if (pNew == nullptr) return Fail(GErr(22));
+  if (std::ferror(pF)) return Fail(GErr(kGErrSystem));
+  if (pNew == nullptr) return Fail(GErr(kGErrNoRecording));
   (void)_GFlush(pNew, iSub);
   rc = 0;
   return pNew;

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <regex>
-#include <set>
 
 #include "graphics/graphics.h"
 #include "gtestutil.h"
@@ -12,26 +10,20 @@
 namespace hv::gtest {
 namespace {
 
-// Every status the library's sources return has its own text.
-TEST(GraphicsMessages, EveryReturnedStatusHasText) {
-  const char* cSrc = EnvPath("HV_SOURCE_DIR");
-  ASSERT_NE(nullptr, cSrc);
-  std::set<int> iUsed;
-  const std::regex re(R"(GErr\((\d+)\))");
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(cSrc) / "src" / "graphics")) {
-    if (e.path().extension() != ".cpp") continue;
-    std::string c = ReadFile(e.path());
-    for (std::sregex_iterator it(c.begin(), c.end(), re), end; it != end; ++it)
-      iUsed.insert(std::stoi((*it)[1]));
-  }
-  ASSERT_GT(iUsed.size(), 10u);
-  for (int i : iUsed) {
-    ASSERT_LT(i, kGMsgCount) << i;
+// Every named status has its own text, and the names stand for the texts
+// the table holds at their places.
+TEST(GraphicsMessages, EveryNamedStatusHasText) {
+  for (int i = 1; i < kGMsgCount; ++i) {
+    ASSERT_NE(nullptr, _Gerrstr(-i)) << i;
+    EXPECT_STRNE("", _Gerrstr(-i)) << i;
     EXPECT_STRNE("unknown error", _Gerrstr(-i)) << i;
   }
-  EXPECT_STREQ("bad window limits, retry", _Gerrstr(-10));
-  EXPECT_STREQ("2D window: invalid # of points", _Gerrstr(-47));
-  EXPECT_STREQ("unknown error", _Gerrstr(-48));
+  EXPECT_EQ(-kGErrRetry, GErr(kGErrRetry));
+  EXPECT_STREQ("bad window limits, retry", _Gerrstr(GErr(kGErrRetry)));
+  EXPECT_STREQ("no plotfile active", _Gerrstr(GErr(kGErrNoRecording)));
+  EXPECT_STREQ("2D window: invalid # of points", _Gerrstr(GErr(kGErr2DPoints)));
+  EXPECT_STREQ("unknown error", _Gerrstr(-kGMsgCount));
+  EXPECT_STREQ("unknown error", _Gerrstr(7));
   EXPECT_EQ(nullptr, _Gerrstr(0));
 }
 

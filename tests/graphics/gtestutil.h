@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 // A path from the environment, else the one compiled in, else null.
 inline const char* EnvPath(const char* cVar) {
   if (const char* c = std::getenv(cVar); c != nullptr) return c;
-#if defined(HV_GRAPHICS_SOURCE_DIR) && defined(HV_GRAPHICS_TEST_DATA)
-  if (std::string(cVar) == "HV_SOURCE_DIR") return HV_GRAPHICS_SOURCE_DIR;
+#if defined(HV_GRAPHICS_TEST_DATA)
   if (std::string(cVar) == "HV_TEST_DATA") return HV_GRAPHICS_TEST_DATA;
 #endif
   return nullptr;

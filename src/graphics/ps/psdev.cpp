@@ -321,9 +321,9 @@ int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int /*iFlags*/) {
 
 int Open(GWDW& sW, int iFlags) {
   TraceScope sTr("psdev(PSOpnWdw)", iFlags);
-  if (sW.file.empty()) return GErr(4);
+  if (sW.file.empty()) return GErr(kGErrAddress);
   std::FILE* pRaw = std::fopen(sW.file.c_str(), "w");
-  if (pRaw == nullptr) return -1;
+  if (pRaw == nullptr) return GErr(kGErrSystem);
   auto pDev = std::make_unique<PSDevice>(pRaw, sW);
   std::FILE* pF = pRaw;
 

@@ -117,9 +117,9 @@ class CursorRestore {
 
 int Cursor(GWDW& sW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
   X11Device* pDev = DevOf(sW);
-  if (pDev == nullptr) return GErr(kErrDevice);
-  if (dResult == nullptr) return GErr(kErrAddress);
-  if (pDev->Lost()) return GErr(kErrWindow);
+  if (pDev == nullptr) return GErr(kGErrDevice);
+  if (dResult == nullptr) return GErr(kGErrAddress);
+  if (pDev->Lost()) return GErr(kGErrWindow);
   const int iKind = iMode & 0xFF;
   const bool bStart = (iMode & kModeStart) != 0 && iStart != nullptr;
   const bool bBox = (iMode & kModeBox) != 0 && iStart != nullptr;

@@ -20,17 +20,6 @@
 
 namespace hv::x11 {
 
-// Indices of the graphics library's message table used here (GErr makes
-// the status).
-inline constexpr int kErrAddress = 4;       // bad address
-inline constexpr int kErrHandle = 5;        // bad graphics handle
-inline constexpr int kErrDevice = 8;        // unsupported output device
-inline constexpr int kErrLimits = 9;        // bad window limits
-inline constexpr int kErrRetry = 10;        // bad window limits, retry
-inline constexpr int kErrWindow = 11;       // can't open display window
-inline constexpr int kErrCoordType = 13;    // bad coordinate type
-inline constexpr int kErrOpenDisplay = 19;  // XOpenDisplay() failed
-
 // A pixel coordinate kept in the 16 bits of the X protocol.
 inline short Clamp16(long l) { return static_cast<short>(std::clamp<long>(l, -32768, 32767)); }
 

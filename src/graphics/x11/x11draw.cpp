@@ -78,7 +78,7 @@ int X11Device::FromPixels(std::span<const int16_t> pts) {
 }
 
 int X11Device::BufLines(int n, bool bClosed) {
-  if (!sGcLine) return GErr(kErrHandle);
+  if (!sGcLine) return GErr(kGErrHandle);
   if (n <= 0) return 0;
   Display* pDpy = pDisplay.get();
   if (bClosed)
@@ -97,7 +97,7 @@ int X11Device::BufLines(int n, bool bClosed) {
 }
 
 int X11Device::BufPoints(int n) {
-  if (!sGcFill) return GErr(kErrHandle);
+  if (!sGcFill) return GErr(kGErrHandle);
   if (n <= 0) return 0;
   Display* pDpy = pDisplay.get();
   GC gc = sGcFill.Get();
@@ -114,7 +114,7 @@ int X11Device::BufPoints(int n) {
 }
 
 int X11Device::BufPolygon(int n) {
-  if (!sGcFill) return GErr(kErrHandle);
+  if (!sGcFill) return GErr(kGErrHandle);
   if (n < 3) return 0;
   XFillPolygon(pDisplay.get(), sWindow.Get(), sGcFill.Get(), sBuf.data(), n, Complex,
                CoordModeOrigin);
@@ -130,8 +130,8 @@ int X11Device::PxPoints(std::span<const int16_t> pts) { return BufPoints(FromPix
 int X11Device::PxPolygon(std::span<const int16_t> pts) { return BufPolygon(FromPixels(pts)); }
 
 int X11Device::PxArc(const int arc[6], int iClosure) {
-  if (!sGcLine) return GErr(kErrHandle);
-  if (arc == nullptr) return GErr(kErrAddress);
+  if (!sGcLine) return GErr(kGErrHandle);
+  if (arc == nullptr) return GErr(kGErrAddress);
   Display* pDpy = pDisplay.get();
   Window xWin = sWindow.Get();
   GC gc = sGcLine.Get();
@@ -158,8 +158,8 @@ int X11Device::PxArc(const int arc[6], int iClosure) {
 }
 
 int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
-  if (!sGcFill) return GErr(kErrHandle);
-  if (arc == nullptr) return GErr(kErrAddress);
+  if (!sGcFill) return GErr(kGErrHandle);
+  if (arc == nullptr) return GErr(kGErrAddress);
   if (iCount <= 1) return 0;
   Display* pDpy = pDisplay.get();
   GC gc = sGcFill.Get();
@@ -176,8 +176,8 @@ int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
 
 int x11DrawLines(GWDW* pW, const int16_t* iPts, int n, int iClosed) {
   X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iPts == nullptr) return GErr(kErrAddress);
+  if (pDev == nullptr) return GErr(kGErrHandle);
+  if (iPts == nullptr) return GErr(kGErrAddress);
   if (n <= 0) return 0;
   return pDev->PxLines(std::span<const int16_t>(iPts, 2 * static_cast<std::size_t>(n)),
                        iClosed != 0);
@@ -185,15 +185,15 @@ int x11DrawLines(GWDW* pW, const int16_t* iPts, int n, int iClosed) {
 
 int x11DrawArc(GWDW* pW, const int* iArc, int /*iCount*/, int iClosure) {
   X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iArc == nullptr) return GErr(kErrAddress);
+  if (pDev == nullptr) return GErr(kGErrHandle);
+  if (iArc == nullptr) return GErr(kGErrAddress);
   return pDev->PxArc(iArc, iClosure);
 }
 
 int x11FillArc(GWDW* pW, const int* iArc, int iCount, int iClosure) {
   X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iArc == nullptr) return GErr(kErrAddress);
+  if (pDev == nullptr) return GErr(kGErrHandle);
+  if (iArc == nullptr) return GErr(kGErrAddress);
   return pDev->PxFillArc(iArc, iCount, iClosure);
 }
 
@@ -213,8 +213,8 @@ int X11Device::Points(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/
 // The curve is flattened into 2^k segments, k from the size of the control
 // polygon, evaluated exactly from the power basis and rounded to pixels.
 int X11Device::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
-  if (!sGcLine) return GErr(kErrHandle);
-  if (dPts.size() < 8) return GErr(23);
+  if (!sGcLine) return GErr(kGErrHandle);
+  if (dPts.size() < 8) return GErr(kGErrPoints);
   long x[4], y[4];
   for (int i = 0; i < 4; ++i) x[i] = PixelOf(dPts[2 * i]), y[i] = PixelOf(dPts[2 * i + 1]);
   unsigned long long lS = 0;
@@ -266,7 +266,7 @@ int X11Device::EllArea(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlag
 // for the tens digit and outlined with a width of dFactor times the size.
 int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                       int iMarker, double dFactor, int /*iFlags*/) {
-  if (!sGcLine) return GErr(kErrHandle);
+  if (!sGcLine) return GErr(kGErrHandle);
   if (iMarker < 0 || iMarker > 49) return 0;
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   int iShape = iMarker % 10;
