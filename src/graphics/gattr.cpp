@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
@@ -11,8 +12,6 @@
 
 namespace hv {
 namespace {
-
-constexpr double kMaxWidth = 16383;
 
 int CheckWindow(const GWDW* pW) {
   if (pW == nullptr) return GErr(kGErrHandle);
@@ -42,6 +41,25 @@ int ColourMode(const GWDW& sW, const GFXATTR& sA, double dOut[3]) {
 }
 
 }  // namespace
+
+GStateScope::GStateScope(GWDW* pW, int iFlags)
+    : pWdw(pW), iKeep(iFlags & (G_ATTR_ALL | G_TRACE)) {
+  if (pWdw == nullptr) return;
+  sSaved = pWdw->attr;
+  if ((iFlags & G_NORECORD) != 0) {
+    iRecord = pWdw->flags & G_RECORD;
+    pWdw->flags &= ~G_RECORD;
+  }
+}
+
+int GStateScope::Restore() {
+  if (pWdw == nullptr) return 0;
+  GWDW* pW = std::exchange(pWdw, nullptr);
+  int iRc = 0;
+  if ((iKeep & G_ATTR_ALL) != 0) iRc = _GGfxAttrSet(pW, &sSaved, iKeep | G_NORECORD);
+  pW->flags |= iRecord;
+  return iRc;
+}
 
 int _GGfxAttrInit(GFXATTR* pA, int /*iFlags*/) {
   if (pA == nullptr) return GErr(kGErrAddress);
@@ -127,7 +145,7 @@ int _GGfxAttrInspect(const GFXATTR* pA, int /*iFlags*/) {
 int _GLWidth(GWDW* pW, int iFlags, double dWidth) {
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
-  const double dW = dWidth > 0 ? std::min(dWidth, kMaxWidth) : 0.0;  // NaN too becomes 0
+  const double dW = GLineWidth(dWidth);
   if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecLWidth, 0, {GBytes(&dW, 1)});
   sW.attr.lwidth = dW;
   return sW.pDev->SetLineWidth(sW, dW, iFlags);

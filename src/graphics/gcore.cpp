@@ -16,7 +16,7 @@
 #include "expr/numconv.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "graphics/x11/x11dev.h"
+#include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -28,21 +28,13 @@ namespace {
 
 std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
 
-std::string_view SkipBlanks(const char* c) {
-  std::string_view s(c);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
 
-// Device code of a file extension, 0 when not recognised.
+// Device code of a file name's extension, 0 when not recognised. The name
+// has no device part left.
 int ExtCode(std::string_view cFile) {
-  std::size_t iSlash = cFile.rfind('/');
-  std::string_view cBase = iSlash == std::string_view::npos ? cFile : cFile.substr(iSlash + 1);
-  std::size_t iDot = cBase.rfind('.');
-  if (iDot == std::string_view::npos) return 0;
-  std::string_view cExt = cBase.substr(iDot + 1);
+  std::string cDev, cDir, cName, cExt;
+  (void)strsfn(cFile, cDev, cDir, cName, cExt);
   if (EqualNoCase(cExt, "ps") || EqualNoCase(cExt, "eps")) return G_DEV_PS;
   if (EqualNoCase(cExt, "fig")) return G_DEV_FIG;
   if (EqualNoCase(cExt, "iff")) return G_DEV_IFF;
@@ -87,11 +79,32 @@ void Apply(const double m[6], double x, double y, double& xo, double& yo) {
   yo = m[3] * x + m[4] * y + m[5];
 }
 
-int16_t ToPixel(double v) {
-  double r = std::round(v);  // half away from zero
-  if (!(r >= -32768.0)) return -32768;  // also NaN
-  if (r > 32767.0) return 32767;
-  return static_cast<int16_t>(r);
+// The picked pixels in the units the flags ask for: G_DEVICE four int16_t,
+// else doubles in pixels, cm (G_CM) or logical units (G_LOGICAL). A rectangle
+// comes as its smaller and larger corner in those units.
+int CursorResult(GWDW& sW, const int iPx[4], bool bRect, double* dResult, int iFlags) {
+  auto Corners = [bRect](auto* v) {
+    if (!bRect) return;
+    const auto x0 = std::min(v[0], v[2]), x1 = std::max(v[0], v[2]);
+    const auto y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
+    v[0] = x0, v[1] = y0, v[2] = x1, v[3] = y1;
+  };
+  int16_t iP[4];
+  for (int i = 0; i < 4; ++i) iP[i] = GPixel(iPx[i]);
+  if ((iFlags & G_DEVICE) != 0) {
+    Corners(iP);
+    std::memcpy(dResult, iP, sizeof iP);
+    return 0;
+  }
+  double dOut[4] = {double(iP[0]), double(iP[1]), double(iP[2]), double(iP[3])};
+  if ((iFlags & (G_CM | G_LOGICAL)) != 0) {
+    if (int iRc = _GCoord(&sW, iP, dOut, 2, 8); iRc != 0) return iRc;
+    if ((iFlags & G_LOGICAL) != 0)
+      if (int iRc = _GCoord(&sW, dOut, dOut, 2, 4); iRc != 0) return iRc;
+  }
+  Corners(dOut);
+  std::copy(dOut, dOut + 4, dResult);
+  return 0;
 }
 
 }  // namespace
@@ -110,7 +123,7 @@ int _GInit(GHD* pHd, int iFlags) {
     pHd = pOwnHd.get();
   }
   *pHd = GHD{};
-  x11::InstallErrorHandlers();
+  GDevInit(iFlags);
   pHd->flags = iFlags & G_TRACE;
   _pGHd = pHd;
   return 0;
@@ -278,127 +291,122 @@ int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
   if (pW == nullptr || pLimits == nullptr) return GErr(kGErrAddress);
   const int iType = pW->flags & 0xFF;
   if (iType != G_CM && iType != G_DEVICE) return GErr(kGErrCoordType);
-  const int iCode = pW->flags & G_DEV_MASK;
-  if (iCode == G_DEV_X11) return x11::ChkDev(*pW, pLimits, iFlags);
-  if (iCode != G_DEV_PS && iCode != G_DEV_FIG && iCode != G_DEV_HPGL && iCode != G_DEV_IFF)
-    return GErr(kGErrDevice);
-  if (iType != G_CM) return GErr(kGErrCoordType);
-  const double* d = static_cast<const double*>(pLimits);
-  for (int i = 0; i < 4; ++i) {
-    // Negative, infinite and NaN limits cannot make a page.
-    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(kGErrLimits);
-    pW->cmwdw[i] = d[i];
-  }
-  if (!(pW->cmwdw[2] > 0) || !(pW->cmwdw[3] > 0)) return GErr(kGErrLimits);
-  return 0;
+  return GDevCheck(*pW, pLimits, iFlags);
 }
 
 // ---------------------------------------------------------------- scales
 
+namespace {
+
+// The plot field in cm (x, y, width, height) and, on a screen, in pixels.
+int ScaleField(GWDW& sW, const double* dValues, int iType) {
+  if (dValues == nullptr) return GErr(kGErrAddress);
+  if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
+  std::copy(dValues, dValues + 4, sW.cmfld);
+  if (GRecWants(sW, iType, false))
+    (void)GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
+  const int iCode = sW.flags & G_DEV_MASK;
+  if (iCode == G_DEV_X11) {
+    const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+    const double x = sW.cmfld[0], y = sW.cmfld[1], w = sW.cmfld[2], h = sW.cmfld[3];
+    const double dL = std::floor(x * ppx), dR = std::floor((x + w) * ppx);
+    const double dB = std::floor(y * ppy), dT = std::floor((y + h) * ppy);
+    sW.pxfld[2] = static_cast<int16_t>(dR - dL + 1);
+    sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
+    sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
+    sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
+  } else if (iCode != G_DEV_PS) {
+    return GErr(kGErrDevice);
+  }
+  return 0;
+}
+
+// One axis of the logical limits a < b through the axis function of |t|,
+// which must be defined on both; the pair is swapped for t < 0.
+int AxisLimits(double a, double b, int t, double& ta, double& tb) {
+  const int iType = std::abs(t);
+  if (!AxisOk(iType)) return GErr(kGErrScale);
+  const bool bOk = iType == 1 || (iType == 2 && a > 0 && b > 0) ||
+                   (iType == 3 && a >= 0 && b >= 0) || (iType == 4 && a * b > 0);
+  if (!bOk) return GErr(kGErrLogLimits);
+  ta = AxisFn(iType, a);
+  tb = AxisFn(iType, b);
+  if (t < 0) std::swap(ta, tb);
+  return 0;
+}
+
+// The logical limits x0, x1, y0, y1 with the axis types; the pen goes to
+// the lower left corner. Stops at the first bad axis, the x axis set.
+int ScaleLimits(GWDW& sW, const double* dValues, const int* iAxtypes, int iNdim) {
+  if (dValues == nullptr || iAxtypes == nullptr) return GErr(kGErrAddress);
+  if (iNdim != 2) return GErr(kGErrDim);
+  for (int i = 0; i < 2; ++i) {
+    const double a = dValues[2 * i], b = dValues[2 * i + 1];
+    double ta = 0, tb = 0;
+    if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
+      return GErr(kGErrLogLimits);
+    sW.llim[2 * i] = a;
+    sW.llim[2 * i + 1] = b;
+    sW.pen[i] = a;
+    if (int iRc = AxisLimits(a, b, iAxtypes[i], ta, tb); iRc != 0) return iRc;
+    sW.tlim[2 * i] = ta;
+    sW.tlim[2 * i + 1] = tb;
+    sW.axtype[i] = iAxtypes[i];
+  }
+  sW.ndim = 2;
+  return 0;
+}
+
+// The four maps from the transformed limits, the plot field and the device
+// units per cm. A zero range keeps the factor it had.
+int ScaleMatrices(GWDW& sW) {
+  const int iCode = sW.flags & G_DEV_MASK;
+  if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
+  const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
+  double sx = sW.l2cm[0], sy = sW.l2cm[4];
+  if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
+  if (sW.tlim[3] - sW.tlim[2] != 0) sy = sW.cmfld[3] / (sW.tlim[3] - sW.tlim[2]);
+  const double cx = cmx - sW.tlim[0] * sx, cy = cmy - sW.tlim[2] * sy;
+  const double l2cm[6] = {sx, 0, cx, 0, sy, cy};
+  std::copy(l2cm, l2cm + 6, sW.l2cm);
+  if (sx != 0) {
+    sW.cm2l[0] = 1 / sx;
+    sW.cm2l[1] = 0;
+    sW.cm2l[2] = -cx / sx;
+  }
+  if (sy != 0) {
+    sW.cm2l[3] = 0;
+    sW.cm2l[4] = 1 / sy;
+    sW.cm2l[5] = -cy / sy;
+  }
+  if (iCode == G_DEV_PS) {
+    const double id[6] = {1, 0, 0, 0, 1, 0};
+    std::copy(id, id + 6, sW.cm2d);
+    std::copy(id, id + 6, sW.d2cm);
+  } else {
+    const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+    const double ox = sW.pxfld[0] - cmx * ppx;
+    const double oy = ppy * cmy + sW.pxfld[1] + sW.pxfld[3];
+    const double cm2d[6] = {ppx, 0, ox, 0, -ppy, oy};
+    std::copy(cm2d, cm2d + 6, sW.cm2d);
+    if (ppx != 0 && ppy != 0) {
+      const double d2cm[6] = {1 / ppx, 0, -ox / ppx, 0, -1 / ppy, oy / ppy};
+      std::copy(d2cm, d2cm + 6, sW.d2cm);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int iType) {
   TraceScope sTr("gscale(_GScale)", iType);
   if (pW == nullptr) return GErr(kGErrHandle);
-  GWDW& sW = *pW;
-  const int iCode = sW.flags & G_DEV_MASK;
   switch (iType & 0xFF) {
-    case 2: {
-      if (dValues == nullptr) return GErr(kGErrAddress);
-      if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
-      std::copy(dValues, dValues + 4, sW.cmfld);
-      if (GRecWants(sW, iType, false))
-        GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
-      if (iCode == G_DEV_X11) {
-        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
-        const double x = sW.cmfld[0], y = sW.cmfld[1], w = sW.cmfld[2], h = sW.cmfld[3];
-        const double dL = std::floor(x * ppx), dR = std::floor((x + w) * ppx);
-        const double dB = std::floor(y * ppy), dT = std::floor((y + h) * ppy);
-        sW.pxfld[2] = static_cast<int16_t>(dR - dL + 1);
-        sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
-        sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
-        sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
-      } else if (iCode != G_DEV_PS) {
-        return GErr(kGErrDevice);
-      }
-      return 0;
-    }
-    case 1: {
-      if (dValues == nullptr || iAxtypes == nullptr) return GErr(kGErrAddress);
-      if (iNdim != 2) return GErr(kGErrDim);
-      for (int i = 0; i < 2; ++i) {
-        double a = dValues[2 * i], b = dValues[2 * i + 1];
-        int t = iAxtypes[i];
-        if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
-          return GErr(kGErrLogLimits);
-        sW.llim[2 * i] = a;
-        sW.llim[2 * i + 1] = b;
-        sW.pen[i] = a;
-        double ta = a, tb = b;
-        switch (std::abs(t)) {
-          case 1: break;
-          case 2:
-            if (!(a > 0 && b > 0)) return GErr(kGErrLogLimits);
-            ta = std::log10(a);
-            tb = std::log10(b);
-            break;
-          case 3:
-            if (!(a >= 0 && b >= 0)) return GErr(kGErrLogLimits);
-            ta = std::sqrt(a);
-            tb = std::sqrt(b);
-            break;
-          case 4:
-            if (!(a * b > 0)) return GErr(kGErrLogLimits);
-            ta = 1 / a;
-            tb = 1 / b;
-            break;
-          default:
-            return GErr(kGErrScale);
-        }
-        if (t < 0) std::swap(ta, tb);
-        sW.tlim[2 * i] = ta;
-        sW.tlim[2 * i + 1] = tb;
-        sW.axtype[i] = t;
-      }
-      sW.ndim = 2;
-      return 0;
-    }
-    case 0: {
-      if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
-      const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
-      double sx = sW.l2cm[0], sy = sW.l2cm[4];
-      if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
-      if (sW.tlim[3] - sW.tlim[2] != 0) sy = sW.cmfld[3] / (sW.tlim[3] - sW.tlim[2]);
-      const double cx = cmx - sW.tlim[0] * sx, cy = cmy - sW.tlim[2] * sy;
-      const double l2cm[6] = {sx, 0, cx, 0, sy, cy};
-      std::copy(l2cm, l2cm + 6, sW.l2cm);
-      if (sx != 0) {
-        sW.cm2l[0] = 1 / sx;
-        sW.cm2l[1] = 0;
-        sW.cm2l[2] = -cx / sx;
-      }
-      if (sy != 0) {
-        sW.cm2l[3] = 0;
-        sW.cm2l[4] = 1 / sy;
-        sW.cm2l[5] = -cy / sy;
-      }
-      if (iCode == G_DEV_PS) {
-        const double id[6] = {1, 0, 0, 0, 1, 0};
-        std::copy(id, id + 6, sW.cm2d);
-        std::copy(id, id + 6, sW.d2cm);
-      } else {
-        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
-        const double ox = sW.pxfld[0] - cmx * ppx;
-        const double oy = ppy * cmy + sW.pxfld[1] + sW.pxfld[3];
-        const double cm2d[6] = {ppx, 0, ox, 0, -ppy, oy};
-        std::copy(cm2d, cm2d + 6, sW.cm2d);
-        if (ppx != 0 && ppy != 0) {
-          const double d2cm[6] = {1 / ppx, 0, -ox / ppx, 0, -1 / ppy, oy / ppy};
-          std::copy(d2cm, d2cm + 6, sW.d2cm);
-        }
-      }
-      return 0;
-    }
-    default:
-      return GErr(kGErrCoordType);
+    case 2: return ScaleField(*pW, dValues, iType);
+    case 1: return ScaleLimits(*pW, dValues, iAxtypes, iNdim);
+    case 0: return ScaleMatrices(*pW);
+    default: return GErr(kGErrCoordType);
   }
 }
 
@@ -460,7 +468,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
           double x, y, xo, yo;
           Get(i, x, y);
           Apply(sW.cm2d, x, y, xo, yo);
-          const int16_t p[2] = {ToPixel(xo), ToPixel(yo)};
+          const int16_t p[2] = {GPixel(xo), GPixel(yo)};
           std::memcpy(cOut + 4 * static_cast<std::size_t>(i), p, sizeof p);
         }
         return 0;
@@ -492,15 +500,14 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
   }
 }
 
-void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut) {
-  dOut.resize(2 * static_cast<std::size_t>(n));
+void GCmToDev(const GWDW& sW, const double* dCm, int n, double* dOut) {
   const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
   for (int i = 0; i < n; ++i) {
     double xo, yo;
     Apply(sW.cm2d, dCm[2 * i], dCm[2 * i + 1], xo, yo);
     if (bX11) {
-      xo = ToPixel(xo);
-      yo = ToPixel(yo);
+      xo = GPixel(xo);
+      yo = GPixel(yo);
     }
     dOut[2 * i] = xo;
     dOut[2 * i + 1] = yo;
@@ -623,8 +630,23 @@ int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags) 
   TraceScope sTr("gcursor(_GCursor)", iFlags);
   if (pW == nullptr) return GErr(kGErrHandle);
   if (dResult == nullptr) return GErr(kGErrAddress);
-  if ((pW->flags & G_DEV_MASK) != G_DEV_X11 || !pW->pDev) return GErr(kGErrDevice);
-  return x11::Cursor(*pW, iStart, dResult, iMode, iFlags);
+  if (_GWdwIsScreen(pW) != 1 || !pW->pDev) return GErr(kGErrDevice);
+  int iPx[4] = {0, 0, 0, 0};
+  int iRc = 0;
+  {
+    // Exclusive-or with a thin line, black turned white: drawing twice erases.
+    const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+    const int iAttr = G_ATTR_RGB | G_ATTR_FCT | G_ATTR_LWIDTH;
+    GStateScope sKeep(pW, iSub | iAttr);
+    GFXATTR sXor = pW->attr;
+    sXor.fct = 6;
+    sXor.lwidth = 0;
+    if ((sXor.cmode & 3) == 1) sXor.cmode = (sXor.cmode & ~3) | 2;
+    if ((iRc = _GGfxAttrSet(pW, &sXor, iSub | iAttr)) != 0) return iRc;
+    iRc = pW->pDev->Cursor(*pW, iStart, iMode, iPx, iFlags);
+  }
+  if (iRc != 0) return iRc;
+  return CursorResult(*pW, iPx, (iMode & 0xFF) == G_CUR_RECT, dResult, iFlags);
 }
 
 }  // namespace hv

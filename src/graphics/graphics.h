@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/gdev.h"
 
@@ -104,6 +105,9 @@ struct GWDW {
   std::string device;           // X11 display name or printer queue
   std::string file;             // output file name
   std::unique_ptr<GDevice> pDev;  // the back end: PostScript stream or X11 connection
+  // Point buffers lent to the drawing calls (GPtsBuf), kept with their
+  // capacity so that drawing does not allocate once they have grown.
+  std::vector<std::vector<double>> lScratch;
 
   GWDW() = default;
   GWDW(GWDW&&) = default;
@@ -216,6 +220,27 @@ int _GGfxAttrInspect(const GFXATTR* pA, int iFlags);
 [[nodiscard]] int _GHWidth(GWDW* pW, int iFlags, double dWidth);
 [[nodiscard]] int _GHMode(GWDW* pW, int iHmode, int iFlags);
 
+// Window state kept for a scope: the attributes selected by the G_ATTR_...
+// bits of iFlags are saved and, with G_NORECORD, recording is suspended;
+// both come back when the scope ends, on every way out. Restore() puts them
+// back at once and gives the status of doing so; the scope then does nothing
+// more. Used by drawings that change attributes for a part (markers, the
+// cursor, text) and must leave the window as they found it.
+class GStateScope {
+ public:
+  GStateScope(GWDW* pW, int iFlags);
+  ~GStateScope() { (void)Restore(); }
+  GStateScope(const GStateScope&) = delete;
+  GStateScope& operator=(const GStateScope&) = delete;
+  [[nodiscard]] int Restore();
+
+ private:
+  GWDW* pWdw;
+  int iKeep;        // G_ATTR_... bits to put back, with G_TRACE
+  int iRecord = 0;  // the G_RECORD bit taken away
+  GFXATTR sSaved;
+};
+
 // Basic drawing: convert, clip, record, hand to the device. Points are x, y
 // interleaved doubles in the coordinate type of the flags (G_DEVICE points
 // are device units as doubles on both devices).
@@ -229,7 +254,12 @@ int _GGfxAttrInspect(const GFXATTR* pA, int iFlags);
 [[nodiscard]] int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker,
                            int iCount, int iFlags, double dFactor, double dHwidth);
 
-// Interactive cursor (X11 windows only).
+// Interactive cursor (X11 windows only). The mode is the kind in the low
+// byte (1 pointer shape, 2 cross-hair, 4 two points, 8 rubber line,
+// G_CUR_RECT rectangle, 32 vertical and 64 horizontal line) with options.
+inline constexpr int G_CUR_RECT = 16;
+inline constexpr int G_CUR_START = 0x100;  // iStart[0..1]: a given first point (pixels)
+inline constexpr int G_CUR_BOX = 0x200;    // a box of iStart[2] x iStart[3] pixels travels along
 [[nodiscard]] int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags);
 
 // Replays the recording of pSrc on a new window named cName on cDevice.

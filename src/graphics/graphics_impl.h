@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "util/strings.h"
 
 namespace hv {
 
@@ -33,9 +35,43 @@ std::span<const std::byte> GBytes(const T* p, std::size_t n) {
   return std::as_bytes(std::span<const T>(p, n));
 }
 
+// A point buffer lent by a window for one call and given back, with its
+// capacity, at the end of the scope: steady drawing does not allocate, and
+// a drawing made inside another one gets buffers of its own.
+class GPtsBuf {
+ public:
+  explicit GPtsBuf(GWDW& sW) : lPool(sW.lScratch) {
+    if (!lPool.empty()) {
+      d = std::move(lPool.back());
+      lPool.pop_back();
+    }
+    d.clear();
+  }
+  ~GPtsBuf() {
+    try {
+      lPool.push_back(std::move(d));
+    } catch (...) {  // no room to keep it: the buffer is simply freed
+    }
+  }
+  GPtsBuf(const GPtsBuf&) = delete;
+  GPtsBuf& operator=(const GPtsBuf&) = delete;
+
+  std::vector<double> d;
+
+ private:
+  std::vector<std::vector<double>>& lPool;
+};
+
+// The text after leading blanks.
+inline std::string_view SkipBlanks(const char* c) {
+  std::string_view s(c);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
 // Converts n cm points to device units (as doubles; X11 values rounded and
-// clamped to 16 bits) into dOut.
-void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut);
+// clamped to 16 bits) into dOut, which holds 2 n values and is not dCm.
+void GCmToDev(const GWDW& sW, const double* dCm, int n, double* dOut);
 // Converts n logical points to cm into dOut. 0 or -15.
 [[nodiscard]] int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut);
 

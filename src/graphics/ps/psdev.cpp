@@ -245,14 +245,13 @@ int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const dou
                      int iMarker, double dFactor, int iFlags) {
   std::FILE* pF = pOut.get();
   if (pF == nullptr || iMarker < 0 || iMarker > 49) return 0;
-  const double dSaved = sW.attr.lwidth;
   const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
-  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (int iRc = _GLWidth(&sW, iSub, dFactor * dSizes[i]); iRc != 0) return iRc;
+    // Each marker is drawn with its own line width; the one in force comes back below.
+    const double dLw = GLineWidth(dFactor * dSizes[i]);
+    (void)SetLineWidth(sW, dLw, iFlags);
     double dX = dPts[2 * i], dY = dPts[2 * i + 1], dSz = dSizes[i] * sW.dpc[0];
-    double dLw = sW.attr.lwidth;
     if (iMarker == 0) {  // no prolog procedure: a dot of the line width
       std::fprintf(pF, "gs %G %G t np 0 0 m 0 0 l s gr\n", dX, dY);
     } else if (iMarker >= 20 && iMarker <= 29) {
@@ -262,7 +261,7 @@ int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const dou
       std::fprintf(pF, "gs %G %G t /sz %G def m%d gr\n", dX, dY, dSz, iMarker);
     }
   }
-  return _GLWidth(&sW, iSub, dSaved);
+  return SetLineWidth(sW, sW.attr.lwidth, iFlags);
 }
 
 int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int /*iFlags*/) {

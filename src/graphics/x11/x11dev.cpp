@@ -173,8 +173,8 @@ int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags
 
   XWindowAttributes sReal{};
   if (XGetWindowAttributes(pDpy, xWin, &sReal) == 0) return GErr(kGErrWindow);
-  pxwdw[2] = Clamp16(sReal.width);
-  pxwdw[3] = Clamp16(sReal.height);
+  pxwdw[2] = GPixel(sReal.width);
+  pxwdw[3] = GPixel(sReal.height);
 
   XGCValues sV{};
   sV.function = GXcopy;
@@ -356,18 +356,15 @@ int ChkDev(GWDW& sW, const void* pLimits, int iFlags) {
   return 0;
 }
 
-int x11OpnWdw(GWDW* pW, int iFlags) {
-  if (pW == nullptr) return GErr(kGErrHandle);
-  X11Device* pDev = DevOf(*pW);
+int Open(GWDW& sW, int iFlags) {
+  X11Device* pDev = DevOf(sW);
   if (pDev == nullptr) return GErr(kGErrWindow);
-  if (int iRc = pDev->OpenWindow(pW->name, pW->pxwdw, iFlags); iRc != 0) return iRc;
-  pW->csize = 2;
-  pW->dpc[0] = pW->cmwdw[2] > 0 ? pW->pxwdw[2] / pW->cmwdw[2] : 1 / pDev->dCmPerPx[0];
-  pW->dpc[1] = pW->cmwdw[3] > 0 ? pW->pxwdw[3] / pW->cmwdw[3] : 1 / pDev->dCmPerPx[1];
+  if (int iRc = pDev->OpenWindow(sW.name, sW.pxwdw, iFlags); iRc != 0) return iRc;
+  sW.csize = 2;
+  sW.dpc[0] = sW.cmwdw[2] > 0 ? sW.pxwdw[2] / sW.cmwdw[2] : 1 / pDev->dCmPerPx[0];
+  sW.dpc[1] = sW.cmwdw[3] > 0 ? sW.pxwdw[3] / sW.cmwdw[3] : 1 / pDev->dCmPerPx[1];
   return 0;
 }
-
-int Open(GWDW& sW, int iFlags) { return x11OpnWdw(&sW, iFlags); }
 
 int X11Device::Close(GWDW& /*sW*/, int iFlags) {
   const bool bTrace = (iFlags & G_TRACE) != 0;
@@ -405,8 +402,7 @@ int X11Device::SetFunction(GWDW& /*sW*/, int iFct, int /*iFlags*/) {
 }
 
 int X11Device::SetLineWidth(GWDW& sW, double dWidth, int /*iFlags*/) {
-  const double dPx = dWidth * sW.dpc[0];
-  const int iPx = dPx > 0 ? static_cast<int>(std::min(dPx, 32767.0)) : 0;
+  const int iPx = WidthPx(dWidth, sW.dpc[0]);
   sW.attr.ilwidth = static_cast<int16_t>(iPx);
   PxLineWidth(iPx);
   return 0;
