@@ -98,32 +98,40 @@ int _GGfxAttrSet(GWDW* pW, const GFXATTR* pA, int iFlags) {
   if (pA == nullptr) return GErr(kGErrAddress);
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
+  // A write failure (file or recording) is reported once and kept; the other
+  // attributes are still set. Any other failure ends the call.
+  int iWrite = 0;
+  auto Step = [&iWrite](int iRc) {
+    if (iRc != GErr(kGErrWrite)) return iRc;
+    iWrite = iRc;
+    return 0;
+  };
+  const int iSub = iFlags & (G_TRACE | G_QUIET | G_NORECORD);
   // The order matters: dash lengths and the hatch distance use the line width.
   if ((iFlags & G_ATTR_RGB) != 0) {
     if (GRecWants(sW, iFlags, false))
-      GRecPut(sW, kGRecColour, pA->cmode, {GBytes(pA->rgb, 3)});
+      (void)Step(GRecPut(sW, kGRecColour, pA->cmode, {GBytes(pA->rgb, 3)}, iSub));
     double dRgb[3];
     const int iMode = ColourMode(sW, *pA, dRgb);
-    if (int iRc = sW.pDev->SetColour(sW, iMode, dRgb, iFlags); iRc != 0) return iRc;
+    if (int iRc = Step(sW.pDev->SetColour(sW, iMode, dRgb, iFlags)); iRc != 0) return iRc;
     std::copy(dRgb, dRgb + 3, sW.attr.rgb);
     sW.attr.cmode = pA->cmode;
   }
   if ((iFlags & G_ATTR_FCT) != 0) {
-    if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecFct, pA->fct, {});
-    if (int iRc = sW.pDev->SetFunction(sW, pA->fct, iFlags); iRc != 0) return iRc;
+    if (GRecWants(sW, iFlags, false)) (void)Step(GRecPut(sW, kGRecFct, pA->fct, {}, iSub));
+    if (int iRc = Step(sW.pDev->SetFunction(sW, pA->fct, iFlags)); iRc != 0) return iRc;
     sW.attr.fct = pA->fct;
   }
   if ((iFlags & G_ATTR_BASELINE) != 0) sW.attr.baseline = pA->baseline;
-  const int iSub = iFlags & (G_TRACE | G_NORECORD);
   if ((iFlags & G_ATTR_LWIDTH) != 0)
-    if (int iRc = _GLWidth(pW, iSub, pA->lwidth); iRc != 0) return iRc;
+    if (int iRc = Step(_GLWidth(pW, iSub, pA->lwidth)); iRc != 0) return iRc;
   if ((iFlags & G_ATTR_LMODE) != 0)
-    if (int iRc = _GLMode(pW, pA->lmode, iSub); iRc != 0) return iRc;
+    if (int iRc = Step(_GLMode(pW, pA->lmode, iSub)); iRc != 0) return iRc;
   if ((iFlags & G_ATTR_HWIDTH) != 0)
-    if (int iRc = _GHWidth(pW, iSub, pA->hwidth); iRc != 0) return iRc;
+    if (int iRc = Step(_GHWidth(pW, iSub, pA->hwidth)); iRc != 0) return iRc;
   if ((iFlags & G_ATTR_HMODE) != 0)
-    if (int iRc = _GHMode(pW, pA->hmode, iSub); iRc != 0) return iRc;
-  return 0;
+    if (int iRc = Step(_GHMode(pW, pA->hmode, iSub)); iRc != 0) return iRc;
+  return iWrite;
 }
 
 int _GGfxAttrInspect(const GFXATTR* pA, int /*iFlags*/) {
@@ -146,28 +154,31 @@ int _GLWidth(GWDW* pW, int iFlags, double dWidth) {
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
   const double dW = GLineWidth(dWidth);
-  if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecLWidth, 0, {GBytes(&dW, 1)});
+  const int iRec =
+      GRecWants(sW, iFlags, false) ? GRecPut(sW, kGRecLWidth, 0, {GBytes(&dW, 1)}, iFlags) : 0;
   sW.attr.lwidth = dW;
-  return sW.pDev->SetLineWidth(sW, dW, iFlags);
+  return GFirst(sW.pDev->SetLineWidth(sW, dW, iFlags), iRec);
 }
 
 int _GLMode(GWDW* pW, int iLmode, int iFlags) {
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
   if (iLmode == sW.attr.lmode) return 0;
-  if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecLMode, 0, {GBytes(&iLmode, 1)});
+  const int iRec =
+      GRecWants(sW, iFlags, false) ? GRecPut(sW, kGRecLMode, 0, {GBytes(&iLmode, 1)}, iFlags) : 0;
   if (int iRc = sW.pDev->SetLineMode(sW, iLmode, iFlags); iRc != 0) return iRc;
   sW.attr.lmode = iLmode;
-  return 0;
+  return iRec;
 }
 
 int _GHWidth(GWDW* pW, int iFlags, double dWidth) {
   if (int iRc = CheckWindow(pW); iRc != 0) return iRc;
   GWDW& sW = *pW;
-  if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecHWidth, 0, {GBytes(&dWidth, 1)});
+  const int iRec =
+      GRecWants(sW, iFlags, false) ? GRecPut(sW, kGRecHWidth, 0, {GBytes(&dWidth, 1)}, iFlags) : 0;
   if (int iRc = sW.pDev->SetHatchWidth(sW, dWidth, iFlags); iRc != 0) return iRc;
   sW.attr.hwidth = dWidth;
-  return 0;
+  return iRec;
 }
 
 int _GHMode(GWDW* pW, int iHmode, int iFlags) {
@@ -175,10 +186,11 @@ int _GHMode(GWDW* pW, int iHmode, int iFlags) {
   GWDW& sW = *pW;
   // A pattern above 8 (or stray high bits) keeps only the opaque bit.
   if ((iHmode & 0x7F) > 8 || (iHmode & ~0xFF) != 0) iHmode &= 0x80;
-  if (GRecWants(sW, iFlags, false)) GRecPut(sW, kGRecHMode, 0, {GBytes(&iHmode, 1)});
+  const int iRec =
+      GRecWants(sW, iFlags, false) ? GRecPut(sW, kGRecHMode, 0, {GBytes(&iHmode, 1)}, iFlags) : 0;
   if (int iRc = sW.pDev->SetHatchMode(sW, iHmode, iFlags); iRc != 0) return iRc;
   sW.attr.hmode = iHmode;
-  return 0;
+  return iRec;
 }
 
 }  // namespace hv

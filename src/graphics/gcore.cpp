@@ -188,21 +188,22 @@ int _GClsWdw(const char* cName, int iFlags) {
   std::string_view cWdw = SkipBlanks(cName);
   if (cWdw.empty()) return 0;
   std::list<GWDW>& lW = _pGHd->windows;
+  int iRc = 0;
   if (cWdw == "*") {
     while (!lW.empty()) {
-      _GFreeWdw(&lW.back(), iFlags);
+      iRc = GFirst(iRc, _GFreeWdw(&lW.back(), iFlags));
       lW.pop_back();
     }
-    return 0;
+    return iRc;
   }
   for (auto it = lW.begin(); it != lW.end(); ++it) {
     if (it->name == cWdw) {
-      _GFreeWdw(&*it, iFlags);
+      iRc = _GFreeWdw(&*it, iFlags);
       lW.erase(it);
       break;
     }
   }
-  return 0;
+  return iRc;
 }
 
 int _GFreeWdw(GWDW* pW, int iFlags) {
@@ -303,8 +304,8 @@ int ScaleField(GWDW& sW, const double* dValues, int iType) {
   if (dValues == nullptr) return GErr(kGErrAddress);
   if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
   std::copy(dValues, dValues + 4, sW.cmfld);
-  if (GRecWants(sW, iType, false))
-    (void)GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
+  const int iRec =
+      GRecWants(sW, iType, false) ? GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)}, iType) : 0;
   const int iCode = sW.flags & G_DEV_MASK;
   if (iCode == G_DEV_X11) {
     const double ppx = sW.dpc[0], ppy = sW.dpc[1];
@@ -318,7 +319,7 @@ int ScaleField(GWDW& sW, const double* dValues, int iType) {
   } else if (iCode != G_DEV_PS) {
     return GErr(kGErrDevice);
   }
-  return 0;
+  return iRec;
 }
 
 // One axis of the logical limits a < b through the axis function of |t|,
@@ -605,25 +606,27 @@ int _GClpRct(GWDW* pW, const double* /*dRect*/, int iFlags) {
   GWDW& sW = *pW;
   const int iOld = sW.flags & G_CLIP_MASK;
   if (!sW.pDev) return GErr(kGErrDevice);
+  int iRec = 0;
   if ((iFlags & 0x300003) != 0 && GRecWants(sW, iFlags, false))
-    GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {});
+    iRec = GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {}, iFlags);
   const int iMode = iFlags & G_CLIP_MASK;
   const double* dSrc = nullptr;
   if (iMode == G_CLIP_FIELD) dSrc = sW.cmfld;
   if (iMode == G_CLIP_WINDOW) dSrc = sW.cmwdw;
-  if (dSrc == nullptr) return iOld;
+  if (dSrc == nullptr) return iRec != 0 ? iRec : iOld;
   std::copy(dSrc, dSrc + 4, sW.clip);
   if (int iRc = sW.pDev->SetClip(sW, iMode, iFlags); iRc != 0) return iRc;
   sW.flags = (sW.flags & ~G_CLIP_MASK) | iMode;
-  return iOld;
+  return iRec != 0 ? iRec : iOld;
 }
 
 int _GFlush(GWDW* pW, int iFlags) {
   if (pW == nullptr) return GErr(kGErrHandle);
+  int iRec = 0;
   if ((iFlags & (G_LOGICAL | G_CM)) != 0 && GRecWants(*pW, iFlags, false))
-    GRecPut(*pW, kGRecFlush, 0, {});
-  if (pW->pDev) return pW->pDev->Flush(*pW, iFlags);
-  return 0;
+    iRec = GRecPut(*pW, kGRecFlush, 0, {}, iFlags);
+  if (pW->pDev) return GFirst(pW->pDev->Flush(*pW, iFlags), iRec);
+  return iRec;
 }
 
 int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags) {

@@ -193,15 +193,17 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
   iCount = std::min(iCount, 3);
   double d[6];
   if (int iRc = ArcToCm(sW, dArc, iCount, iFlags, d); iRc != 0) return iRc;
+  int iRec = 0;
   if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
-            {GBytes(d, Len(iCount))});
+    iRec = GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
+                   {GBytes(d, Len(iCount))}, iFlags);
   const bool bFull = std::fabs(d[5] - d[4]) >= 360;
   int iClose = bFull ? kGArcOpen : Closure(iFlags);
-  if (bFill && !bFull && iClose == kGArcOpen) return 0;  // a partial fill needs a closure
+  if (bFill && !bFull && iClose == kGArcOpen) return iRec;  // a partial fill needs a closure
   const GARC sArc = ArcToDev(sW, d, IsDeviceInput(iFlags));
-  return bFill ? sW.pDev->EllArea(sW, sArc, iClose, iFlags)
-               : sW.pDev->EllLine(sW, sArc, iClose, iFlags);
+  return GFirst(bFill ? sW.pDev->EllArea(sW, sArc, iClose, iFlags)
+                      : sW.pDev->EllLine(sW, sArc, iClose, iFlags),
+                iRec);
 }
 
 // The markers inside the clip rectangle (edges included; device points are
@@ -232,12 +234,13 @@ int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
   GPtsBuf sCm(sW);
   const double* dCm = nullptr;
   if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, Len(n))});
+  const int iRec = GRecWants(sW, iFlags, true)
+                       ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, Len(n))}, iFlags)
+                       : 0;
   if ((iFlags & G_TRACE) != 0)
     std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
                  sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);
-  return LineClipper(sW, iFlags).Run(dCm, n, bClosed);
+  return GFirst(LineClipper(sW, iFlags).Run(dCm, n, bClosed), iRec);
 }
 
 int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -250,8 +253,9 @@ int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
   GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
   if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true)) GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, Len(n))});
-  return sW.pDev->FillPolygon(sW, ToDev(sW, dCm, n, sDev), iFlags);
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
+  return GFirst(sW.pDev->FillPolygon(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -264,8 +268,9 @@ int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
   GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
   if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true)) GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, Len(n))});
-  return sW.pDev->Points(sW, ToDev(sW, dCm, n, sDev), iFlags);
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
+  return GFirst(sW.pDev->Points(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -279,8 +284,9 @@ int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
   GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
   if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true)) GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)});
-  return sW.pDev->Curve(sW, ToDev(sW, dCm, n, sDev), iFlags);
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)}, iFlags) : 0;
+  return GFirst(sW.pDev->Curve(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GEllLine(GWDW* pW, const double* dArc, int iCount, int iFlags) {
@@ -305,22 +311,24 @@ int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, in
   if (!bDev)
     if (int iRc = ToCm(sW, dPts, iCount, iFlags, sCm, dCm); iRc != 0) return iRc;
   const std::size_t n = static_cast<std::size_t>(iCount);
+  int iRec = 0;
   if (GRecWants(sW, iFlags, true)) {
     const int iSlot[2] = {iMarker, 0};  // the marker number in an 8-byte slot
     const double dPar[2] = {dFactor, dHwidth};
-    GRecPut(sW, kGRecSymbol, G_CM,
-            {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)});
+    iRec = GRecPut(sW, kGRecSymbol, G_CM,
+                   {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)},
+                   iFlags);
   }
-  if (iMarker < 0 || iMarker > 49) return 0;
+  if (iMarker < 0 || iMarker > 49) return iRec;
   KeepInside(sW, dCm, dSizes, n, bDev, sKeep.d, sKeepSz.d);
-  if (sKeepSz.d.empty()) return 0;
+  if (sKeepSz.d.empty()) return iRec;
   const int nKeep = static_cast<int>(sKeepSz.d.size());
   const std::span<const double> dDevPts = bDev ? sKeep.d : ToDev(sW, sKeep.d.data(), nKeep, sDev);
 
   // The marker's own line mode, fill and hatch width, put back afterwards;
   // the inner drawing is not recorded: the marker call was.
   static constexpr int iFill[5] = {0x80, 0x81, 0x88, 0x85, 0x86};
-  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+  const int iSub = (iFlags & (G_TRACE | G_QUIET)) | G_NORECORD;
   GStateScope sKeepState(pW, iSub | G_ATTR_LMODE | G_ATTR_HMODE | G_ATTR_HWIDTH | G_ATTR_LWIDTH);
   int iRc = _GLMode(pW, 1, iSub);
   if (iRc == 0) iRc = _GHMode(pW, iFill[(iMarker / 10) % 5], iSub);
@@ -328,7 +336,7 @@ int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, in
   if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDevPts, sKeepSz.d, iMarker, dFactor, iFlags);
   if (int i = sW.pDev->Flush(sW, iFlags); iRc == 0) iRc = i;
   if (int i = sKeepState.Restore(); iRc == 0) iRc = i;
-  return iRc;
+  return GFirst(iRc, iRec);
 }
 
 }  // namespace hv

@@ -131,6 +131,8 @@ int _GTerm(GHD* pHd, int iFlags);
 // (pixels, G_DEVICE, X11 only). Null with *pRc set on failure.
 [[nodiscard]] GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits,
                              int iFlags, int* pRc);
+// Closing finishes the device: a file that could not be written completely
+// gives GErr(kGErrWrite) (reported unless G_QUIET) and is not printed.
 int _GClsWdw(const char* cName, int iFlags);
 int _GFreeWdw(GWDW* pW, int iFlags);
 [[nodiscard]] GWDW* _GFndWdw(const char* cName);
@@ -202,6 +204,7 @@ enum GErrIdx : int {
   kGErrBadDevCaps,       // "invalid device caps"
   kGErrNo2DValues,       // "no 2D data values within limits"
   kGErr2DPoints,         // "2D window: invalid # of points"
+  kGErrWrite,            // "can't write output file": a PostScript file or a recording
   kGMsgCount             // number of texts; any other index reads "unknown error"
 };
 

@@ -25,7 +25,12 @@ enum GRecOp : int {
 // (bCoord) are recorded only with logical or cm points.
 [[nodiscard]] bool GRecWants(const GWDW& sW, int iFlags, bool bCoord);
 // Appends one record: the header (opcode, word, total length) and the parts.
-void GRecPut(GWDW& sW, int iOp, int iWord, std::initializer_list<std::span<const std::byte>> lParts);
+// A failing write ends the recording (the window draws on without one) and
+// is reported, unless iFlags has G_QUIET: 0 or GErr(kGErrWrite).
+[[nodiscard]] int GRecPut(GWDW& sW, int iOp, int iWord,
+                          std::initializer_list<std::span<const std::byte>> lParts, int iFlags);
+// The status of a drawing call: its own failure first, else the recording's.
+inline int GFirst(int iRc, int iRec) { return iRc != 0 ? iRc : iRec; }
 // Starts the recording of a window opened with G_RECORD and cm limits; clears
 // G_RECORD when no temporary file can be made.
 void GRecStart(GWDW& sW, const double dLimits[4]);

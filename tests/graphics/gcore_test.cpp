@@ -267,6 +267,18 @@ TEST(GraphicsCoord, PixelRoundingAndClamping) {
   EXPECT_EQ(-8, _GCoord(&s, d, i, 1, 2));
 }
 
+// The one rounding of device units to 16-bit pixels, used by the core's
+// conversions and the X11 device alike.
+TEST(GraphicsCoord, PixelOfEveryValue) {
+  struct Case { double d; int16_t iWant; };
+  const Case cCases[] = {
+      {2.5, 3},          {-2.5, -3},          {1.49, 1},         {-0.4, 0},
+      {32767.4, 32767},  {32767.5, 32767},    {-32768.5, -32768}, {1e300, 32767},
+      {INFINITY, 32767}, {-INFINITY, -32768}, {NAN, -32768},      {-1e300, -32768},
+  };
+  for (const Case& c : cCases) EXPECT_EQ(c.iWant, GPixel(c.d)) << c.d;
+}
+
 TEST_F(GraphicsCore, ElementTransformation) {
   GWDW* p = OpenPS("t.ps");
   ASSERT_NE(nullptr, p);
