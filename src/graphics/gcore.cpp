@@ -27,6 +27,7 @@ GHD* _pGHd = nullptr;
 namespace {
 
 std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
+uint64_t iLastSerial = 0;     // of the last window opened; never reused, also not after _GInit
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
 
@@ -177,6 +178,7 @@ GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int 
   _GClpRct(&sW, nullptr, G_CLIP_WINDOW | G_NORECORD | iSub);
   _GClsWdw(sW.name.c_str(), iSub);
   sGuard.bKeep = true;
+  sW.serial = ++iLastSerial;
   _pGHd->windows.splice(_pGHd->windows.end(), lNew);
   rc = 0;
   return &_pGHd->windows.back();
@@ -224,6 +226,11 @@ GWDW* _GFndWdw(const char* cName) {
   for (GWDW& sW : _pGHd->windows)
     if (sW.name == cName) return &sW;
   return nullptr;
+}
+
+GWDW* _GFndWdw(const char* cName, uint64_t iSerial) {
+  GWDW* pW = _GFndWdw(cName);
+  return pW != nullptr && iSerial != 0 && pW->serial == iSerial ? pW : nullptr;
 }
 
 int _GWdwIsScreen(const GWDW* pW) {

@@ -76,6 +76,7 @@ struct GFXATTR {
 // One output window. Built by _GOpnWdw, owned by the handle's list.
 struct GWDW {
   std::string name;             // window name, the key of _GFndWdw
+  uint64_t serial = 0;          // unique for the process; 0 before opening
   uint8_t type = 0;             // list node type byte
   uint8_t pri = 0;              // list node priority byte
   int flags = 0;                // limit type, device code, clip mode, G_MONO ... G_RECORD
@@ -136,6 +137,26 @@ int _GTerm(GHD* pHd, int iFlags);
 int _GClsWdw(const char* cName, int iFlags);
 int _GFreeWdw(GWDW* pW, int iFlags);
 [[nodiscard]] GWDW* _GFndWdw(const char* cName);
+// The open window of that name if it is still the one with that serial
+// number (not closed, nor replaced by another one of the same name), or null.
+[[nodiscard]] GWDW* _GFndWdw(const char* cName, uint64_t iSerial);
+
+// A window kept across calls (by the plot session, the fit): holders keep
+// this instead of the pointer and ask for the window when they use it. A
+// window closed or reopened under the same name since gives null; memory of
+// a closed window is never touched.
+class GWdwRef {
+ public:
+  GWdwRef() = default;
+  explicit GWdwRef(const GWDW* pW)
+      : cName(pW != nullptr ? pW->name : std::string()), iSerial(pW != nullptr ? pW->serial : 0) {}
+  [[nodiscard]] GWDW* Get() const { return _GFndWdw(cName.c_str(), iSerial); }
+  [[nodiscard]] const std::string& Name() const { return cName; }
+
+ private:
+  std::string cName;
+  uint64_t iSerial = 0;
+};
 [[nodiscard]] int _GWdwIsScreen(const GWDW* pW);
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize);
 [[nodiscard]] int _GGetDev(GWDW* pW, const char* cDevice, int iFlags);

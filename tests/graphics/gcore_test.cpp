@@ -168,6 +168,46 @@ TEST_F(GraphicsCore, WindowsByName) {
   for (const char* c : {"a.ps", "b.ps", "c.ps"}) ExpectValidEps(Path(c));
 }
 
+// A holder of a window learns that it was closed or replaced under the same
+// name, whether or not the new window takes the old one's place in memory.
+TEST_F(GraphicsCore, KeptWindowsKnowWhenTheyAreGone) {
+  GWDW* pA = OpenPS("a.ps");
+  ASSERT_NE(nullptr, pA);
+  const GWdwRef sA(pA);
+  const uint64_t iA = pA->serial;
+  EXPECT_NE(0u, iA);
+  EXPECT_EQ(pA, sA.Get());
+  EXPECT_EQ(pA, _GFndWdw("w", iA));
+  EXPECT_EQ("w", sA.Name());
+
+  GWDW* pB = OpenPS("b.ps");  // same name: a is closed
+  ASSERT_NE(nullptr, pB);
+  EXPECT_NE(iA, pB->serial);
+  EXPECT_EQ(nullptr, sA.Get());
+  EXPECT_EQ(nullptr, _GFndWdw("w", iA));
+  const GWdwRef sB(pB);
+  EXPECT_EQ(pB, sB.Get());
+
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  GWDW* pC = OpenPS("c.ps");
+  ASSERT_NE(nullptr, pC);
+  EXPECT_EQ(nullptr, sB.Get());
+  EXPECT_EQ(pC, GWdwRef(pC).Get());
+  EXPECT_EQ(nullptr, _GFndWdw("w", 0));
+  EXPECT_EQ(nullptr, GWdwRef().Get());
+
+  // A second initialisation closes every window; serials are not reused.
+  const GWdwRef sC(pC);
+  const uint64_t iC = pC->serial;
+  EXPECT_EQ(GErr(kGErrTwice), _GInit(nullptr, G_QUIET));
+  EXPECT_EQ(nullptr, sC.Get());
+  GWDW* pD = OpenPS("d.ps");
+  ASSERT_NE(nullptr, pD);
+  EXPECT_GT(pD->serial, iC);
+  EXPECT_EQ(nullptr, sC.Get());
+  EXPECT_EQ(nullptr, sA.Get());
+}
+
 TEST(GraphicsWdwName, HostSuffix) {
   char c[256];
   ASSERT_EQ(0, _GWdwName("hv", c, sizeof c));
