@@ -10,11 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
-
-#include "util/files.h"
 
 namespace hv {
 

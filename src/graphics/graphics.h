@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/gdev.h"
+#include "util/files.h"
 
 namespace hv {
 

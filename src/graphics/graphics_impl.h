@@ -1,5 +1,6 @@
-// Internals shared by the core's files: the recording writer (grec.cpp) and
-// the conversion of cm points to device units for the device calls.
+// Internals shared by the core's files: the recording writer (grec.cpp), the
+// point buffers a window lends to drawing calls, and the conversion of cm
+// points to device units for the device calls.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,6 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
