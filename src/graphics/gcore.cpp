@@ -1,6 +1,6 @@
 // The core of the graphics library: the handle and its windows, the device
 // string, the limits check, the coordinate systems and their conversions,
-// page sizes, clipping and flushing.
+// page sizes, clipping, flushing and the cursor's set-up and result.
 #include <unistd.h>
 
 #include <algorithm>
