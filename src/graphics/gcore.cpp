@@ -1,6 +1,6 @@
 // The core of the graphics library: the handle and its windows, the device
 // string, the limits check, the coordinate systems and their conversions,
-// page sizes, clipping and flushing.
+// page sizes, clipping, flushing and the cursor's set-up and result.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "expr/numconv.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "graphics/x11/x11dev.h"
+#include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -27,22 +27,15 @@ GHD* _pGHd = nullptr;
 namespace {
 
 std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
-
-std::string_view SkipBlanks(const char* c) {
-  std::string_view s(c);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
+uint64_t iLastSerial = 0;     // of the last window opened; never reused, also not after _GInit
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
 
-// Device code of a file extension, 0 when not recognised.
+// Device code of a file name's extension, 0 when not recognised. The name
+// has no device part left.
 int ExtCode(std::string_view cFile) {
-  std::size_t iSlash = cFile.rfind('/');
-  std::string_view cBase = iSlash == std::string_view::npos ? cFile : cFile.substr(iSlash + 1);
-  std::size_t iDot = cBase.rfind('.');
-  if (iDot == std::string_view::npos) return 0;
-  std::string_view cExt = cBase.substr(iDot + 1);
+  std::string cDev, cDir, cName, cExt;
+  (void)strsfn(cFile, cDev, cDir, cName, cExt);
   if (EqualNoCase(cExt, "ps") || EqualNoCase(cExt, "eps")) return G_DEV_PS;
   if (EqualNoCase(cExt, "fig")) return G_DEV_FIG;
   if (EqualNoCase(cExt, "iff")) return G_DEV_IFF;
@@ -56,7 +49,7 @@ int TempFile(std::string& cName) {
   const char* cDir = std::getenv("TMPDIR");
   std::string cPat = std::string(cDir != nullptr && *cDir != '\0' ? cDir : "/tmp") + "/hvXXXXXX.ps";
   int iFd = mkstemps(cPat.data(), 3);
-  if (iFd < 0) return -1;
+  if (iFd < 0) return GErr(kGErrSystem);
   close(iFd);
   cName = cPat;
   return 0;
@@ -87,11 +80,32 @@ void Apply(const double m[6], double x, double y, double& xo, double& yo) {
   yo = m[3] * x + m[4] * y + m[5];
 }
 
-int16_t ToPixel(double v) {
-  double r = std::round(v);  // half away from zero
-  if (!(r >= -32768.0)) return -32768;  // also NaN
-  if (r > 32767.0) return 32767;
-  return static_cast<int16_t>(r);
+// The picked pixels in the units the flags ask for: G_DEVICE four int16_t,
+// else doubles in pixels, cm (G_CM) or logical units (G_LOGICAL). A rectangle
+// comes as its smaller and larger corner in those units.
+int CursorResult(GWDW& sW, const int iPx[4], bool bRect, double* dResult, int iFlags) {
+  auto Corners = [bRect](auto* v) {
+    if (!bRect) return;
+    const auto x0 = std::min(v[0], v[2]), x1 = std::max(v[0], v[2]);
+    const auto y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
+    v[0] = x0, v[1] = y0, v[2] = x1, v[3] = y1;
+  };
+  int16_t iP[4];
+  for (int i = 0; i < 4; ++i) iP[i] = GPixel(iPx[i]);
+  if ((iFlags & G_DEVICE) != 0) {
+    Corners(iP);
+    std::memcpy(dResult, iP, sizeof iP);
+    return 0;
+  }
+  double dOut[4] = {double(iP[0]), double(iP[1]), double(iP[2]), double(iP[3])};
+  if ((iFlags & (G_CM | G_LOGICAL)) != 0) {
+    if (int iRc = _GCoord(&sW, iP, dOut, 2, 8); iRc != 0) return iRc;
+    if ((iFlags & G_LOGICAL) != 0)
+      if (int iRc = _GCoord(&sW, dOut, dOut, 2, 4); iRc != 0) return iRc;
+  }
+  Corners(dOut);
+  std::copy(dOut, dOut + 4, dResult);
+  return 0;
 }
 
 }  // namespace
@@ -101,16 +115,16 @@ int16_t ToPixel(double v) {
 int _GInit(GHD* pHd, int iFlags) {
   TraceScope sTr("ginit(_GInit)", iFlags);
   if (_pGHd != nullptr) {
-    if ((iFlags & G_QUIET) == 0) _Gerrmsg("ginit", GErr(3));
+    if ((iFlags & G_QUIET) == 0) _Gerrmsg("ginit", GErr(kGErrTwice));
     _GClsWdw("*", iFlags);
-    return GErr(3);
+    return GErr(kGErrTwice);
   }
   if (pHd == nullptr) {
     pOwnHd = std::make_unique<GHD>();
     pHd = pOwnHd.get();
   }
   *pHd = GHD{};
-  x11::InstallErrorHandlers();
+  GDevInit(iFlags);
   pHd->flags = iFlags & G_TRACE;
   _pGHd = pHd;
   return 0;
@@ -130,12 +144,12 @@ GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int 
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;
   if (_pGHd == nullptr || pLimits == nullptr || cName == nullptr || cDevice == nullptr) {
-    rc = GErr(4);
+    rc = GErr(kGErrAddress);
     return nullptr;
   }
   std::string_view cWdw = SkipBlanks(cName);
   if (cWdw.empty() || cWdw.find('*') != std::string_view::npos) {
-    rc = GErr(7);
+    rc = GErr(kGErrName);
     return nullptr;
   }
   const int iSub = iFlags & G_TRACE;
@@ -164,6 +178,7 @@ GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int 
   _GClpRct(&sW, nullptr, G_CLIP_WINDOW | G_NORECORD | iSub);
   _GClsWdw(sW.name.c_str(), iSub);
   sGuard.bKeep = true;
+  sW.serial = ++iLastSerial;
   _pGHd->windows.splice(_pGHd->windows.end(), lNew);
   rc = 0;
   return &_pGHd->windows.back();
@@ -175,26 +190,27 @@ int _GClsWdw(const char* cName, int iFlags) {
   std::string_view cWdw = SkipBlanks(cName);
   if (cWdw.empty()) return 0;
   std::list<GWDW>& lW = _pGHd->windows;
+  int iRc = 0;
   if (cWdw == "*") {
     while (!lW.empty()) {
-      _GFreeWdw(&lW.back(), iFlags);
+      iRc = GFirst(iRc, _GFreeWdw(&lW.back(), iFlags));
       lW.pop_back();
     }
-    return 0;
+    return iRc;
   }
   for (auto it = lW.begin(); it != lW.end(); ++it) {
     if (it->name == cWdw) {
-      _GFreeWdw(&*it, iFlags);
+      iRc = _GFreeWdw(&*it, iFlags);
       lW.erase(it);
       break;
     }
   }
-  return 0;
+  return iRc;
 }
 
 int _GFreeWdw(GWDW* pW, int iFlags) {
   TraceScope sTr("gfreewdw(_GFreeWdw)", iFlags);
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   int iRc = 0;
   if (pW->pDev) {
     iRc = pW->pDev->Close(*pW, iFlags);
@@ -212,13 +228,18 @@ GWDW* _GFndWdw(const char* cName) {
   return nullptr;
 }
 
+GWDW* _GFndWdw(const char* cName, uint64_t iSerial) {
+  GWDW* pW = _GFndWdw(cName);
+  return pW != nullptr && iSerial != 0 && pW->serial == iSerial ? pW : nullptr;
+}
+
 int _GWdwIsScreen(const GWDW* pW) {
   if (pW == nullptr) return -1;
   return (pW->flags & G_DEV_MASK) == G_DEV_X11 ? 1 : 0;
 }
 
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
-  if (cBase == nullptr || cBuf == nullptr || nSize == 0) return GErr(4);
+  if (cBase == nullptr || cBuf == nullptr || nSize == 0) return GErr(kGErrAddress);
   char cHost[256] = {0};
   if (gethostname(cHost, sizeof cHost - 1) != 0 || cHost[0] == '\0') std::strcpy(cHost, "???");
   std::snprintf(cBuf, nSize, "%s@%s", cBase, cHost);
@@ -227,7 +248,7 @@ int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
 
 int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GGetDev)", iFlags);
-  if (pW == nullptr || cDevice == nullptr) return GErr(4);
+  if (pW == nullptr || cDevice == nullptr) return GErr(kGErrAddress);
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
@@ -253,11 +274,11 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
     } else {  // queue: alone, printed through a temporary file
       iCode = G_DEV_PS;
       pW->device = Cut(cDev);
-      if (TempFile(pW->file) != 0) return -1;
+      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
       pW->flags |= G_TMPFILE;
     }
   } else {
-    if (s.empty()) return GErr(8);
+    if (s.empty()) return GErr(kGErrDevice);
     if (s == "*") {
       iCode = G_DEV_X11;
     } else if ((iCode = ExtCode(s)) != 0) {
@@ -265,7 +286,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
     } else {  // a printer queue
       iCode = G_DEV_PS;
       pW->device = Cut(s);
-      if (TempFile(pW->file) != 0) return -1;
+      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
       pW->flags |= G_TMPFILE;
     }
   }
@@ -275,136 +296,131 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
 
 int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
   TraceScope sTr("gchkdev(_GChkDev)", iFlags);
-  if (pW == nullptr || pLimits == nullptr) return GErr(4);
+  if (pW == nullptr || pLimits == nullptr) return GErr(kGErrAddress);
   const int iType = pW->flags & 0xFF;
-  if (iType != G_CM && iType != G_DEVICE) return GErr(13);
-  const int iCode = pW->flags & G_DEV_MASK;
-  if (iCode == G_DEV_X11) return x11::ChkDev(*pW, pLimits, iFlags);
-  if (iCode != G_DEV_PS && iCode != G_DEV_FIG && iCode != G_DEV_HPGL && iCode != G_DEV_IFF)
-    return GErr(8);
-  if (iType != G_CM) return GErr(13);
-  const double* d = static_cast<const double*>(pLimits);
-  for (int i = 0; i < 4; ++i) {
-    // Negative, infinite and NaN limits cannot make a page.
-    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(9);
-    pW->cmwdw[i] = d[i];
-  }
-  if (!(pW->cmwdw[2] > 0) || !(pW->cmwdw[3] > 0)) return GErr(9);
-  return 0;
+  if (iType != G_CM && iType != G_DEVICE) return GErr(kGErrCoordType);
+  return GDevCheck(*pW, pLimits, iFlags);
 }
 
 // ---------------------------------------------------------------- scales
 
+namespace {
+
+// The plot field in cm (x, y, width, height) and, on a screen, in pixels.
+int ScaleField(GWDW& sW, const double* dValues, int iType) {
+  if (dValues == nullptr) return GErr(kGErrAddress);
+  if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
+  std::copy(dValues, dValues + 4, sW.cmfld);
+  const int iRec =
+      GRecWants(sW, iType, false) ? GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)}, iType) : 0;
+  const int iCode = sW.flags & G_DEV_MASK;
+  if (iCode == G_DEV_X11) {
+    const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+    const double x = sW.cmfld[0], y = sW.cmfld[1], w = sW.cmfld[2], h = sW.cmfld[3];
+    const double dL = std::floor(x * ppx), dR = std::floor((x + w) * ppx);
+    const double dB = std::floor(y * ppy), dT = std::floor((y + h) * ppy);
+    sW.pxfld[2] = static_cast<int16_t>(dR - dL + 1);
+    sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
+    sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
+    sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
+  } else if (iCode != G_DEV_PS) {
+    return GErr(kGErrDevice);
+  }
+  return iRec;
+}
+
+// One axis of the logical limits a < b through the axis function of |t|,
+// which must be defined on both; the pair is swapped for t < 0.
+int AxisLimits(double a, double b, int t, double& ta, double& tb) {
+  const int iType = std::abs(t);
+  if (!AxisOk(iType)) return GErr(kGErrScale);
+  const bool bOk = iType == 1 || (iType == 2 && a > 0 && b > 0) ||
+                   (iType == 3 && a >= 0 && b >= 0) || (iType == 4 && a * b > 0);
+  if (!bOk) return GErr(kGErrLogLimits);
+  ta = AxisFn(iType, a);
+  tb = AxisFn(iType, b);
+  if (t < 0) std::swap(ta, tb);
+  return 0;
+}
+
+// The logical limits x0, x1, y0, y1 with the axis types; the pen goes to
+// the lower left corner. Stops at the first bad axis, the x axis set.
+int ScaleLimits(GWDW& sW, const double* dValues, const int* iAxtypes, int iNdim) {
+  if (dValues == nullptr || iAxtypes == nullptr) return GErr(kGErrAddress);
+  if (iNdim != 2) return GErr(kGErrDim);
+  for (int i = 0; i < 2; ++i) {
+    const double a = dValues[2 * i], b = dValues[2 * i + 1];
+    double ta = 0, tb = 0;
+    if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
+      return GErr(kGErrLogLimits);
+    sW.llim[2 * i] = a;
+    sW.llim[2 * i + 1] = b;
+    sW.pen[i] = a;
+    if (int iRc = AxisLimits(a, b, iAxtypes[i], ta, tb); iRc != 0) return iRc;
+    sW.tlim[2 * i] = ta;
+    sW.tlim[2 * i + 1] = tb;
+    sW.axtype[i] = iAxtypes[i];
+  }
+  sW.ndim = 2;
+  return 0;
+}
+
+// The four maps from the transformed limits, the plot field and the device
+// units per cm. A zero range keeps the factor it had.
+int ScaleMatrices(GWDW& sW) {
+  const int iCode = sW.flags & G_DEV_MASK;
+  if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
+  const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
+  double sx = sW.l2cm[0], sy = sW.l2cm[4];
+  if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
+  if (sW.tlim[3] - sW.tlim[2] != 0) sy = sW.cmfld[3] / (sW.tlim[3] - sW.tlim[2]);
+  const double cx = cmx - sW.tlim[0] * sx, cy = cmy - sW.tlim[2] * sy;
+  const double l2cm[6] = {sx, 0, cx, 0, sy, cy};
+  std::copy(l2cm, l2cm + 6, sW.l2cm);
+  if (sx != 0) {
+    sW.cm2l[0] = 1 / sx;
+    sW.cm2l[1] = 0;
+    sW.cm2l[2] = -cx / sx;
+  }
+  if (sy != 0) {
+    sW.cm2l[3] = 0;
+    sW.cm2l[4] = 1 / sy;
+    sW.cm2l[5] = -cy / sy;
+  }
+  if (iCode == G_DEV_PS) {
+    const double id[6] = {1, 0, 0, 0, 1, 0};
+    std::copy(id, id + 6, sW.cm2d);
+    std::copy(id, id + 6, sW.d2cm);
+  } else {
+    const double ppx = sW.dpc[0], ppy = sW.dpc[1];
+    const double ox = sW.pxfld[0] - cmx * ppx;
+    const double oy = ppy * cmy + sW.pxfld[1] + sW.pxfld[3];
+    const double cm2d[6] = {ppx, 0, ox, 0, -ppy, oy};
+    std::copy(cm2d, cm2d + 6, sW.cm2d);
+    if (ppx != 0 && ppy != 0) {
+      const double d2cm[6] = {1 / ppx, 0, -ox / ppx, 0, -1 / ppy, oy / ppy};
+      std::copy(d2cm, d2cm + 6, sW.d2cm);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int iType) {
   TraceScope sTr("gscale(_GScale)", iType);
-  if (pW == nullptr) return GErr(5);
-  GWDW& sW = *pW;
-  const int iCode = sW.flags & G_DEV_MASK;
+  if (pW == nullptr) return GErr(kGErrHandle);
   switch (iType & 0xFF) {
-    case 2: {
-      if (dValues == nullptr) return GErr(4);
-      if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(18);
-      std::copy(dValues, dValues + 4, sW.cmfld);
-      if (GRecWants(sW, iType, false))
-        GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)});
-      if (iCode == G_DEV_X11) {
-        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
-        const double x = sW.cmfld[0], y = sW.cmfld[1], w = sW.cmfld[2], h = sW.cmfld[3];
-        const double dL = std::floor(x * ppx), dR = std::floor((x + w) * ppx);
-        const double dB = std::floor(y * ppy), dT = std::floor((y + h) * ppy);
-        sW.pxfld[2] = static_cast<int16_t>(dR - dL + 1);
-        sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
-        sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
-        sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
-      } else if (iCode != G_DEV_PS) {
-        return GErr(8);
-      }
-      return 0;
-    }
-    case 1: {
-      if (dValues == nullptr || iAxtypes == nullptr) return GErr(4);
-      if (iNdim != 2) return GErr(16);
-      for (int i = 0; i < 2; ++i) {
-        double a = dValues[2 * i], b = dValues[2 * i + 1];
-        int t = iAxtypes[i];
-        if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b))
-          return GErr(17);
-        sW.llim[2 * i] = a;
-        sW.llim[2 * i + 1] = b;
-        sW.pen[i] = a;
-        double ta = a, tb = b;
-        switch (std::abs(t)) {
-          case 1: break;
-          case 2:
-            if (!(a > 0 && b > 0)) return GErr(17);
-            ta = std::log10(a);
-            tb = std::log10(b);
-            break;
-          case 3:
-            if (!(a >= 0 && b >= 0)) return GErr(17);
-            ta = std::sqrt(a);
-            tb = std::sqrt(b);
-            break;
-          case 4:
-            if (!(a * b > 0)) return GErr(17);
-            ta = 1 / a;
-            tb = 1 / b;
-            break;
-          default:
-            return GErr(15);
-        }
-        if (t < 0) std::swap(ta, tb);
-        sW.tlim[2 * i] = ta;
-        sW.tlim[2 * i + 1] = tb;
-        sW.axtype[i] = t;
-      }
-      sW.ndim = 2;
-      return 0;
-    }
-    case 0: {
-      if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(8);
-      const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
-      double sx = sW.l2cm[0], sy = sW.l2cm[4];
-      if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
-      if (sW.tlim[3] - sW.tlim[2] != 0) sy = sW.cmfld[3] / (sW.tlim[3] - sW.tlim[2]);
-      const double cx = cmx - sW.tlim[0] * sx, cy = cmy - sW.tlim[2] * sy;
-      const double l2cm[6] = {sx, 0, cx, 0, sy, cy};
-      std::copy(l2cm, l2cm + 6, sW.l2cm);
-      if (sx != 0) {
-        sW.cm2l[0] = 1 / sx;
-        sW.cm2l[1] = 0;
-        sW.cm2l[2] = -cx / sx;
-      }
-      if (sy != 0) {
-        sW.cm2l[3] = 0;
-        sW.cm2l[4] = 1 / sy;
-        sW.cm2l[5] = -cy / sy;
-      }
-      if (iCode == G_DEV_PS) {
-        const double id[6] = {1, 0, 0, 0, 1, 0};
-        std::copy(id, id + 6, sW.cm2d);
-        std::copy(id, id + 6, sW.d2cm);
-      } else {
-        const double ppx = sW.dpc[0], ppy = sW.dpc[1];
-        const double ox = sW.pxfld[0] - cmx * ppx;
-        const double oy = ppy * cmy + sW.pxfld[1] + sW.pxfld[3];
-        const double cm2d[6] = {ppx, 0, ox, 0, -ppy, oy};
-        std::copy(cm2d, cm2d + 6, sW.cm2d);
-        if (ppx != 0 && ppy != 0) {
-          const double d2cm[6] = {1 / ppx, 0, -ox / ppx, 0, -1 / ppy, oy / ppy};
-          std::copy(d2cm, d2cm + 6, sW.d2cm);
-        }
-      }
-      return 0;
-    }
-    default:
-      return GErr(13);
+    case 2: return ScaleField(*pW, dValues, iType);
+    case 1: return ScaleLimits(*pW, dValues, iAxtypes, iNdim);
+    case 0: return ScaleMatrices(*pW);
+    default: return GErr(kGErrCoordType);
   }
 }
 
 int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
-  if (pW == nullptr) return GErr(5);
-  if (pIn == nullptr || pOut == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (pIn == nullptr || pOut == nullptr) return GErr(kGErrAddress);
   if (n <= 0) return 0;
   GWDW& sW = *pW;
   const auto* cIn = static_cast<const unsigned char*>(pIn);
@@ -425,7 +441,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
   switch (iType & 0xF) {
     case 1: {
       const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
-      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(kGErrScale);
       for (int i = 0; i < n; ++i) {
         double x, y, xo, yo;
         Get(i, x, y);
@@ -436,7 +452,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
     }
     case 4: {
       const int tx = std::abs(sW.axtype[0]), ty = std::abs(sW.axtype[1]);
-      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(15);
+      if (!AxisOk(tx) || !AxisOk(ty)) return GErr(kGErrScale);
       for (int i = 0; i < n; ++i) {
         double x, y, xo, yo;
         Get(i, x, y);
@@ -460,12 +476,12 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
           double x, y, xo, yo;
           Get(i, x, y);
           Apply(sW.cm2d, x, y, xo, yo);
-          const int16_t p[2] = {ToPixel(xo), ToPixel(yo)};
+          const int16_t p[2] = {GPixel(xo), GPixel(yo)};
           std::memcpy(cOut + 4 * static_cast<std::size_t>(i), p, sizeof p);
         }
         return 0;
       }
-      return GErr(8);
+      return GErr(kGErrDevice);
     case 8:
       if (bPS) {
         for (int i = 0; i < n; ++i) {
@@ -486,21 +502,20 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
         }
         return 0;
       }
-      return GErr(8);
+      return GErr(kGErrDevice);
     default:
-      return GErr(14);
+      return GErr(kGErrTransform);
   }
 }
 
-void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut) {
-  dOut.resize(2 * static_cast<std::size_t>(n));
+void GCmToDev(const GWDW& sW, const double* dCm, int n, double* dOut) {
   const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
   for (int i = 0; i < n; ++i) {
     double xo, yo;
     Apply(sW.cm2d, dCm[2 * i], dCm[2 * i + 1], xo, yo);
     if (bX11) {
-      xo = ToPixel(xo);
-      yo = ToPixel(yo);
+      xo = GPixel(xo);
+      yo = GPixel(yo);
     }
     dOut[2 * i] = xo;
     dOut[2 * i + 1] = yo;
@@ -514,8 +529,8 @@ int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut) {
 
 int _GTrafo2(GWDW* pW, int iFlags, double* dMatrix) {
   TraceScope sTr("gtrafo(_GTrafo2)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dMatrix == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dMatrix == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   double c[2] = {sW.cmfld[0], sW.cmfld[1]};
   if ((sW.tflags & 4) != 0) {
@@ -555,13 +570,13 @@ void gCopyScale(const double* dScale, double* dPts, int n) {
 
 int _GSize(const char* cText, double* dSize, int iFlags) {
   TraceScope sTr("gsize(_GSize)", iFlags);
-  if (cText == nullptr || dSize == nullptr) return GErr(4);
+  if (cText == nullptr || dSize == nullptr) return GErr(kGErrAddress);
   double d[2] = {0, 0};
   int iN = cn2vd(cText, std::strlen(cText), d, 1, 2);
   if (iN == 1 || iN == 2) {
     dSize[0] = d[0];
     if (iN == 2) dSize[1] = d[1];
-    return GErr(4);
+    return GErr(kGErrAddress);
   }
   std::string_view s = TrimSpace(cText);
   if (EqualNoCase(s, "NONE") || s == "*") return 0;
@@ -574,7 +589,7 @@ int _GSize(const char* cText, double* dSize, int iFlags) {
     dSize[1] = dDin[i][1] - 2;
     return 0;
   }
-  return GErr(20);
+  return GErr(kGErrPageSize);
 }
 
 int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFlags) {
@@ -594,37 +609,54 @@ int _GOptSize(const double* dPage, const double* dPlot, double* dScale, int iFla
 
 int _GClpRct(GWDW* pW, const double* /*dRect*/, int iFlags) {
   TraceScope sTr("gclprct(_GClpRct)", iFlags);
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
   GWDW& sW = *pW;
   const int iOld = sW.flags & G_CLIP_MASK;
-  if (!sW.pDev) return GErr(8);
+  if (!sW.pDev) return GErr(kGErrDevice);
+  int iRec = 0;
   if ((iFlags & 0x300003) != 0 && GRecWants(sW, iFlags, false))
-    GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {});
+    iRec = GRecPut(sW, kGRecClip, iFlags & 0xF000FF, {}, iFlags);
   const int iMode = iFlags & G_CLIP_MASK;
   const double* dSrc = nullptr;
   if (iMode == G_CLIP_FIELD) dSrc = sW.cmfld;
   if (iMode == G_CLIP_WINDOW) dSrc = sW.cmwdw;
-  if (dSrc == nullptr) return iOld;
+  if (dSrc == nullptr) return iRec != 0 ? iRec : iOld;
   std::copy(dSrc, dSrc + 4, sW.clip);
   if (int iRc = sW.pDev->SetClip(sW, iMode, iFlags); iRc != 0) return iRc;
   sW.flags = (sW.flags & ~G_CLIP_MASK) | iMode;
-  return iOld;
+  return iRec != 0 ? iRec : iOld;
 }
 
 int _GFlush(GWDW* pW, int iFlags) {
-  if (pW == nullptr) return GErr(5);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  int iRec = 0;
   if ((iFlags & (G_LOGICAL | G_CM)) != 0 && GRecWants(*pW, iFlags, false))
-    GRecPut(*pW, kGRecFlush, 0, {});
-  if (pW->pDev) return pW->pDev->Flush(*pW, iFlags);
-  return 0;
+    iRec = GRecPut(*pW, kGRecFlush, 0, {}, iFlags);
+  if (pW->pDev) return GFirst(pW->pDev->Flush(*pW, iFlags), iRec);
+  return iRec;
 }
 
 int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
   TraceScope sTr("gcursor(_GCursor)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dResult == nullptr) return GErr(4);
-  if ((pW->flags & G_DEV_MASK) != G_DEV_X11 || !pW->pDev) return GErr(8);
-  return x11::Cursor(*pW, iStart, dResult, iMode, iFlags);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dResult == nullptr) return GErr(kGErrAddress);
+  if (_GWdwIsScreen(pW) != 1 || !pW->pDev) return GErr(kGErrDevice);
+  int iPx[4] = {0, 0, 0, 0};
+  int iRc = 0;
+  {
+    // Exclusive-or with a thin line, black turned white: drawing twice erases.
+    const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+    const int iAttr = G_ATTR_RGB | G_ATTR_FCT | G_ATTR_LWIDTH;
+    GStateScope sKeep(pW, iSub | iAttr);
+    GFXATTR sXor = pW->attr;
+    sXor.fct = 6;
+    sXor.lwidth = 0;
+    if ((sXor.cmode & 3) == 1) sXor.cmode = (sXor.cmode & ~3) | 2;
+    if ((iRc = _GGfxAttrSet(pW, &sXor, iSub | iAttr)) != 0) return iRc;
+    iRc = pW->pDev->Cursor(*pW, iStart, iMode, iPx, iFlags);
+  }
+  if (iRc != 0) return iRc;
+  return CursorResult(*pW, iPx, (iMode & 0xFF) == G_CUR_RECT, dResult, iFlags);
 }
 
 }  // namespace hv

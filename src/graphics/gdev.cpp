@@ -1,5 +1,8 @@
-// The one switch from a window's device code to its back end.
+// The one switch from a window's device code to its back end: process-wide
+// set-up, the limits check and the opening of a device.
 #include "graphics/gdev.h"
+
+#include <cmath>
 
 #include "graphics/graphics.h"
 #include "graphics/ps/psdev.h"
@@ -7,6 +10,48 @@
 #include "util/trace.h"
 
 namespace hv {
+namespace {
+
+// A page of a file device: four cm values x, y, width, height, none negative
+// or infinite, width and height above 0.
+int PageLimits(GWDW& sW, const void* pLimits) {
+  if ((sW.flags & 0xFF) != G_CM) return GErr(kGErrCoordType);
+  const double* d = static_cast<const double*>(pLimits);
+  for (int i = 0; i < 4; ++i) {
+    // Negative, infinite and NaN limits cannot make a page.
+    if (!(d[i] >= 0) || !std::isfinite(d[i])) return GErr(kGErrLimits);
+    sW.cmwdw[i] = d[i];
+  }
+  if (!(sW.cmwdw[2] > 0) || !(sW.cmwdw[3] > 0)) return GErr(kGErrLimits);
+  return 0;
+}
+
+}  // namespace
+
+int GDevice::Cursor(GWDW& /*sW*/, int16_t* /*iStart*/, int /*iMode*/, int* /*iPts*/,
+                    int /*iFlags*/) {
+  return GErr(kGErrDevice);
+}
+
+void GDevInit(int iFlags) {
+  TraceScope sTr("gdev(GDevInit)", iFlags);
+  x11::InstallErrorHandlers();
+}
+
+int GDevCheck(GWDW& sW, const void* pLimits, int iFlags) {
+  TraceScope sTr("gdev(GDevCheck)", iFlags);
+  switch (sW.flags & G_DEV_MASK) {
+    case G_DEV_X11:
+      return x11::ChkDev(sW, pLimits, iFlags);
+    case G_DEV_PS:
+    case G_DEV_FIG:
+    case G_DEV_HPGL:
+    case G_DEV_IFF:
+      return PageLimits(sW, pLimits);
+    default:
+      return GErr(kGErrDevice);
+  }
+}
 
 int GDevOpen(GWDW& sW, int iFlags) {
   TraceScope sTr("gdev(GDevOpen)", iFlags);
@@ -16,7 +61,7 @@ int GDevOpen(GWDW& sW, int iFlags) {
     case G_DEV_X11:
       return x11::Open(sW, iFlags);
     default:
-      return GErr(8);
+      return GErr(kGErrDevice);
   }
 }
 

@@ -7,16 +7,27 @@
 // GDevOpen in gdev.cpp.
 #pragma once
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <span>
-
-#include "util/files.h"
 
 namespace hv {
 
 struct GWDW;
 
+// A device coordinate as a 16-bit X11 pixel: rounded half away from zero and
+// clamped to -32768..32767; +inf gives 32767, -inf and NaN give -32768.
+inline int16_t GPixel(double d) {
+  const double r = std::round(d);
+  if (!(r >= -32768.0)) return -32768;  // NaN fails every comparison
+  if (r > 32767.0) return 32767;
+  return static_cast<int16_t>(r);
+}
+
+// A line width as devices get it: 0..16383 cm; negative and NaN give 0.
+inline double GLineWidth(double dWidth) { return dWidth > 0 ? std::min(dWidth, 16383.0) : 0.0; }
 
 // One arc or ellipse in device units. A full ellipse has dA1 = 0, dA2 = 360.
 struct GARC {
@@ -80,10 +91,26 @@ class GDevice {  // what the core asks of a device: clipped, in device units
   [[nodiscard]] virtual int SetHatchWidth(GWDW& sW, double dWidth, int iFlags) = 0;
   // Hatch mode 0..8 with 0x80 for opaque; values above 8 already reduced.
   [[nodiscard]] virtual int SetHatchMode(GWDW& sW, int iHmode, int iFlags) = 0;
+
+  // Interactive input on a screen window: iMode and iStart as for _GCursor.
+  // The core has set the attributes the cursor draws with (exclusive-or) and
+  // puts them back afterwards. iPts gets the picked pixels x0, y0, x1, y1 (a
+  // kind taking one point repeats it). 0 for a pick with the first button,
+  // 1 when another button ended it, or a failure status. A device without
+  // input has none.
+  [[nodiscard]] virtual int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4],
+                                   int iFlags);
 };
 
-// Creates the window's device from the device code in sW.flags (bits 8-15)
-// after _GChkDev has checked the limits: sets sW.pDev, csize and dpc.
+// What is device-specific outside the device objects, switched by the device
+// code in sW.flags (bits 8-15); nothing else in the core names a device.
+// Process-wide set-up of the devices (the X error handlers), from _GInit.
+void GDevInit(int iFlags);
+// Limits check before opening: checks pLimits (type in the low byte of
+// sW.flags) and fills cmwdw (and pxwdw); a screen device connects to its
+// display here and sets sW.pDev.
+[[nodiscard]] int GDevCheck(GWDW& sW, const void* pLimits, int iFlags);
+// Creates the window's device after GDevCheck: sets sW.pDev, csize and dpc.
 [[nodiscard]] int GDevOpen(GWDW& sW, int iFlags);
 
 }  // namespace hv

@@ -59,6 +59,7 @@ constexpr std::string_view cMsg[] = {
     "invalid device caps",
     "no 2D data values within limits",
     "2D window: invalid # of points",
+    "can't write output file",
 };
 static_assert(std::size(cMsg) == kGMsgCount);
 

@@ -14,31 +14,34 @@
 namespace hv {
 namespace {
 
-// Scratch buffers, reused so that drawing many short lines does not allocate.
-// The operations below do not nest, so one set serves them all.
-std::vector<double> dCmBuf;
-std::vector<double> dDevBuf;
-std::vector<double> dRunBuf;
-
 bool IsDeviceInput(int iFlags) { return (iFlags & (G_LOGICAL | G_CM)) == 0; }
 
-// The points in cm: the caller's array for cm input, else converted into dCmBuf.
-int ToCm(GWDW& sW, const double* dPts, int n, int iFlags, const double*& dCm) {
+std::size_t Len(int n) { return 2 * static_cast<std::size_t>(n); }
+
+// The points in cm: the caller's array for cm input, else converted into sBuf.
+int ToCm(GWDW& sW, const double* dPts, int n, int iFlags, GPtsBuf& sBuf, const double*& dCm) {
   if ((iFlags & G_LOGICAL) == 0) {
     dCm = dPts;
     return 0;
   }
-  if (int iRc = GLogToCm(sW, dPts, n, dCmBuf); iRc != 0) return iRc;
-  dCm = dCmBuf.data();
+  if (int iRc = GLogToCm(sW, dPts, n, sBuf.d); iRc != 0) return iRc;
+  dCm = sBuf.d.data();
   return 0;
 }
 
-int CheckDevice(const GWDW& sW) { return sW.pDev ? 0 : GErr(8); }
+// n cm points in device units, in sBuf.
+std::span<const double> ToDev(const GWDW& sW, const double* dCm, int n, GPtsBuf& sBuf) {
+  sBuf.d.resize(Len(n));
+  GCmToDev(sW, dCm, n, sBuf.d.data());
+  return sBuf.d;
+}
+
+int CheckDevice(const GWDW& sW) { return sW.pDev ? 0 : GErr(kGErrDevice); }
 
 // Clipping of polylines against the window's clip rectangle (cm).
 class LineClipper {
  public:
-  LineClipper(GWDW& s, int iFl) : sW(s), iFlags(iFl) {
+  LineClipper(GWDW& s, int iFl) : sW(s), iFlags(iFl), sRun(s), sDev(s) {
     x0 = s.clip[0];
     x1 = s.clip[0] + s.clip[2];
     y0 = s.clip[1];
@@ -46,7 +49,7 @@ class LineClipper {
   }
 
   int Run(const double* p, int n, bool bClosed) {
-    dRunBuf.clear();
+    sRun.d.clear();
     // A closed line starts with the segment from the last point to the first.
     const int iStart = bClosed ? n - 1 : 0;
     const int nSeg = bClosed ? n : n - 1;
@@ -64,12 +67,12 @@ class LineClipper {
         if (Cross(ax, ay, bx, by, ex, ey)) Add(ex, ey);
         if (int iRc = Draw(); iRc != 0) return iRc;
       } else if (cb == 0) {  // enters
-        dRunBuf.clear();
+        sRun.d.clear();
         if (Cross(ax, ay, bx, by, ex, ey)) Add(ex, ey);
         Add(bx, by);
       } else if ((ca & cb) == 0) {  // may pass through
         if (Cross(ax, ay, bx, by, ex, ey) && Cross(bx, by, ax, ay, fx, fy)) {
-          dRunBuf.clear();
+          sRun.d.clear();
           Add(ex, ey);
           Add(fx, fy);
           if (int iRc = Draw(); iRc != 0) return iRc;
@@ -87,8 +90,8 @@ class LineClipper {
     return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0);
   }
   void Add(double x, double y) {
-    dRunBuf.push_back(x);
-    dRunBuf.push_back(y);
+    sRun.d.push_back(x);
+    sRun.d.push_back(y);
   }
   // First point of the rectangle's outline met going from (sx, sy) to
   // (tx, ty): the smallest 0 < t <= 1 whose crossing lies on the rectangle.
@@ -121,22 +124,23 @@ class LineClipper {
     return tBest <= 1;
   }
   int Draw() {
-    const int n = static_cast<int>(dRunBuf.size() / 2);
+    const int n = static_cast<int>(sRun.d.size() / 2);
     int iRc = 0;
     if (n >= 2) {
       if ((iFlags & G_TRACE) != 0)
         for (int i = 0; i < n; ++i)
-          std::fprintf(stderr, "L%d %G %G\n", 2, dRunBuf[2 * i], dRunBuf[2 * i + 1]);
-      GCmToDev(sW, dRunBuf.data(), n, dDevBuf);
-      iRc = sW.pDev->Polyline(sW, dDevBuf, false, iFlags);
+          std::fprintf(stderr, "L%d %G %G\n", 2, sRun.d[2 * i], sRun.d[2 * i + 1]);
+      iRc = sW.pDev->Polyline(sW, ToDev(sW, sRun.d.data(), n, sDev), false, iFlags);
     }
-    dRunBuf.clear();
+    sRun.d.clear();
     return iRc;
   }
 
   GWDW& sW;
   int iFlags;
   double x0, x1, y0, y1;
+  GPtsBuf sRun;  // the piece inside the rectangle, cm
+  GPtsBuf sDev;  // the piece in device units
 };
 
 // Arc record in cm: centre and radii converted from logical units when needed.
@@ -161,9 +165,10 @@ int ArcToCm(GWDW& sW, const double* dArc, int iCount, int iFlags, double dOut[6]
 GARC ArcToDev(const GWDW& sW, const double d[6], bool bDevice) {
   GARC s{d[0], d[1], d[2], d[3], d[4], d[5]};
   if (!bDevice) {
-    GCmToDev(sW, d, 1, dDevBuf);
-    s.dCx = dDevBuf[0];
-    s.dCy = dDevBuf[1];
+    double dC[2];
+    GCmToDev(sW, d, 1, dC);
+    s.dCx = dC[0];
+    s.dCy = dC[1];
     const bool bCircle = d[2] == d[3];
     s.dRx = d[2] * sW.dpc[0];
     s.dRy = bCircle ? s.dRx : d[3] * sW.dpc[1];
@@ -179,8 +184,8 @@ int Closure(int iFlags) {
 
 // Shared by _GEllLine and _GEllArea.
 int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
-  if (pW == nullptr) return GErr(5);
-  if (dArc == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dArc == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (iCount <= 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
@@ -188,85 +193,100 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
   iCount = std::min(iCount, 3);
   double d[6];
   if (int iRc = ArcToCm(sW, dArc, iCount, iFlags, d); iRc != 0) return iRc;
+  int iRec = 0;
   if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
-            {GBytes(d, 2 * static_cast<std::size_t>(iCount))});
+    iRec = GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
+                   {GBytes(d, Len(iCount))}, iFlags);
   const bool bFull = std::fabs(d[5] - d[4]) >= 360;
   int iClose = bFull ? kGArcOpen : Closure(iFlags);
-  if (bFill && !bFull && iClose == kGArcOpen) return 0;  // a partial fill needs a closure
+  if (bFill && !bFull && iClose == kGArcOpen) return iRec;  // a partial fill needs a closure
   const GARC sArc = ArcToDev(sW, d, IsDeviceInput(iFlags));
-  return bFill ? sW.pDev->EllArea(sW, sArc, iClose, iFlags)
-               : sW.pDev->EllLine(sW, sArc, iClose, iFlags);
+  return GFirst(bFill ? sW.pDev->EllArea(sW, sArc, iClose, iFlags)
+                      : sW.pDev->EllLine(sW, sArc, iClose, iFlags),
+                iRec);
+}
+
+// The markers inside the clip rectangle (edges included; device points are
+// all kept), their sizes alongside.
+void KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::size_t n,
+                bool bDev, std::vector<double>& dKeep, std::vector<double>& dKeepSz) {
+  const double x0 = sW.clip[0], x1 = x0 + sW.clip[2], y0 = sW.clip[1], y1 = y0 + sW.clip[3];
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = dPts[2 * i], y = dPts[2 * i + 1];
+    if (!bDev && !(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+    dKeep.push_back(x);
+    dKeep.push_back(y);
+    dKeepSz.push_back(dSizes[i]);
+  }
 }
 
 }  // namespace
 
 int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 2 || (sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
   const bool bClosed = (iFlags & G_CLOSED) != 0;
-  if (IsDeviceInput(iFlags)) {
-    return sW.pDev->Polyline(sW, {dPts, 2 * static_cast<std::size_t>(n)},
-                             bClosed && (iFlags & G_DEVICE) != 0, iFlags);
-  }
+  if (IsDeviceInput(iFlags))
+    return sW.pDev->Polyline(sW, {dPts, Len(n)}, bClosed && (iFlags & G_DEVICE) != 0, iFlags);
+  GPtsBuf sCm(sW);
   const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
+  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+  const int iRec = GRecWants(sW, iFlags, true)
+                       ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, Len(n))}, iFlags)
+                       : 0;
   if ((iFlags & G_TRACE) != 0)
     std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
                  sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);
-  return LineClipper(sW, iFlags).Run(dCm, n, bClosed);
+  return GFirst(LineClipper(sW, iFlags).Run(dCm, n, bClosed), iRec);
 }
 
 int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 3 || sW.attr.hmode == 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  if (IsDeviceInput(iFlags))
-    return sW.pDev->FillPolygon(sW, {dPts, 2 * static_cast<std::size_t>(n)}, iFlags);
+  if (IsDeviceInput(iFlags)) return sW.pDev->FillPolygon(sW, {dPts, Len(n)}, iFlags);
+  GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
-  GCmToDev(sW, dCm, n, dDevBuf);
-  return sW.pDev->FillPolygon(sW, dDevBuf, iFlags);
+  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
+  return GFirst(sW.pDev->FillPolygon(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (n < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  if (IsDeviceInput(iFlags))
-    return sW.pDev->Points(sW, {dPts, 2 * static_cast<std::size_t>(n)}, iFlags);
+  if (IsDeviceInput(iFlags)) return sW.pDev->Points(sW, {dPts, Len(n)}, iFlags);
+  GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true))
-    GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, 2 * static_cast<std::size_t>(n))});
-  GCmToDev(sW, dCm, n, dDevBuf);
-  return sW.pDev->Points(sW, dDevBuf, iFlags);
+  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
+  return GFirst(sW.pDev->Points(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
-  if (n != 4) return GErr(23);
+  if (n != 4) return GErr(kGErrPoints);
   if ((sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
   if (IsDeviceInput(iFlags)) return sW.pDev->Curve(sW, {dPts, 8}, iFlags);
+  GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, dCm); iRc != 0) return iRc;
-  if (GRecWants(sW, iFlags, true)) GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)});
-  GCmToDev(sW, dCm, n, dDevBuf);
-  return sW.pDev->Curve(sW, dDevBuf, iFlags);
+  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+  const int iRec =
+      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)}, iFlags) : 0;
+  return GFirst(sW.pDev->Curve(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
 }
 
 int _GEllLine(GWDW* pW, const double* dArc, int iCount, int iFlags) {
@@ -280,61 +300,43 @@ int _GEllArea(GWDW* pW, const double* dArc, int iCount, int iFlags) {
 int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, int iCount,
              int iFlags, double dFactor, double dHwidth) {
   TraceScope sTr("gsymbol(_GSymbol)", iFlags);
-  if (pW == nullptr) return GErr(5);
-  if (dPts == nullptr || dSizes == nullptr) return GErr(4);
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dPts == nullptr || dSizes == nullptr) return GErr(kGErrAddress);
   GWDW& sW = *pW;
   if (iCount < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
   const bool bDev = IsDeviceInput(iFlags);
+  GPtsBuf sCm(sW), sKeep(sW), sKeepSz(sW), sDev(sW);
   const double* dCm = dPts;
   if (!bDev)
-    if (int iRc = ToCm(sW, dPts, iCount, iFlags, dCm); iRc != 0) return iRc;
+    if (int iRc = ToCm(sW, dPts, iCount, iFlags, sCm, dCm); iRc != 0) return iRc;
   const std::size_t n = static_cast<std::size_t>(iCount);
+  int iRec = 0;
   if (GRecWants(sW, iFlags, true)) {
     const int iSlot[2] = {iMarker, 0};  // the marker number in an 8-byte slot
     const double dPar[2] = {dFactor, dHwidth};
-    GRecPut(sW, kGRecSymbol, G_CM,
-            {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)});
+    iRec = GRecPut(sW, kGRecSymbol, G_CM,
+                   {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)},
+                   iFlags);
   }
-  if (iMarker < 0 || iMarker > 49) return 0;
+  if (iMarker < 0 || iMarker > 49) return iRec;
+  KeepInside(sW, dCm, dSizes, n, bDev, sKeep.d, sKeepSz.d);
+  if (sKeepSz.d.empty()) return iRec;
+  const int nKeep = static_cast<int>(sKeepSz.d.size());
+  const std::span<const double> dDevPts = bDev ? sKeep.d : ToDev(sW, sKeep.d.data(), nKeep, sDev);
 
-  // Keep the points inside the clip rectangle (edges included).
-  std::vector<double> dKeep, dKeepSz;
-  const double x0 = sW.clip[0], x1 = x0 + sW.clip[2], y0 = sW.clip[1], y1 = y0 + sW.clip[3];
-  for (std::size_t i = 0; i < n; ++i) {
-    double x = dCm[2 * i], y = dCm[2 * i + 1];
-    if (!bDev) {
-      if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
-    }
-    dKeep.push_back(x);
-    dKeep.push_back(y);
-    dKeepSz.push_back(dSizes[i]);
-  }
-  if (dKeepSz.empty()) return 0;
-  std::vector<double> dDev;
-  if (bDev) {
-    dDev = std::move(dKeep);
-  } else {
-    GCmToDev(sW, dKeep.data(), static_cast<int>(dKeepSz.size()), dDev);
-  }
-
-  // The inner drawing is not recorded: the marker call was.
-  const int iRecord = sW.flags & G_RECORD;
-  sW.flags &= ~G_RECORD;
-  const GFXATTR sSaved = sW.attr;
+  // The marker's own line mode, fill and hatch width, put back afterwards;
+  // the inner drawing is not recorded: the marker call was.
   static constexpr int iFill[5] = {0x80, 0x81, 0x88, 0x85, 0x86};
-  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
+  const int iSub = (iFlags & (G_TRACE | G_QUIET)) | G_NORECORD;
+  GStateScope sKeepState(pW, iSub | G_ATTR_LMODE | G_ATTR_HMODE | G_ATTR_HWIDTH | G_ATTR_LWIDTH);
   int iRc = _GLMode(pW, 1, iSub);
   if (iRc == 0) iRc = _GHMode(pW, iFill[(iMarker / 10) % 5], iSub);
   if (iRc == 0) iRc = _GHWidth(pW, iSub, dHwidth);
-  if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDev, dKeepSz, iMarker, dFactor, iFlags);
+  if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDevPts, sKeepSz.d, iMarker, dFactor, iFlags);
   if (int i = sW.pDev->Flush(sW, iFlags); iRc == 0) iRc = i;
-  if (int i = _GHMode(pW, sSaved.hmode, iSub); iRc == 0) iRc = i;
-  if (int i = _GLMode(pW, sSaved.lmode, iSub); iRc == 0) iRc = i;
-  if (int i = _GHWidth(pW, iSub, sSaved.hwidth); iRc == 0) iRc = i;
-  if (int i = _GLWidth(pW, iSub, sSaved.lwidth); iRc == 0) iRc = i;
-  sW.flags |= iRecord;
-  return iRc;
+  if (int i = sKeepState.Restore(); iRc == 0) iRc = i;
+  return GFirst(iRc, iRec);
 }
 
 }  // namespace hv

@@ -10,8 +10,10 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/gdev.h"
+#include "util/files.h"
 
 namespace hv {
 
@@ -75,6 +77,7 @@ struct GFXATTR {
 // One output window. Built by _GOpnWdw, owned by the handle's list.
 struct GWDW {
   std::string name;             // window name, the key of _GFndWdw
+  uint64_t serial = 0;          // unique for the process; 0 before opening
   uint8_t type = 0;             // list node type byte
   uint8_t pri = 0;              // list node priority byte
   int flags = 0;                // limit type, device code, clip mode, G_MONO ... G_RECORD
@@ -104,6 +107,9 @@ struct GWDW {
   std::string device;           // X11 display name or printer queue
   std::string file;             // output file name
   std::unique_ptr<GDevice> pDev;  // the back end: PostScript stream or X11 connection
+  // Point buffers lent to the drawing calls (GPtsBuf), kept with their
+  // capacity so that drawing does not allocate once they have grown.
+  std::vector<std::vector<double>> lScratch;
 
   GWDW() = default;
   GWDW(GWDW&&) = default;
@@ -127,9 +133,31 @@ int _GTerm(GHD* pHd, int iFlags);
 // (pixels, G_DEVICE, X11 only). Null with *pRc set on failure.
 [[nodiscard]] GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits,
                              int iFlags, int* pRc);
+// Closing finishes the device: a file that could not be written completely
+// gives GErr(kGErrWrite) (reported unless G_QUIET) and is not printed.
 int _GClsWdw(const char* cName, int iFlags);
 int _GFreeWdw(GWDW* pW, int iFlags);
 [[nodiscard]] GWDW* _GFndWdw(const char* cName);
+// The open window of that name if it is still the one with that serial
+// number (not closed, nor replaced by another one of the same name), or null.
+[[nodiscard]] GWDW* _GFndWdw(const char* cName, uint64_t iSerial);
+
+// A window kept across calls (by the plot session, the fit): holders keep
+// this instead of the pointer and ask for the window when they use it. A
+// window closed or reopened under the same name since gives null; memory of
+// a closed window is never touched.
+class GWdwRef {
+ public:
+  GWdwRef() = default;
+  explicit GWdwRef(const GWDW* pW)
+      : cName(pW != nullptr ? pW->name : std::string()), iSerial(pW != nullptr ? pW->serial : 0) {}
+  [[nodiscard]] GWDW* Get() const { return _GFndWdw(cName.c_str(), iSerial); }
+  [[nodiscard]] const std::string& Name() const { return cName; }
+
+ private:
+  std::string cName;
+  uint64_t iSerial = 0;
+};
 [[nodiscard]] int _GWdwIsScreen(const GWDW* pW);
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize);
 [[nodiscard]] int _GGetDev(GWDW* pW, const char* cDevice, int iFlags);
@@ -147,11 +175,65 @@ void gCopyScale(const double* dScale, double* dPts, int n);
 int _GClpRct(GWDW* pW, const double* dRect, int iFlags);
 int _GFlush(GWDW* pW, int iFlags);
 
+// Indexes of the message table; a failing call returns GErr(index), that is
+// -index. kGErrSystem (-1) means that errno tells the cause.
+enum GErrIdx : int {
+  kGErrUnknown = 0,      // "unknown error"
+  kGErrSystem,           // "run time system error"
+  kGErrInit,             // "initialization failed"
+  kGErrTwice,            // "can't initialize twice"
+  kGErrAddress,          // "bad address"
+  kGErrHandle,           // "bad graphics handle"
+  kGErrCoords,           // "bad coordinates, can't transform"
+  kGErrName,             // "bad window name"
+  kGErrDevice,           // "unsupported output device"
+  kGErrLimits,           // "bad window limits"
+  kGErrRetry,            // "bad window limits, retry": the caller may shrink and retry
+  kGErrWindow,           // "can't open display window"
+  kGErrChipMem,          // "no chip memory"
+  kGErrCoordType,        // "bad coordinate type"
+  kGErrTransform,        // "invalid coordinate transformation"
+  kGErrScale,            // "invalid coordinate scale"
+  kGErrDim,              // "invalid dimension"
+  kGErrLogLimits,        // "invalid logical limits"
+  kGErrCmLimits,         // "invalid cm limits"
+  kGErrOpenDisplay,      // "XOpenDisplay() failed"
+  kGErrPageSize,         // "invalid plotfield size"
+  kGErrText,             // "bad text address"
+  kGErrNoRecording,      // "no plotfile active"
+  kGErrPoints,           // "invalid # of data points"
+  kGErrCuts,             // "2D: invalid # of cuts"
+  kGErrAxisLength,       // "bad axis length"
+  kGErrElement,          // "bad graphic element"
+  kGErrSpline,           // "can't compute spline coefficients"
+  kGErrParams,           // "invalid # of parameters"
+  kGErrPolyFit,          // "can't compute least squares polynomial"
+  kGErrImageType,        // "bad image type (not implemented)"
+  kGErrIlbmChunk,        // "(ILBM image) invalid chunk length"
+  kGErrIlbmForm,         // "(ILBM image) no/invalid form chunk"
+  kGErrIlbmFile,         // "(ILBM image) no/invalid ILBM file"
+  kGErrIlbmHeader,       // "(ILBM image) no/invalid bitmap header"
+  kGErrIlbmColours,      // "(ILBM image) no/invalid colour map"
+  kGErrIlbmPixels,       // "(ILBM image) invalid pixel dimensions"
+  kGErrXbm,              // "bad xbm-file"
+  kGErrBitmap,           // "bad bitmap parameters"
+  kGErrDomain,           // "math domain error"
+  kGErrFormat,           // "numeric format error"
+  kGErrDevContext,       // "can't open device context"
+  kGErrDevCaps,          // "can't query device caps"
+  kGErrWdwContext,       // "can't open window device context"
+  kGErrPresSpace,        // "can't create presentation space"
+  kGErrBadDevCaps,       // "invalid device caps"
+  kGErrNo2DValues,       // "no 2D data values within limits"
+  kGErr2DPoints,         // "2D window: invalid # of points"
+  kGErrWrite,            // "can't write output file": a PostScript file or a recording
+  kGMsgCount             // number of texts; any other index reads "unknown error"
+};
+
 // Messages.
 int _Gerrmsg(const char* cSubject, int iRc);
 [[nodiscard]] const char* _Gerrstr(int iRc);
 [[nodiscard]] int GErr(int iIdx);
-inline constexpr int kGMsgCount = 48;  // indices 0..47
 
 // Attributes.
 int _GGfxAttrInit(GFXATTR* pA, int iFlags);
@@ -162,6 +244,27 @@ int _GGfxAttrInspect(const GFXATTR* pA, int iFlags);
 [[nodiscard]] int _GLMode(GWDW* pW, int iLmode, int iFlags);
 [[nodiscard]] int _GHWidth(GWDW* pW, int iFlags, double dWidth);
 [[nodiscard]] int _GHMode(GWDW* pW, int iHmode, int iFlags);
+
+// Window state kept for a scope: the attributes selected by the G_ATTR_...
+// bits of iFlags are saved and, with G_NORECORD, recording is suspended;
+// both come back when the scope ends, on every way out. Restore() puts them
+// back at once and gives the status of doing so; the scope then does nothing
+// more. Used by drawings that change attributes for a part (markers, the
+// cursor, text) and must leave the window as they found it.
+class GStateScope {
+ public:
+  GStateScope(GWDW* pW, int iFlags);
+  ~GStateScope() { (void)Restore(); }
+  GStateScope(const GStateScope&) = delete;
+  GStateScope& operator=(const GStateScope&) = delete;
+  [[nodiscard]] int Restore();
+
+ private:
+  GWDW* pWdw;
+  int iKeep;        // G_ATTR_... bits to put back, with G_TRACE
+  int iRecord = 0;  // the G_RECORD bit taken away
+  GFXATTR sSaved;
+};
 
 // Basic drawing: convert, clip, record, hand to the device. Points are x, y
 // interleaved doubles in the coordinate type of the flags (G_DEVICE points
@@ -176,7 +279,12 @@ int _GGfxAttrInspect(const GFXATTR* pA, int iFlags);
 [[nodiscard]] int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker,
                            int iCount, int iFlags, double dFactor, double dHwidth);
 
-// Interactive cursor (X11 windows only).
+// Interactive cursor (X11 windows only). The mode is the kind in the low
+// byte (1 pointer shape, 2 cross-hair, 4 two points, 8 rubber line,
+// G_CUR_RECT rectangle, 32 vertical and 64 horizontal line) with options.
+inline constexpr int G_CUR_RECT = 16;
+inline constexpr int G_CUR_START = 0x100;  // iStart[0..1]: a given first point (pixels)
+inline constexpr int G_CUR_BOX = 0x200;    // a box of iStart[2] x iStart[3] pixels travels along
 [[nodiscard]] int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags);
 
 // Replays the recording of pSrc on a new window named cName on cDevice.

@@ -1,13 +1,16 @@
-// Internals shared by the core's files: the recording writer (grec.cpp) and
-// the conversion of cm points to device units for the device calls.
+// Internals shared by the core's files: the recording writer (grec.cpp), the
+// point buffers a window lends to drawing calls, and the conversion of cm
+// points to device units for the device calls.
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "util/strings.h"
 
 namespace hv {
 
@@ -23,7 +26,12 @@ enum GRecOp : int {
 // (bCoord) are recorded only with logical or cm points.
 [[nodiscard]] bool GRecWants(const GWDW& sW, int iFlags, bool bCoord);
 // Appends one record: the header (opcode, word, total length) and the parts.
-void GRecPut(GWDW& sW, int iOp, int iWord, std::initializer_list<std::span<const std::byte>> lParts);
+// A failing write ends the recording (the window draws on without one) and
+// is reported, unless iFlags has G_QUIET: 0 or GErr(kGErrWrite).
+[[nodiscard]] int GRecPut(GWDW& sW, int iOp, int iWord,
+                          std::initializer_list<std::span<const std::byte>> lParts, int iFlags);
+// The status of a drawing call: its own failure first, else the recording's.
+inline int GFirst(int iRc, int iRec) { return iRc != 0 ? iRc : iRec; }
 // Starts the recording of a window opened with G_RECORD and cm limits; clears
 // G_RECORD when no temporary file can be made.
 void GRecStart(GWDW& sW, const double dLimits[4]);
@@ -33,9 +41,43 @@ std::span<const std::byte> GBytes(const T* p, std::size_t n) {
   return std::as_bytes(std::span<const T>(p, n));
 }
 
+// A point buffer lent by a window for one call and given back, with its
+// capacity, at the end of the scope: steady drawing does not allocate, and
+// a drawing made inside another one gets buffers of its own.
+class GPtsBuf {
+ public:
+  explicit GPtsBuf(GWDW& sW) : lPool(sW.lScratch) {
+    if (!lPool.empty()) {
+      d = std::move(lPool.back());
+      lPool.pop_back();
+    }
+    d.clear();
+  }
+  ~GPtsBuf() {
+    try {
+      lPool.push_back(std::move(d));
+    } catch (...) {  // no room to keep it: the buffer is simply freed
+    }
+  }
+  GPtsBuf(const GPtsBuf&) = delete;
+  GPtsBuf& operator=(const GPtsBuf&) = delete;
+
+  std::vector<double> d;
+
+ private:
+  std::vector<std::vector<double>>& lPool;
+};
+
+// The text after leading blanks.
+inline std::string_view SkipBlanks(const char* c) {
+  std::string_view s(c);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
 // Converts n cm points to device units (as doubles; X11 values rounded and
-// clamped to 16 bits) into dOut.
-void GCmToDev(const GWDW& sW, const double* dCm, int n, std::vector<double>& dOut);
+// clamped to 16 bits) into dOut, which holds 2 n values and is not dCm.
+void GCmToDev(const GWDW& sW, const double* dCm, int n, double* dOut);
 // Converts n logical points to cm into dOut. 0 or -15.
 [[nodiscard]] int GLogToCm(GWDW& sW, const double* dIn, int n, std::vector<double>& dOut);
 

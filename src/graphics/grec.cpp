@@ -5,12 +5,13 @@
 // the same drawing calls on a new window, scaled to fit a page.
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -20,16 +21,23 @@ bool GRecWants(const GWDW& sW, int iFlags, bool bCoord) {
   return !bCoord || (iFlags & (G_LOGICAL | G_CM)) != 0;
 }
 
-void GRecPut(GWDW& sW, int iOp, int iWord,
-             std::initializer_list<std::span<const std::byte>> lParts) {
+int GRecPut(GWDW& sW, int iOp, int iWord,
+            std::initializer_list<std::span<const std::byte>> lParts, int iFlags) {
   std::FILE* pF = sW.record.get();
-  if (pF == nullptr) return;
+  if (pF == nullptr) return 0;
   std::size_t nLen = 3 * sizeof(int);
   for (const auto& s : lParts) nLen += s.size();
   const int iHead[3] = {iOp, iWord, static_cast<int>(nLen)};
-  std::fwrite(iHead, sizeof iHead, 1, pF);
+  bool bOk = std::fwrite(iHead, sizeof iHead, 1, pF) == 1;
   for (const auto& s : lParts)
-    if (!s.empty()) std::fwrite(s.data(), 1, s.size(), pF);
+    if (bOk && !s.empty()) bOk = std::fwrite(s.data(), 1, s.size(), pF) == s.size();
+  if (bOk) return 0;
+  // A recording with a record missing would replay wrongly: it goes.
+  const std::string cWhy = "recording of " + sW.name + " (" + std::strerror(errno) + ")";
+  sW.record.reset();
+  sW.flags &= ~G_RECORD;
+  if ((iFlags & G_QUIET) == 0) _Gerrmsg(cWhy.c_str(), GErr(kGErrWrite));
+  return GErr(kGErrWrite);
 }
 
 void GRecStart(GWDW& sW, const double dLimits[4]) {
@@ -38,7 +46,7 @@ void GRecStart(GWDW& sW, const double dLimits[4]) {
     sW.flags &= ~G_RECORD;
     return;
   }
-  GRecPut(sW, kGRecOpen, sW.flags, {GBytes(dLimits, 4)});
+  (void)GRecPut(sW, kGRecOpen, sW.flags, {GBytes(dLimits, 4)}, 0);
 }
 
 namespace {
@@ -63,6 +71,127 @@ int IntAt(const std::vector<std::byte>& cBuf, std::size_t iFrom) {
   return i;
 }
 
+// One record: iHead gets opcode, word and length, cBuf the payload. 0, 1 at
+// the end of the recording, or GErr(kGErrSystem) for a read error or a
+// record cut short.
+int ReadRecord(std::FILE* pF, int iHead[3], std::vector<std::byte>& cBuf) {
+  const std::size_t nGot = std::fread(iHead, sizeof(int), 3, pF);
+  if (nGot == 0 && std::feof(pF)) return 1;
+  if (nGot != 3 || iHead[2] < 12) return GErr(kGErrSystem);
+  const std::size_t nPay = static_cast<std::size_t>(iHead[2]) - 12;
+  cBuf.resize(nPay);
+  if (nPay > 0 && std::fread(cBuf.data(), 1, nPay, pF) != nPay) return GErr(kGErrSystem);
+  return 0;
+}
+
+// The copy's window from the opening record (limits x, y, width, height in
+// cm), shrunk by g to fit dPage when one is given; g is never above 1.
+GWDW* OpenCopy(const std::vector<std::byte>& cBuf, const char* cDevice, const char* cName,
+               const double* dPage, int iFlags, double& g, int& rc) {
+  if (cBuf.size() < 4 * sizeof(double)) {
+    rc = GErr(kGErrSystem);
+    return nullptr;
+  }
+  const std::vector<double> d = Doubles(cBuf, 0, 4);
+  int iOpen = (iFlags & ~0xFF) | G_CM;
+  g = 1;
+  if (dPage != nullptr) {
+    double dPlot[2] = {d[2], d[3]}, dFac[2] = {1, 1};
+    iOpen = _GOptSize(dPage, dPlot, dFac, iOpen);
+    g = std::min({dFac[0], dFac[1], 1.0});
+  }
+  const double dLim[4] = {d[0], d[1], g * d[2], g * d[3]};
+  return _GOpnWdw(cDevice, cName, dLim, iOpen, &rc);
+}
+
+// Repeats one recorded call on pW, lengths scaled by g. Drawing failures are
+// the copy's own and do not end it (the device has reported them); a record
+// too short for its opcode or a plot field that cannot be set does.
+int Replay(GWDW* pW, int iOp, int iWord, const std::vector<std::byte>& cBuf, double g, int iSub) {
+  const std::size_t nPay = cBuf.size(), nDbl = nPay / sizeof(double);
+  switch (iOp) {
+    case kGRecArea:
+    case kGRecLine:
+    case kGRecPoint:
+    case kGRecCurve: {
+      std::vector<double> d = Doubles(cBuf, 0, nDbl);
+      for (double& v : d) v *= g;
+      const int n = static_cast<int>(nDbl / 2);
+      if (iOp == kGRecArea) (void)_GArea(pW, d.data(), n, iWord);
+      if (iOp == kGRecLine) (void)_GLine(pW, d.data(), n, iWord);
+      if (iOp == kGRecPoint) (void)_GPoint(pW, d.data(), n, iWord);
+      if (iOp == kGRecCurve) (void)_GCurve(pW, d.data(), n, iWord);
+      return 0;
+    }
+    case kGRecEllArea:
+    case kGRecEllLine: {
+      std::vector<double> d = Doubles(cBuf, 0, nDbl);
+      for (std::size_t i = 0; i < std::min<std::size_t>(4, d.size()); ++i) d[i] *= g;
+      const int iCount = static_cast<int>(nDbl / 2);
+      if (iOp == kGRecEllArea) (void)_GEllArea(pW, d.data(), iCount, iWord);
+      if (iOp == kGRecEllLine) (void)_GEllLine(pW, d.data(), iCount, iWord);
+      return 0;
+    }
+    case kGRecColour: {
+      if (nDbl < 3) return GErr(kGErrSystem);
+      GFXATTR a;
+      const std::vector<double> d = Doubles(cBuf, 0, 3);
+      std::copy(d.begin(), d.end(), a.rgb);
+      a.cmode = iWord;
+      (void)_GGfxAttrSet(pW, &a, G_ATTR_RGB | iSub);
+      return 0;
+    }
+    case kGRecFct: {
+      GFXATTR a;
+      a.fct = iWord;
+      (void)_GGfxAttrSet(pW, &a, G_ATTR_FCT | iSub);
+      return 0;
+    }
+    case kGRecClip:
+      (void)_GClpRct(pW, nullptr, iWord);
+      return 0;
+    case kGRecSymbol: {
+      if (nPay < 24) return GErr(kGErrSystem);
+      const int iMarker = IntAt(cBuf, 0);
+      const std::vector<double> dPar = Doubles(cBuf, 8, 2);
+      const std::size_t n = (nPay - 24) / 24;
+      std::vector<double> dPts = Doubles(cBuf, 24, 2 * n);
+      std::vector<double> dSz = Doubles(cBuf, 24 + 16 * n, n);
+      for (double& v : dPts) v *= g;
+      for (double& v : dSz) v *= g;
+      (void)_GSymbol(pW, dPts.data(), dSz.data(), iMarker, static_cast<int>(n), iWord, dPar[0],
+                     dPar[1] * g);
+      return 0;
+    }
+    case kGRecField: {
+      if (nDbl < 4) return GErr(kGErrSystem);
+      std::vector<double> d = Doubles(cBuf, 0, 4);
+      for (double& v : d) v *= g;
+      if (int iRc = _GScale(pW, d.data(), nullptr, 0, iWord); iRc != 0) return iRc;
+      return _GScale(pW, nullptr, nullptr, 0, iSub);
+    }
+    case kGRecLWidth:
+    case kGRecHWidth: {
+      if (nDbl < 1) return GErr(kGErrSystem);
+      const double w = Doubles(cBuf, 0, 1)[0] * g;
+      (void)(iOp == kGRecLWidth ? _GLWidth(pW, iSub, w) : _GHWidth(pW, iSub, w));
+      return 0;
+    }
+    case kGRecLMode:
+    case kGRecHMode: {
+      if (nPay < sizeof(int)) return GErr(kGErrSystem);
+      const int m = IntAt(cBuf, 0);
+      (void)(iOp == kGRecLMode ? _GLMode(pW, m, iSub) : _GHMode(pW, m, iSub));
+      return 0;
+    }
+    case kGRecFlush:
+      (void)_GFlush(pW, iWord);
+      return 0;
+    default:  // unknown records are skipped
+      return 0;
+  }
+}
+
 }  // namespace
 
 GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* dPage,
@@ -71,152 +200,59 @@ GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* d
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;
   if (pSrc == nullptr) {
-    rc = GErr(5);
+    rc = GErr(kGErrHandle);
     return nullptr;
   }
   if (cDevice == nullptr || cName == nullptr) {
-    rc = GErr(4);
+    rc = GErr(kGErrAddress);
     return nullptr;
   }
   if (!pSrc->record) {
-    rc = GErr(22);
+    rc = GErr(kGErrNoRecording);
     return nullptr;
   }
   // Opening the copy under the source's own name would close the source.
-  const char* cCopy = cName;
-  while (IsBlank(*cCopy)) ++cCopy;
+  const std::string cCopy(SkipBlanks(cName));
   if (pSrc->name == cCopy) {
-    rc = GErr(7);
+    rc = GErr(kGErrName);
     return nullptr;
   }
   std::FILE* pF = pSrc->record.get();
-  std::fflush(pF);
+  // Records still in the buffer must reach the file before it is read back.
+  if (std::fflush(pF) != 0) {
+    rc = GErr(kGErrWrite);
+    return nullptr;
+  }
   AtEnd sEnd{pF};
   std::rewind(pF);
 
-  const int iSub = iFlags & G_TRACE;
+  const int iSub = iFlags & (G_TRACE | G_QUIET);
   double g = 1;
   GWDW* pNew = nullptr;
   std::vector<std::byte> cBuf;
   auto Fail = [&](int iRc) -> GWDW* {
-    if (pNew != nullptr) _GClsWdw(cCopy, iSub);
+    if (pNew != nullptr) (void)_GClsWdw(cCopy.c_str(), iSub | G_QUIET);
     rc = iRc;
     return nullptr;
   };
   for (;;) {
     int iHead[3];
-    const std::size_t nGot = std::fread(iHead, sizeof(int), 3, pF);
-    if (nGot == 0 && std::feof(pF)) break;
-    if (nGot != 3 || iHead[2] < 12) return Fail(-1);
-    const int iOp = iHead[0], iWord = iHead[1];
-    const std::size_t nPay = static_cast<std::size_t>(iHead[2]) - 12;
-    cBuf.resize(nPay);
-    if (nPay > 0 && std::fread(cBuf.data(), 1, nPay, pF) != nPay) return Fail(-1);
-    const std::size_t nDbl = nPay / sizeof(double);
-
-    if (iOp == kGRecOpen) {
-      if (nDbl < 4 || pNew != nullptr) return Fail(-1);
-      std::vector<double> d = Doubles(cBuf, 0, 4);
-      int iOpen = (iFlags & ~0xFF) | G_CM;
-      if (dPage != nullptr) {
-        double dPlot[2] = {d[2], d[3]}, dFac[2] = {1, 1};
-        iOpen = _GOptSize(dPage, dPlot, dFac, iOpen);
-        g = std::min({dFac[0], dFac[1], 1.0});
-      }
-      const double dLim[4] = {d[0], d[1], g * d[2], g * d[3]};
+    const int iRead = ReadRecord(pF, iHead, cBuf);
+    if (iRead == 1) break;
+    if (iRead != 0) return Fail(iRead);
+    if (iHead[0] == kGRecOpen) {
+      if (pNew != nullptr) return Fail(GErr(kGErrSystem));
       int iRc = 0;
-      pNew = _GOpnWdw(cDevice, cCopy, dLim, iOpen, &iRc);
+      pNew = OpenCopy(cBuf, cDevice, cCopy.c_str(), dPage, iFlags, g, iRc);
       if (pNew == nullptr) return Fail(iRc);
       continue;
     }
-    if (pNew == nullptr) return Fail(-1);  // a recording starts with its window
-    GWDW* pW = pNew;
-    switch (iOp) {
-      case kGRecArea:
-      case kGRecLine:
-      case kGRecPoint:
-      case kGRecCurve: {
-        std::vector<double> d = Doubles(cBuf, 0, nDbl);
-        for (double& v : d) v *= g;
-        const int n = static_cast<int>(nDbl / 2);
-        if (iOp == kGRecArea) (void)_GArea(pW, d.data(), n, iWord);
-        if (iOp == kGRecLine) (void)_GLine(pW, d.data(), n, iWord);
-        if (iOp == kGRecPoint) (void)_GPoint(pW, d.data(), n, iWord);
-        if (iOp == kGRecCurve) (void)_GCurve(pW, d.data(), n, iWord);
-        break;
-      }
-      case kGRecEllArea:
-      case kGRecEllLine: {
-        std::vector<double> d = Doubles(cBuf, 0, nDbl);
-        for (std::size_t i = 0; i < std::min<std::size_t>(4, d.size()); ++i) d[i] *= g;
-        const int iCount = static_cast<int>(nDbl / 2);
-        if (iOp == kGRecEllArea) (void)_GEllArea(pW, d.data(), iCount, iWord);
-        if (iOp == kGRecEllLine) (void)_GEllLine(pW, d.data(), iCount, iWord);
-        break;
-      }
-      case kGRecColour: {
-        if (nDbl < 3) return Fail(-1);
-        GFXATTR a;
-        std::vector<double> d = Doubles(cBuf, 0, 3);
-        std::copy(d.begin(), d.end(), a.rgb);
-        a.cmode = iWord;
-        (void)_GGfxAttrSet(pW, &a, G_ATTR_RGB | iSub);
-        break;
-      }
-      case kGRecFct: {
-        GFXATTR a;
-        a.fct = iWord;
-        (void)_GGfxAttrSet(pW, &a, G_ATTR_FCT | iSub);
-        break;
-      }
-      case kGRecClip:
-        (void)_GClpRct(pW, nullptr, iWord);
-        break;
-      case kGRecSymbol: {
-        if (nPay < 24) return Fail(-1);
-        const int iMarker = IntAt(cBuf, 0);
-        std::vector<double> dPar = Doubles(cBuf, 8, 2);
-        const std::size_t n = (nPay - 24) / 24;
-        std::vector<double> dPts = Doubles(cBuf, 24, 2 * n);
-        std::vector<double> dSz = Doubles(cBuf, 24 + 16 * n, n);
-        for (double& v : dPts) v *= g;
-        for (double& v : dSz) v *= g;
-        (void)_GSymbol(pW, dPts.data(), dSz.data(), iMarker, static_cast<int>(n), iWord, dPar[0],
-                       dPar[1] * g);
-        break;
-      }
-      case kGRecField: {
-        if (nDbl < 4) return Fail(-1);
-        std::vector<double> d = Doubles(cBuf, 0, 4);
-        for (double& v : d) v *= g;
-        if (int iRc = _GScale(pW, d.data(), nullptr, 0, iWord); iRc != 0) return Fail(iRc);
-        if (int iRc = _GScale(pW, nullptr, nullptr, 0, iSub); iRc != 0) return Fail(iRc);
-        break;
-      }
-      case kGRecLWidth:
-      case kGRecHWidth: {
-        if (nDbl < 1) return Fail(-1);
-        const double w = Doubles(cBuf, 0, 1)[0] * g;
-        (void)(iOp == kGRecLWidth ? _GLWidth(pW, iSub, w) : _GHWidth(pW, iSub, w));
-        break;
-      }
-      case kGRecLMode:
-      case kGRecHMode: {
-        if (nPay < sizeof(int)) return Fail(-1);
-        const int m = IntAt(cBuf, 0);
-        (void)(iOp == kGRecLMode ? _GLMode(pW, m, iSub) : _GHMode(pW, m, iSub));
-        break;
-      }
-      case kGRecFlush:
-        (void)_GFlush(pW, iWord);
-        break;
-      default:  // unknown records are skipped
-        break;
-    }
+    if (pNew == nullptr) return Fail(GErr(kGErrSystem));  // a recording starts with its window
+    if (int iRc = Replay(pNew, iHead[0], iHead[1], cBuf, g, iSub); iRc != 0) return Fail(iRc);
   }
-  if (std::ferror(pF)) return Fail(-1);
-  if (pNew == nullptr) return Fail(GErr(22));
-  (void)_GFlush(pNew, iSub);
+  if (pNew == nullptr) return Fail(GErr(kGErrNoRecording));
+  // The copy's device has reported a failed write already; the call fails.
+  if (int iRc = _GFlush(pNew, iSub); iRc != 0) return Fail(iRc);
   rc = 0;
   return pNew;
 }

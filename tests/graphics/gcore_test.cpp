@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <regex>
-#include <set>
 
 #include "graphics/graphics.h"
 #include "gtestutil.h"
@@ -12,26 +10,20 @@
 namespace hv::gtest {
 namespace {
 
-// Every status the library's sources return has its own text.
-TEST(GraphicsMessages, EveryReturnedStatusHasText) {
-  const char* cSrc = EnvPath("HV_SOURCE_DIR");
-  ASSERT_NE(nullptr, cSrc);
-  std::set<int> iUsed;
-  const std::regex re(R"(GErr\((\d+)\))");
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(cSrc) / "src" / "graphics")) {
-    if (e.path().extension() != ".cpp") continue;
-    std::string c = ReadFile(e.path());
-    for (std::sregex_iterator it(c.begin(), c.end(), re), end; it != end; ++it)
-      iUsed.insert(std::stoi((*it)[1]));
-  }
-  ASSERT_GT(iUsed.size(), 10u);
-  for (int i : iUsed) {
-    ASSERT_LT(i, kGMsgCount) << i;
+// Every named status has its own text, and the names stand for the texts
+// the table holds at their places.
+TEST(GraphicsMessages, EveryNamedStatusHasText) {
+  for (int i = 1; i < kGMsgCount; ++i) {
+    ASSERT_NE(nullptr, _Gerrstr(-i)) << i;
+    EXPECT_STRNE("", _Gerrstr(-i)) << i;
     EXPECT_STRNE("unknown error", _Gerrstr(-i)) << i;
   }
-  EXPECT_STREQ("bad window limits, retry", _Gerrstr(-10));
-  EXPECT_STREQ("2D window: invalid # of points", _Gerrstr(-47));
-  EXPECT_STREQ("unknown error", _Gerrstr(-48));
+  EXPECT_EQ(-kGErrRetry, GErr(kGErrRetry));
+  EXPECT_STREQ("bad window limits, retry", _Gerrstr(GErr(kGErrRetry)));
+  EXPECT_STREQ("no plotfile active", _Gerrstr(GErr(kGErrNoRecording)));
+  EXPECT_STREQ("2D window: invalid # of points", _Gerrstr(GErr(kGErr2DPoints)));
+  EXPECT_STREQ("unknown error", _Gerrstr(-kGMsgCount));
+  EXPECT_STREQ("unknown error", _Gerrstr(7));
   EXPECT_EQ(nullptr, _Gerrstr(0));
 }
 
@@ -176,6 +168,46 @@ TEST_F(GraphicsCore, WindowsByName) {
   for (const char* c : {"a.ps", "b.ps", "c.ps"}) ExpectValidEps(Path(c));
 }
 
+// A holder of a window learns that it was closed or replaced under the same
+// name, whether or not the new window takes the old one's place in memory.
+TEST_F(GraphicsCore, KeptWindowsKnowWhenTheyAreGone) {
+  GWDW* pA = OpenPS("a.ps");
+  ASSERT_NE(nullptr, pA);
+  const GWdwRef sA(pA);
+  const uint64_t iA = pA->serial;
+  EXPECT_NE(0u, iA);
+  EXPECT_EQ(pA, sA.Get());
+  EXPECT_EQ(pA, _GFndWdw("w", iA));
+  EXPECT_EQ("w", sA.Name());
+
+  GWDW* pB = OpenPS("b.ps");  // same name: a is closed
+  ASSERT_NE(nullptr, pB);
+  EXPECT_NE(iA, pB->serial);
+  EXPECT_EQ(nullptr, sA.Get());
+  EXPECT_EQ(nullptr, _GFndWdw("w", iA));
+  const GWdwRef sB(pB);
+  EXPECT_EQ(pB, sB.Get());
+
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  GWDW* pC = OpenPS("c.ps");
+  ASSERT_NE(nullptr, pC);
+  EXPECT_EQ(nullptr, sB.Get());
+  EXPECT_EQ(pC, GWdwRef(pC).Get());
+  EXPECT_EQ(nullptr, _GFndWdw("w", 0));
+  EXPECT_EQ(nullptr, GWdwRef().Get());
+
+  // A second initialisation closes every window; serials are not reused.
+  const GWdwRef sC(pC);
+  const uint64_t iC = pC->serial;
+  EXPECT_EQ(GErr(kGErrTwice), _GInit(nullptr, G_QUIET));
+  EXPECT_EQ(nullptr, sC.Get());
+  GWDW* pD = OpenPS("d.ps");
+  ASSERT_NE(nullptr, pD);
+  EXPECT_GT(pD->serial, iC);
+  EXPECT_EQ(nullptr, sC.Get());
+  EXPECT_EQ(nullptr, sA.Get());
+}
+
 TEST(GraphicsWdwName, HostSuffix) {
   char c[256];
   ASSERT_EQ(0, _GWdwName("hv", c, sizeof c));
@@ -273,6 +305,18 @@ TEST(GraphicsCoord, PixelRoundingAndClamping) {
   EXPECT_EQ(200, dBuf[3]);
   s.flags = G_DEV_FIG;
   EXPECT_EQ(-8, _GCoord(&s, d, i, 1, 2));
+}
+
+// The one rounding of device units to 16-bit pixels, used by the core's
+// conversions and the X11 device alike.
+TEST(GraphicsCoord, PixelOfEveryValue) {
+  struct Case { double d; int16_t iWant; };
+  const Case cCases[] = {
+      {2.5, 3},          {-2.5, -3},          {1.49, 1},         {-0.4, 0},
+      {32767.4, 32767},  {32767.5, 32767},    {-32768.5, -32768}, {1e300, 32767},
+      {INFINITY, 32767}, {-INFINITY, -32768}, {NAN, -32768},      {-1e300, -32768},
+  };
+  for (const Case& c : cCases) EXPECT_EQ(c.iWant, GPixel(c.d)) << c.d;
 }
 
 TEST_F(GraphicsCore, ElementTransformation) {

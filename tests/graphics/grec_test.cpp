@@ -165,6 +165,36 @@ TEST_F(GraphicsRecord, RecordingContinuesAfterCopy) {
   EXPECT_EQ(Body(ReadFile(Path("src.ps"))), Body(cTwo));
 }
 
+// A recording that cannot be written (past a file-size limit, as on a full
+// disk) fails the call that finds it, with a message, and is given up: the
+// window draws on without one, and a copy says there is none.
+TEST_F(GraphicsRecord, WriteFailureEndsTheRecording) {
+  GWDW* p = Source();
+  ASSERT_NE(nullptr, p);
+  // Left of the window: recorded in full, nothing written to the file.
+  std::vector<double> dOut;
+  for (int i = 0; i < 2000; ++i) {
+    dOut.push_back(-5);
+    dOut.push_back(i % 7);
+  }
+  FileSizeLimit sLimit(8000);
+  ASSERT_TRUE(sLimit.Set());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GErr(kGErrWrite), _GLine(p, dOut.data(), 2000, G_CM));
+  EXPECT_EQ("<E> recording of w (File too large) : can't write output file, RC=-48\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0, p->flags & G_RECORD);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, _GLine(p, dOut.data(), 2000, G_CM));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  sLimit.Lift();
+  int iRc = 0;
+  EXPECT_EQ(nullptr, _GCopy(p, Path("c.ps").c_str(), "copy", nullptr, 0, &iRc));
+  EXPECT_EQ(GErr(kGErrNoRecording), iRc);
+  EXPECT_EQ(0, _GClsWdw("w", 0));
+  ExpectValidEps(Path("src.ps"));
+}
+
 // The records themselves: what is recorded, with which word and payload.
 TEST_F(GraphicsRecord, RecordFormat) {
   GWDW* p = Source();

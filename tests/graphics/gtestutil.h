@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/graphics.h"
+#include "util/sigscope.h"
 
 extern char** environ;
 
@@ -30,8 +33,7 @@ namespace fs = std::filesystem;
 // A path from the environment, else the one compiled in, else null.
 inline const char* EnvPath(const char* cVar) {
   if (const char* c = std::getenv(cVar); c != nullptr) return c;
-#if defined(HV_GRAPHICS_SOURCE_DIR) && defined(HV_GRAPHICS_TEST_DATA)
-  if (std::string(cVar) == "HV_SOURCE_DIR") return HV_GRAPHICS_SOURCE_DIR;
+#if defined(HV_GRAPHICS_TEST_DATA)
   if (std::string(cVar) == "HV_TEST_DATA") return HV_GRAPHICS_TEST_DATA;
 #endif
   return nullptr;
@@ -260,6 +262,32 @@ inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const f
     ADD_FAILURE() << iBad << " pixels differ from " << cRef << "; see " << cOut;
   }
 }
+
+// A limit on the size of the files this process writes, for a scope: a
+// write beyond it fails with EFBIG (SIGXFSZ is ignored meanwhile, so the
+// process lives on), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t nBytes) : sIgnore({SIGXFSZ}) {
+    getrlimit(RLIMIT_FSIZE, &sOld);
+    rlimit sNew = sOld;
+    sNew.rlim_cur = nBytes;
+    bSet = setrlimit(RLIMIT_FSIZE, &sNew) == 0;
+  }
+  ~FileSizeLimit() { Lift(); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Set() const { return bSet; }
+  void Lift() {
+    if (bSet) setrlimit(RLIMIT_FSIZE, &sOld);
+    bSet = false;
+  }
+
+ private:
+  SigIgnoreScope sIgnore;
+  rlimit sOld{};
+  bool bSet = false;
+};
 
 // A fresh library handle and a scratch directory that is also TMPDIR, so
 // that temporary output files can be watched.

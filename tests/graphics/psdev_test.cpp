@@ -240,6 +240,66 @@ TEST_F(PSDevice, Attributes) {
   EXPECT_NE(std::string::npos, cIns.find("\n    rgb=0 0 0 1\n    baseline=-1.79769E+308\n    fct=3\n    hmode=0\n    lmode=1\n"));
 }
 
+// Text of about nBytes in the file: short lines inside the window.
+void DrawAbout(GWDW* p, std::size_t nBytes, int& iRc) {
+  const double d[4] = {1.25, 1.5, 2.75, 3.5};
+  iRc = 0;
+  for (std::size_t n = 0; n < nBytes && iRc == 0; n += 26) iRc = _GLine(p, d, 2, G_CM);
+}
+
+// A file that cannot be written completely (here: past a file-size limit,
+// as on a full disk) makes the call that finds it fail and is reported once.
+TEST_F(PSDevice, WriteFailuresAreReported) {
+  const std::string cWant = "<E> " + Path("full.ps") +
+                            " (File too large) : can't write output file, RC=-48\n";
+  // Found when the file is closed: everything before fitted the stream buffer.
+  {
+    GWDW* p = OpenPS("full.ps");
+    ASSERT_NE(nullptr, p);
+    FileSizeLimit sLimit(12000);
+    ASSERT_TRUE(sLimit.Set());
+    int iRc = 1;
+    DrawAbout(p, 20000, iRc);
+    EXPECT_EQ(0, iRc);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
+    EXPECT_EQ(cWant, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(12000u, fs::file_size(Path("full.ps")));
+  }
+  // Found while drawing: that call fails with the message, the later ones
+  // and the closing fail without one.
+  {
+    GWDW* p = OpenPS("full.ps");
+    ASSERT_NE(nullptr, p);
+    FileSizeLimit sLimit(12000);
+    ASSERT_TRUE(sLimit.Set());
+    int iRc = 0;
+    testing::internal::CaptureStderr();
+    DrawAbout(p, 200000, iRc);
+    EXPECT_EQ(cWant, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(GErr(kGErrWrite), iRc);
+    testing::internal::CaptureStderr();
+    const double d[4] = {1, 1, 2, 2};
+    EXPECT_EQ(GErr(kGErrWrite), _GLine(p, d, 2, G_CM));
+    EXPECT_EQ(GErr(kGErrWrite), _GLWidth(p, 0, 0.1));
+    EXPECT_EQ(GErr(kGErrWrite), _GFlush(p, 0));
+    sLimit.Lift();
+    EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  }
+  // Quiet: the status alone.
+  {
+    GWDW* p = OpenPS("full.ps");
+    ASSERT_NE(nullptr, p);
+    FileSizeLimit sLimit(12000);
+    int iRc = 1;
+    DrawAbout(p, 20000, iRc);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", G_QUIET));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  }
+}
+
 // A recording lpr first on PATH: it writes its arguments and, for the
 // queue "bad", fails with status 3.
 class PSPrint : public GraphicsTest {
@@ -304,6 +364,24 @@ TEST_F(PSPrint, FailingAndMissingPrinterAreReported) {
   EXPECT_EQ(0, _GClsWdw("w", 0));
   EXPECT_EQ("<SYS> lpr: No such file or directory\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ((std::vector<std::string>{"bin"}), Listing());
+}
+
+// A file for a queue that could not be written completely is not printed;
+// the temporary file goes all the same.
+TEST_F(PSPrint, IncompleteFileIsNotPrinted) {
+  const double d[4] = {0, 0, 10, 8};
+  int iRc = 1;
+  GWDW* p = _GOpnWdw("lp2", "w", d, G_CM, &iRc);
+  ASSERT_NE(nullptr, p);
+  const std::string cTmp = p->file;
+  FileSizeLimit sLimit(12000);
+  ASSERT_TRUE(sLimit.Set());
+  DrawAbout(p, 20000, iRc);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("can't write output file"));
+  EXPECT_FALSE(fs::exists(Path("lpr.log")));
+  EXPECT_FALSE(fs::exists(cTmp));
 }
 
 // A line, a hatched polygon and a clip, compared pixel by pixel.

@@ -18,10 +18,11 @@
 
 #include <unistd.h>
 
-#include "cmd/cmd.h"
+#include "cmd/interrupt.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"
+#include "util/trace.h"
 
 namespace hv {
 namespace {

@@ -88,6 +88,21 @@ void ExpectPostScriptWorks() {
   std::remove(cFile.c_str());
 }
 
+// The device's pixel routines, reached through its object: arcs are the
+// bounding rectangle x, y, width, height and the start and end angle in 1/64
+// degree. -5 for a missing window or one that is not a screen, -4 for null data.
+x11::X11Device* ScreenOf(GWDW* pW) { return pW != nullptr ? x11::DevOf(*pW) : nullptr; }
+int DrawArc(GWDW* pW, const int* iArc, int iClosure) {
+  x11::X11Device* pDev = ScreenOf(pW);
+  if (pDev == nullptr) return GErr(kGErrHandle);
+  return pDev->PxArc(iArc, iClosure);
+}
+int FillArc(GWDW* pW, const int* iArc, int iCount, int iClosure) {
+  x11::X11Device* pDev = ScreenOf(pW);
+  if (pDev == nullptr) return GErr(kGErrHandle);
+  return pDev->PxFillArc(iArc, iCount, iClosure);
+}
+
 // ------------------------------------------------------------------ opening
 
 TEST_F(X11Test, OpenNamesMapsAndReadsTheRealSize) {
@@ -549,8 +564,7 @@ TEST_F(X11Test, ArcsWithChordPieAndOpenClosures) {
     SCOPED_TRACE(::testing::Message() << c.iClosure << (c.bFill ? " fill " : " line ") << c.iCount);
     XClearWindow(Dev(pW).Dpy(), Dev(pW).Win());
     const int iArc[6] = {cx - r, cy - r, 2 * r, 2 * r, 0, 90 * 64};
-    ASSERT_EQ(0, c.bFill ? x11::x11FillArc(pW, iArc, c.iCount, c.iClosure)
-                         : x11::x11DrawArc(pW, iArc, c.iCount, c.iClosure));
+    ASSERT_EQ(0, c.bFill ? FillArc(pW, iArc, c.iCount, c.iClosure) : DrawArc(pW, iArc, c.iClosure));
     const Image s = Shot(pW);
     // Outlines are probed on their lines, fills just inside the edges.
     const int iIn = c.bFill ? 3 : 0;
@@ -567,16 +581,16 @@ TEST_F(X11Test, ArcsWithChordPieAndOpenClosures) {
   // A rectangle of at most one pixel is a point.
   XClearWindow(Dev(pW).Dpy(), Dev(pW).Win());
   const int iDot[6] = {300, 50, 1, 1, 0, 360 * 64};
-  ASSERT_EQ(0, x11::x11DrawArc(pW, iDot, 3, -1));
+  ASSERT_EQ(0, DrawArc(pW, iDot, -1));
   const int iDot2[6] = {310, 50, 0, 0, 0, 360 * 64};
-  ASSERT_EQ(0, x11::x11FillArc(pW, iDot2, 3, 1));
+  ASSERT_EQ(0, FillArc(pW, iDot2, 3, 1));
   const Image s = Shot(pW);
   EXPECT_EQ(kBlack, s.At(300, 50));
   EXPECT_EQ(kBlack, s.At(310, 50));
   EXPECT_EQ(2, Count(s, kBlack));
   // Null data and foreign windows.
-  EXPECT_EQ(-4, x11::x11DrawArc(pW, nullptr, 3, 0));
-  EXPECT_EQ(-5, x11::x11DrawLines(nullptr, nullptr, 2, 0));
+  EXPECT_EQ(-4, DrawArc(pW, nullptr, 0));
+  EXPECT_EQ(-5, DrawArc(nullptr, iDot, 0));
 }
 
 TEST_F(X11Test, PointsCurvesAndMarkers) {

@@ -55,16 +55,15 @@ class PSDevice final : public GDevice {
     std::setvbuf(pOut.get(), cBuf.data(), _IOFBF, cBuf.size());
   }
   // A window dropped without Close still gets a complete file.
-  ~PSDevice() override { Finish(false); }
+  ~PSDevice() override { (void)Finish(false, G_QUIET); }
 
   int Close(GWDW& /*sW*/, int iFlags) override {
     TraceScope sTr("psdev(PSClsWdw)", iFlags);
-    Finish(true);
-    return 0;
+    return Finish(true, iFlags);
   }
-  int Flush(GWDW& /*sW*/, int /*iFlags*/) override {
-    if (pOut) std::fflush(pOut.get());
-    return 0;
+  int Flush(GWDW& /*sW*/, int iFlags) override {
+    if (pOut && std::fflush(pOut.get()) != 0) Failed(iFlags);
+    return Status(iFlags);
   }
   int Polyline(GWDW& sW, std::span<const double> dPts, bool bClosed, int iFlags) override;
   int FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) override;
@@ -76,19 +75,40 @@ class PSDevice final : public GDevice {
              int iMarker, double dFactor, int iFlags) override;
   int SetClip(GWDW& sW, int iMode, int iFlags) override;
   int SetColour(GWDW& sW, int iMode, const double dRgb[3], int iFlags) override;
-  int SetFunction(GWDW& /*sW*/, int /*iFct*/, int /*iFlags*/) override { return 0; }
+  int SetFunction(GWDW& /*sW*/, int /*iFct*/, int iFlags) override { return Status(iFlags); }
   int SetLineWidth(GWDW& sW, double dWidth, int iFlags) override;
   int SetLineMode(GWDW& sW, int iLmode, int iFlags) override;
   int SetHatchWidth(GWDW& sW, double dWidth, int iFlags) override;
-  int SetHatchMode(GWDW& /*sW*/, int /*iHmode*/, int /*iFlags*/) override { return 0; }
+  int SetHatchMode(GWDW& /*sW*/, int /*iHmode*/, int iFlags) override { return Status(iFlags); }
 
  private:
-  void Finish(bool bPrint) {
-    if (!pOut) return;
-    std::fprintf(pOut.get(), "closepath showpage\n%%%%Pages: 1\n");
-    pOut.reset();
-    if (bPrint && !cQueue.empty()) Print(cQueue, cFile);
+  // Writes are buffered: a full disk shows in the error flag of the stream
+  // or in the result of a flush or of closing. The first failure is reported
+  // (unless G_QUIET) and every call after it gives GErr(kGErrWrite).
+  int Status(int iFlags) {
+    if (iErrno == 0 && pOut && std::ferror(pOut.get())) Failed(iFlags);
+    return iErrno != 0 ? GErr(kGErrWrite) : 0;
+  }
+  void Failed(int iFlags) {
+    if (iErrno != 0) return;
+    iErrno = errno != 0 ? errno : EIO;
+    if ((iFlags & G_QUIET) != 0) return;
+    const std::string cWhy = cFile + " (" + std::strerror(iErrno) + ")";
+    _Gerrmsg(cWhy.c_str(), GErr(kGErrWrite));
+  }
+  // The trailer, then the file closed; a complete file is printed when the
+  // window names a queue, a temporary one removed in any case.
+  int Finish(bool bPrint, int iFlags) {
+    if (!pOut) return Status(iFlags);
+    std::fputs("closepath showpage\n%%Pages: 1\n", pOut.get());
+    std::FILE* pF = pOut.get();
+    errno = 0;
+    if (std::fflush(pF) != 0 || std::ferror(pF)) Failed(iFlags);
+    errno = 0;
+    if (std::fclose(pOut.release()) != 0) Failed(iFlags);
+    if (bPrint && iErrno == 0 && !cQueue.empty()) Print(cQueue, cFile);
     if (bTmp) std::remove(cFile.c_str());
+    return Status(iFlags);
   }
   void ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure);
 
@@ -97,12 +117,13 @@ class PSDevice final : public GDevice {
   std::string cFile;
   std::string cQueue;  // printer queue, empty: keep the file only
   bool bTmp;
+  int iErrno = 0;  // the system error of the first failed write, 0 while none failed
 };
 
-int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int /*iFlags*/) {
+int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int iFlags) {
   std::FILE* pF = pOut.get();
   const int n = static_cast<int>(dPts.size() / 2);
-  if (pF == nullptr || n <= 0) return 0;
+  if (pF == nullptr || n <= 0) return Status(iFlags);
   // A closed line starts at the last point and runs through all of them.
   int iFirst = bClosed ? n - 1 : 0;
   int iNext = bClosed ? 0 : 1;
@@ -122,7 +143,7 @@ int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed,
   }
   if (iItems % 5 != 0 || iItems == 0) std::fputc('\n', pF);
   std::fputs("s\n", pF);
-  return 0;
+  return Status(iFlags);
 }
 
 // The path of a polygon for a fill: from the last point through all points.
@@ -136,12 +157,12 @@ void PolygonPath(std::FILE* pF, std::span<const double> dPts) {
   std::fputc('\n', pF);
 }
 
-int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int /*iFlags*/) {
+int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
   std::FILE* pF = pOut.get();
-  if (pF == nullptr || dPts.size() < 2) return 0;
+  if (pF == nullptr || dPts.size() < 2) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
-  if (iMode == 0) return 0;
+  if (iMode == 0) return Status(iFlags);
   double dLw = sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt;
   double dD = std::max(kTwoPt, dLw + sW.attr.hwidth);
   double dX0 = dPts[0], dX1 = dPts[0], dY0 = dPts[1], dY1 = dPts[1];
@@ -155,7 +176,7 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int /*iFlags*/
     std::fputs(" gs np 1 1 1 c", pF);
     PolygonPath(pF, dPts);
     std::fputs(" eofill gr\n", pF);
-    if (iPat == 0) return 0;
+    if (iPat == 0) return Status(iFlags);
   }
   std::fputs(" gs np", pF);
   PolygonPath(pF, dPts);
@@ -168,13 +189,13 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int /*iFlags*/
     std::fprintf(pF, " eoclip np %G lw %G %G %G %G %G h%d s gr\n", dLw, dX0, dY0, dX1, dY1, dD,
                  iPat);
   }
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int /*iFlags*/) {
+int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int iFlags) {
   std::FILE* pF = pOut.get();
   const std::size_t n = dPts.size() / 2;
-  if (pF == nullptr || n == 0) return 0;
+  if (pF == nullptr || n == 0) return Status(iFlags);
   const double dDx = 0.01 * sW.attr.lwidth;
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0 && i % kPointChunk == 0) std::fputs("cp np\n", pF);
@@ -183,14 +204,14 @@ int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int /*iFlags*/) {
     if ((i + 1) % 5 == 0) std::fputc('\n', pF);
     if ((i + 1) % kPointChunk == 0 || i + 1 == n) std::fputs("\ns\n", pF);
   }
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
-  if (!pOut || dPts.size() < 8) return 0;
+int PSDevice::Curve(GWDW& /*sW*/, std::span<const double> dPts, int iFlags) {
+  if (!pOut || dPts.size() < 8) return Status(iFlags);
   std::fprintf(pOut.get(), " %G %G m %G %G %G %G %G %G curveto s\n", dPts[0], dPts[1], dPts[2],
                dPts[3], dPts[4], dPts[5], dPts[6], dPts[7]);
-  return 0;
+  return Status(iFlags);
 }
 
 // The path of an ellipse: a circle of radius dRx scaled in y by dRy/dRx.
@@ -202,20 +223,20 @@ void PSDevice::ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure) {
   if (iClosure == kGArcPie || iClosure == kGArcChord) std::fputs(" cp", pF);
 }
 
-int PSDevice::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlags*/) {
-  if (!pOut) return 0;
+int PSDevice::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int iFlags) {
+  if (!pOut) return Status(iFlags);
   std::fputs(" gs", pOut.get());
   ArcPath(sArc, std::max(sArc.dRx, kCmPerPt), std::max(sArc.dRy, kCmPerPt), iClosure);
   std::fputs(" s gr\n", pOut.get());
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int /*iFlags*/) {
+int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
   std::FILE* pF = pOut.get();
-  if (pF == nullptr) return 0;
+  if (pF == nullptr) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
-  if (iMode == 0) return 0;
+  if (iMode == 0) return Status(iFlags);
   double dRx = sArc.dRx > 0 ? sArc.dRx : kMinRadius;
   double dRy = sArc.dRy > 0 ? sArc.dRy : kMinRadius;
   double dD = sW.attr.hwidth > 0 ? sW.attr.hwidth : kTwoPt;
@@ -224,7 +245,7 @@ int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int /*iFlags*/) 
     std::fputs(" gs np 1 1 1 c", pF);
     ArcPath(sArc, dRx, dRy, iClosure);
     std::fputs(" eofill gr\n", pF);
-    if (iPat == 0) return 0;
+    if (iPat == 0) return Status(iFlags);
   }
   std::fputs(" gs np", pF);
   ArcPath(sArc, dRx, dRy, iClosure);
@@ -238,21 +259,20 @@ int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int /*iFlags*/) 
     std::fprintf(pF, " eoclip np 1 %G %G div sc %G %G %G %G %G h%d s gr\n", dRx, dRy, -dRx, -dRy,
                  dRx, dRy, dD, iPat);
   }
-  return 0;
+  return Status(iFlags);
 }
 
 int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                      int iMarker, double dFactor, int iFlags) {
   std::FILE* pF = pOut.get();
-  if (pF == nullptr || iMarker < 0 || iMarker > 49) return 0;
-  const double dSaved = sW.attr.lwidth;
+  if (pF == nullptr || iMarker < 0 || iMarker > 49) return Status(iFlags);
   const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
-  const int iSub = (iFlags & G_TRACE) | G_NORECORD;
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (int iRc = _GLWidth(&sW, iSub, dFactor * dSizes[i]); iRc != 0) return iRc;
+    // Each marker is drawn with its own line width; the one in force comes back below.
+    const double dLw = GLineWidth(dFactor * dSizes[i]);
+    (void)SetLineWidth(sW, dLw, iFlags);
     double dX = dPts[2 * i], dY = dPts[2 * i + 1], dSz = dSizes[i] * sW.dpc[0];
-    double dLw = sW.attr.lwidth;
     if (iMarker == 0) {  // no prolog procedure: a dot of the line width
       std::fprintf(pF, "gs %G %G t np 0 0 m 0 0 l s gr\n", dX, dY);
     } else if (iMarker >= 20 && iMarker <= 29) {
@@ -262,30 +282,30 @@ int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const dou
       std::fprintf(pF, "gs %G %G t /sz %G def m%d gr\n", dX, dY, dSz, iMarker);
     }
   }
-  return _GLWidth(&sW, iSub, dSaved);
+  return SetLineWidth(sW, sW.attr.lwidth, iFlags);
 }
 
-int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int /*iFlags*/) {
-  if (!pOut) return 0;
+int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int iFlags) {
+  if (!pOut) return Status(iFlags);
   double dX = sW.clip[0], dY = sW.clip[1], dX1 = dX + sW.clip[2], dY1 = dY + sW.clip[3];
   std::fprintf(pOut.get(), " cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n", dX, dY,
                dX1, dY, dX1, dY1, dX, dY1);
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::SetColour(GWDW& /*sW*/, int /*iMode*/, const double dRgb[3], int /*iFlags*/) {
+int PSDevice::SetColour(GWDW& /*sW*/, int /*iMode*/, const double dRgb[3], int iFlags) {
   if (pOut) std::fprintf(pOut.get(), " %G %G %G c\n", dRgb[0], dRgb[1], dRgb[2]);
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::SetLineWidth(GWDW& /*sW*/, double dWidth, int /*iFlags*/) {
+int PSDevice::SetLineWidth(GWDW& /*sW*/, double dWidth, int iFlags) {
   if (pOut) std::fprintf(pOut.get(), " %G lw ", dWidth > 0 ? dWidth : kHalfPt);
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::SetLineMode(GWDW& sW, int iLmode, int /*iFlags*/) {
+int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
   std::FILE* pF = pOut.get();
-  if (pF == nullptr) return 0;
+  if (pF == nullptr) return Status(iFlags);
   const double g = sW.attr.lwidth;
   double d[4];
   switch (iLmode) {
@@ -305,25 +325,25 @@ int PSDevice::SetLineMode(GWDW& sW, int iLmode, int /*iFlags*/) {
       break;
     default:
       std::fputs(" [ ] 0 sd ", pF);
-      return 0;
+      return Status(iFlags);
   }
   std::fprintf(pF, " [%G %G %G %G] %d sd ", d[0], d[1], d[2], d[3], 0);
-  return 0;
+  return Status(iFlags);
 }
 
-int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int /*iFlags*/) {
+int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int iFlags) {
   if (pOut)
     std::fprintf(pOut.get(), " /hetchdist %G def\n", (dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth);
-  return 0;
+  return Status(iFlags);
 }
 
 }  // namespace
 
 int Open(GWDW& sW, int iFlags) {
   TraceScope sTr("psdev(PSOpnWdw)", iFlags);
-  if (sW.file.empty()) return GErr(4);
+  if (sW.file.empty()) return GErr(kGErrAddress);
   std::FILE* pRaw = std::fopen(sW.file.c_str(), "w");
-  if (pRaw == nullptr) return -1;
+  if (pRaw == nullptr) return GErr(kGErrSystem);
   auto pDev = std::make_unique<PSDevice>(pRaw, sW);
   std::FILE* pF = pRaw;
 
@@ -349,6 +369,7 @@ int Open(GWDW& sW, int iFlags) {
   std::fprintf(pF, "%%%%EndProlog\n");
   std::fprintf(pF, "72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np %G %G t\n", 2.0, 1.0);
   if (bLand) std::fprintf(pF, "%G 0 t 90 rot\n", y + h);
+  if (std::ferror(pF)) return GErr(kGErrWrite);
 
   // Device units are cm: the maps stay the identity whatever the scale.
   sW.csize = 8;

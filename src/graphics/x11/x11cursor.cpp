@@ -18,9 +18,6 @@ namespace hv::x11 {
 
 namespace {
 
-constexpr int kModeStart = 0x100;  // start[0..1] holds the first point
-constexpr int kModeBox = 0x200;    // a box of start[2] x start[3] pixels travels along
-
 // The lines the cursor draws with exclusive-or; drawing them a second time
 // erases them. Whatever is still drawn goes when the object does, also when
 // an interrupt abandons the loop.
@@ -89,170 +86,139 @@ class CursorDraw {
   int iX = 0, iY = 0;
 };
 
-// Restores the pointer shape, event mask and attributes on every way out.
-class CursorRestore {
+// Pointer input on the window for one cursor call: pending motions dropped,
+// the window mapped, the focus, button and motion events and the pointer
+// shape; all taken back on every way out.
+class CursorInput {
  public:
-  CursorRestore(GWDW& sW, X11Device& sDev, const GFXATTR& sSaved)
-      : sWin(sW), sD(sDev), sOld(sSaved) {}
-  ~CursorRestore() {
-    if (!sD.Lost()) {
-      XUndefineCursor(sD.Dpy(), sD.Win());
-      XSelectInput(sD.Dpy(), sD.Win(), NoEventMask);
-      // Synchronised, not only flushed: once the call returns, no client of
-      // the server sees the window still taking pointer input.
-      XSync(sD.Dpy(), False);
-    }
-    (void)_GGfxAttrSet(&sWin, &sOld, G_NORECORD | G_ATTR_RGB | G_ATTR_FCT | G_ATTR_LWIDTH);
+  explicit CursorInput(X11Device& sDev) : sD(sDev) {}
+  ~CursorInput() {
+    if (sD.Lost()) return;
+    XUndefineCursor(sD.Dpy(), sD.Win());
+    XSelectInput(sD.Dpy(), sD.Win(), NoEventMask);
+    // Synchronised, not only flushed: once the call returns, no client of
+    // the server sees the window still taking pointer input.
+    XSync(sD.Dpy(), False);
   }
-  CursorRestore(const CursorRestore&) = delete;
-  CursorRestore& operator=(const CursorRestore&) = delete;
+  CursorInput(const CursorInput&) = delete;
+  CursorInput& operator=(const CursorInput&) = delete;
+
+  // Takes the input; sWa gets the window's attributes (its size). Kind 1
+  // shows the cross-hair pointer shape, the others none.
+  int Start(int iKind, XWindowAttributes& sWa) {
+    Display* pDpy = sD.Dpy();
+    Window xWin = sD.Win();
+    XEvent sEv;
+    XSync(pDpy, False);
+    while (XCheckWindowEvent(pDpy, xWin, PointerMotionMask, &sEv)) {
+    }
+    XGetWindowAttributes(pDpy, xWin, &sWa);
+    if (sWa.map_state == IsUnmapped) {
+      XSelectInput(pDpy, xWin, StructureNotifyMask | ExposureMask);
+      XMapWindow(pDpy, xWin);
+      if (int iRc = sD.WaitEvent({MapNotify, Expose}, sEv); iRc != 0) return iRc;
+      XGetWindowAttributes(pDpy, xWin, &sWa);
+    }
+    XSetInputFocus(pDpy, xWin, RevertToNone, CurrentTime);
+    XSelectInput(pDpy, xWin, ButtonPressMask | PointerMotionMask);
+    if (iKind == 1) {
+      sShape = XCursorRes(pDpy, XCreateFontCursor(pDpy, XC_crosshair));
+      XDefineCursor(pDpy, xWin, sShape.Get());
+    } else {
+      XUndefineCursor(pDpy, xWin);
+    }
+    return 0;
+  }
 
  private:
-  GWDW& sWin;
   X11Device& sD;
-  GFXATTR sOld;
+  XCursorRes sShape;
 };
 
-}  // namespace
+// Shows the cursor at once where the pointer is, not only after it moves.
+void ShowAtPointer(X11Device& sD, CursorDraw& sDraw, const XWindowAttributes& sWa) {
+  Window xRoot, xChild;
+  int iRx, iRy, iWx, iWy;
+  unsigned uMask;
+  if (XQueryPointer(sD.Dpy(), sD.Win(), &xRoot, &xChild, &iRx, &iRy, &iWx, &iWy, &uMask) &&
+      iWx >= 0 && iWy >= 0 && iWx < sWa.width && iWy < sWa.height)
+    sDraw.Move(iWx, iWy);
+}
 
-int Cursor(GWDW& sW, int16_t* iStart, double* dResult, int iMode, int iFlags) {
-  X11Device* pDev = DevOf(sW);
-  if (pDev == nullptr) return GErr(kErrDevice);
-  if (dResult == nullptr) return GErr(kErrAddress);
-  if (pDev->Lost()) return GErr(kErrWindow);
-  const int iKind = iMode & 0xFF;
-  const bool bStart = (iMode & kModeStart) != 0 && iStart != nullptr;
-  const bool bBox = (iMode & kModeBox) != 0 && iStart != nullptr;
-  const bool bTwo = iKind == 4 || iKind == 8 || iKind == 16 || iKind == 32 || iKind == 64;
-  const int nNeed = bTwo ? 2 : 1;
-  const int iQuiet = (iFlags & G_TRACE) | G_NORECORD;
-
-  // Exclusive-or with a thin line, black turned white: drawing twice erases.
-  GFXATTR sSaved;
-  if (int iRc = _GGfxAttrGet(&sW, &sSaved, iQuiet | G_ATTR_ALL); iRc != 0) return iRc;
-  GFXATTR sXor = sSaved;
-  sXor.fct = 6;
-  sXor.lwidth = 0;
-  if ((sXor.cmode & 3) == 1) sXor.cmode = (sXor.cmode & ~3) | 2;
-  if (int iRc = _GGfxAttrSet(&sW, &sXor, iQuiet | G_ATTR_RGB | G_ATTR_FCT | G_ATTR_LWIDTH);
-      iRc != 0) {
-    (void)_GGfxAttrSet(&sW, &sSaved, iQuiet | G_ATTR_RGB | G_ATTR_FCT | G_ATTR_LWIDTH);
-    return iRc;
+// Only the newest of the motions of the window queued next counts. A motion
+// queued behind a button press stays there: taking it first would draw the
+// band at the later position and then jump back to the press.
+void NewestMotion(Display* pDpy, Window xWin, XEvent& sEv) {
+  XEvent sNext;
+  while (XEventsQueued(pDpy, QueuedAlready) > 0) {
+    XPeekEvent(pDpy, &sNext);
+    if (sNext.type != MotionNotify || sNext.xany.window != xWin) break;
+    XNextEvent(pDpy, &sEv);
   }
-  CursorRestore sRestore(sW, *pDev, sSaved);
+}
 
-  Display* pDpy = pDev->Dpy();
-  Window xWin = pDev->Win();
+// Follows the pointer until nNeed points are picked with the first button
+// (0) or another button ends the call (1); a failing connection gives its
+// status. A given start point (in sDraw, and in iStart) is replaced by the
+// press that would make one point too many; iStart follows every press.
+int PickLoop(X11Device& sD, CursorDraw& sDraw, int nNeed, int16_t* iStart) {
+  Display* pDpy = sD.Dpy();
+  const Window xWin = sD.Win();
   XEvent sEv;
-  XSync(pDpy, False);
-  while (XCheckWindowEvent(pDpy, xWin, PointerMotionMask, &sEv)) {
-  }
-  XWindowAttributes sWa{};
-  XGetWindowAttributes(pDpy, xWin, &sWa);
-  if (sWa.map_state == IsUnmapped) {
-    XSelectInput(pDpy, xWin, StructureNotifyMask | ExposureMask);
-    XMapWindow(pDpy, xWin);
-    if (int iRc = pDev->WaitEvent({MapNotify, Expose}, sEv); iRc != 0) return iRc;
-    XGetWindowAttributes(pDpy, xWin, &sWa);
-  }
-  XSetInputFocus(pDpy, xWin, RevertToNone, CurrentTime);
-  XSelectInput(pDpy, xWin, ButtonPressMask | PointerMotionMask);
-  XCursorRes sShape;
-  if (iKind == 1) {
-    sShape = XCursorRes(pDpy, XCreateFontCursor(pDpy, XC_crosshair));
-    XDefineCursor(pDpy, xWin, sShape.Get());
-  } else {
-    XUndefineCursor(pDpy, xWin);
-  }
-
-  CursorDraw sDraw(*pDev, iKind, bBox, bBox ? iStart[2] : 0, bBox ? iStart[3] : 0, sWa.width,
-                   sWa.height);
-  int* iPts = sDraw.iPts;
-  if (bStart) {
-    iPts[0] = iStart[0];
-    iPts[1] = iStart[1];
-    sDraw.nPts = 1;
-  }
-  {
-    // Show the cursor at once where the pointer is, not only after it moves.
-    Window xRoot, xChild;
-    int iRx, iRy, iWx, iWy;
-    unsigned uMask;
-    if (XQueryPointer(pDpy, xWin, &xRoot, &xChild, &iRx, &iRy, &iWx, &iWy, &uMask) &&
-        iWx >= 0 && iWy >= 0 && iWx < sWa.width && iWy < sWa.height)
-      sDraw.Move(iWx, iWy);
-  }
-
-  if (iFlags & G_TRACE) std::fprintf(stderr, "<D> Cursor loop.....\n");
-  int iRc = 0;
   for (;;) {
-    if (int iErr = pDev->NextEvent(sEv); iErr != 0) {
-      iRc = iErr;
-      break;
-    }
+    if (int iRc = sD.NextEvent(sEv); iRc != 0) return iRc;
     if (sEv.xany.window != xWin) continue;
     if (sEv.type == MotionNotify) {
-      // Only the newest of the motions queued next counts. A motion queued
-      // behind a button press stays there: taking it first would draw the
-      // band at the later position and then jump back to the press.
-      XEvent sNext;
-      while (XEventsQueued(pDpy, QueuedAlready) > 0) {
-        XPeekEvent(pDpy, &sNext);
-        if (sNext.type != MotionNotify || sNext.xany.window != xWin) break;
-        XNextEvent(pDpy, &sEv);
-      }
+      NewestMotion(pDpy, xWin, sEv);
       sDraw.Move(sEv.xmotion.x, sEv.xmotion.y);
     } else if (sEv.type == ButtonPress) {
+      if (sEv.xbutton.button != Button1) return 1;
       const int x = sEv.xbutton.x, y = sEv.xbutton.y;
-      if (sEv.xbutton.button != Button1) {
-        iRc = 1;
-        break;
-      }
       sDraw.Erase();
       int& n = sDraw.nPts;
-      if (n >= nNeed) n = nNeed - 1;  // a given start point is replaced
-      iPts[2 * n] = x;
-      iPts[2 * n + 1] = y;
+      if (n >= nNeed) n = nNeed - 1;
+      sDraw.iPts[2 * n] = x;
+      sDraw.iPts[2 * n + 1] = y;
       ++n;
-      if (bStart) {
+      if (iStart != nullptr) {
         iStart[0] = static_cast<int16_t>(x);
         iStart[1] = static_cast<int16_t>(y);
       }
-      if (n >= nNeed) break;
+      if (n >= nNeed) return 0;
       sDraw.Move(x, y);
     }
   }
+}
+
+}  // namespace
+
+int X11Device::Cursor(GWDW& /*sW*/, int16_t* iStart, int iMode, int iPts[4], int iFlags) {
+  if (iPts == nullptr) return GErr(kGErrAddress);
+  if (Lost()) return GErr(kGErrWindow);
+  const int iKind = iMode & 0xFF;
+  const bool bStart = (iMode & G_CUR_START) != 0 && iStart != nullptr;
+  const bool bBox = (iMode & G_CUR_BOX) != 0 && iStart != nullptr;
+  const bool bTwo = iKind == 4 || iKind == 8 || iKind == G_CUR_RECT || iKind == 32 || iKind == 64;
+  const int nNeed = bTwo ? 2 : 1;
+
+  CursorInput sInput(*this);
+  XWindowAttributes sWa{};
+  if (int iRc = sInput.Start(iKind, sWa); iRc != 0) return iRc;
+  CursorDraw sDraw(*this, iKind, bBox, bBox ? iStart[2] : 0, bBox ? iStart[3] : 0, sWa.width,
+                   sWa.height);
+  if (bStart) {
+    sDraw.iPts[0] = iStart[0];
+    sDraw.iPts[1] = iStart[1];
+    sDraw.nPts = 1;
+  }
+  ShowAtPointer(*this, sDraw, sWa);
+  if (iFlags & G_TRACE) std::fprintf(stderr, "<D> Cursor loop.....\n");
+  const int iRc = PickLoop(*this, sDraw, nNeed, bStart ? iStart : nullptr);
   sDraw.Erase();
   if (iFlags & G_TRACE) std::fprintf(stderr, "<D> Cursor loop done\n");
   if (iRc != 0) return iRc;
-
+  std::copy(sDraw.iPts, sDraw.iPts + 4, iPts);
   if (nNeed == 1) iPts[2] = iPts[0], iPts[3] = iPts[1];
-  if (iFlags & G_DEVICE) {
-    int16_t iOut[4];
-    for (int i = 0; i < 4; ++i) iOut[i] = static_cast<int16_t>(iPts[i]);
-    if (iKind == 16) {
-      iOut[0] = static_cast<int16_t>(std::min(iPts[0], iPts[2]));
-      iOut[1] = static_cast<int16_t>(std::min(iPts[1], iPts[3]));
-      iOut[2] = static_cast<int16_t>(std::max(iPts[0], iPts[2]));
-      iOut[3] = static_cast<int16_t>(std::max(iPts[1], iPts[3]));
-    }
-    std::memcpy(dResult, iOut, sizeof iOut);
-    return 0;
-  }
-  double dOut[4] = {double(iPts[0]), double(iPts[1]), double(iPts[2]), double(iPts[3])};
-  if (iFlags & (G_CM | G_LOGICAL)) {
-    int16_t iPx[4];
-    for (int i = 0; i < 4; ++i) iPx[i] = static_cast<int16_t>(iPts[i]);
-    if (int iErr = _GCoord(&sW, iPx, dOut, 2, 8); iErr != 0) return iErr;
-    if (iFlags & G_LOGICAL)
-      if (int iErr = _GCoord(&sW, dOut, dOut, 2, 4); iErr != 0) return iErr;
-  }
-  if (iKind == 16) {
-    const double dX0 = std::min(dOut[0], dOut[2]), dX1 = std::max(dOut[0], dOut[2]);
-    const double dY0 = std::min(dOut[1], dOut[3]), dY1 = std::max(dOut[1], dOut[3]);
-    dOut[0] = dX0, dOut[1] = dY0, dOut[2] = dX1, dOut[3] = dY1;
-  }
-  std::copy(dOut, dOut + 4, dResult);
   return 0;
 }
 

@@ -117,7 +117,7 @@ int X11Device::Connect(std::string_view cDisplay, int iFlags) {
   std::string cName(cDisplay);
   const bool bDefault = cName.empty() || cName.find('*') != std::string::npos;
   pDisplay.reset(XOpenDisplay(bDefault ? nullptr : cName.c_str()));
-  if (!pDisplay) return GErr(kErrOpenDisplay);
+  if (!pDisplay) return GErr(kGErrOpenDisplay);
   Display* pDpy = pDisplay.get();
   XSetIOErrorExitHandler(pDpy, &OnLost, pLost.get());
   iScreen = DefaultScreen(pDpy);
@@ -132,7 +132,7 @@ int X11Device::Connect(std::string_view cDisplay, int iFlags) {
 
 int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags) {
   TraceScope sTr("x11dev(x11OpnWdw)", iFlags);
-  if (!pDisplay || pxwdw == nullptr) return GErr(kErrWindow);
+  if (!pDisplay || pxwdw == nullptr) return GErr(kGErrWindow);
   Display* pDpy = pDisplay.get();
   const unsigned long lWhite = WhitePixel(pDpy, iScreen);
   const unsigned long lBlack = BlackPixel(pDpy, iScreen);
@@ -152,7 +152,7 @@ int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags
                                 static_cast<unsigned>(std::max<int>(pxwdw[3], 1)), 0,
                                 CopyFromParent, InputOutput, CopyFromParent, lMask, &sAttr);
     if (xWin != 0) sWindow = XWindowRes(pDpy, xWin);
-    if (sTrap.Check() != 0 || xWin == 0 || Lost()) return GErr(kErrWindow);
+    if (sTrap.Check() != 0 || xWin == 0 || Lost()) return GErr(kGErrWindow);
   }
   Window xWin = sWindow.Get();
   XStoreName(pDpy, xWin, cName.c_str());
@@ -172,9 +172,9 @@ int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags
   XFlush(pDpy);
 
   XWindowAttributes sReal{};
-  if (XGetWindowAttributes(pDpy, xWin, &sReal) == 0) return GErr(kErrWindow);
-  pxwdw[2] = Clamp16(sReal.width);
-  pxwdw[3] = Clamp16(sReal.height);
+  if (XGetWindowAttributes(pDpy, xWin, &sReal) == 0) return GErr(kGErrWindow);
+  pxwdw[2] = GPixel(sReal.width);
+  pxwdw[3] = GPixel(sReal.height);
 
   XGCValues sV{};
   sV.function = GXcopy;
@@ -193,7 +193,7 @@ int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags
                                 GCFillStyle | GCFillRule | GCArcMode;
   sGcFill = XGcRes(pDpy, XCreateGC(pDpy, xWin, lGcMask, &sV));
   sGcLine = XGcRes(pDpy, XCreateGC(pDpy, xWin, lGcMask, &sV));
-  if (!sGcFill || !sGcLine) return GErr(kErrWindow);
+  if (!sGcFill || !sGcLine) return GErr(kGErrWindow);
   return 0;
 }
 
@@ -273,7 +273,7 @@ int X11Device::PxHatchMode(int iHMode) {
   sStipple.Reset();
   Pixmap xPix = XCreateBitmapFromData(pDpy, sWindow.Get(),
                                       reinterpret_cast<const char*>(cHatchBits[iPat]), 16, 8);
-  if (xPix == 0) return GErr(kErrWindow);
+  if (xPix == 0) return GErr(kGErrWindow);
   sStipple = XPixmapRes(pDpy, xPix);
   XSetStipple(pDpy, gc, xPix);
   XSetFillStyle(pDpy, gc, (iHMode & 0x80) != 0 ? FillOpaqueStippled : FillStippled);
@@ -294,7 +294,7 @@ void X11Device::PxFlush() {
 
 int X11Device::WaitEvent(std::initializer_list<int> iTypes, XEvent& sEv) {
   Display* pDpy = pDisplay.get();
-  if (pDpy == nullptr) return GErr(kErrWindow);
+  if (pDpy == nullptr) return GErr(kGErrWindow);
   for (;;) {
     if (int iRc = NextEvent(sEv); iRc != 0) return iRc;
     if (sEv.xany.window == sWindow.Get() &&
@@ -305,16 +305,16 @@ int X11Device::WaitEvent(std::initializer_list<int> iTypes, XEvent& sEv) {
 
 int X11Device::NextEvent(XEvent& sEv) {
   Display* pDpy = pDisplay.get();
-  if (pDpy == nullptr) return GErr(kErrWindow);
+  if (pDpy == nullptr) return GErr(kGErrWindow);
   for (;;) {
     // XNextEvent is only called with an event queued: on a connection that
     // was lost it would not return an event at all.
-    if (Lost()) return GErr(kErrWindow);
+    if (Lost()) return GErr(kGErrWindow);
     if (XPending(pDpy) > 0) {
       XNextEvent(pDpy, &sEv);
       return 0;
     }
-    if (Lost()) return GErr(kErrWindow);
+    if (Lost()) return GErr(kGErrWindow);
     pollfd sFd{ConnectionNumber(pDpy), POLLIN, 0};
     // A waiting loop is an interrupt poll point: "no" throws hv::Interrupted.
     if (poll(&sFd, 1, 100) <= 0) CmdPollInterrupt();
@@ -328,9 +328,9 @@ X11Device* DevOf(GWDW& sW) {
 
 int ChkDev(GWDW& sW, const void* pLimits, int iFlags) {
   TraceScope sTr("x11dev(ChkDev)", iFlags);
-  if (pLimits == nullptr) return GErr(kErrAddress);
+  if (pLimits == nullptr) return GErr(kGErrAddress);
   const int iType = sW.flags & 0xFF;
-  if (iType != G_CM && iType != G_DEVICE) return GErr(kErrCoordType);
+  if (iType != G_CM && iType != G_DEVICE) return GErr(kGErrCoordType);
   auto pDev = std::make_unique<X11Device>();
   if (int iRc = pDev->Connect(sW.device, iFlags); iRc != 0) return iRc;
   const double* dPer = pDev->dCmPerPx;
@@ -338,36 +338,33 @@ int ChkDev(GWDW& sW, const void* pLimits, int iFlags) {
     const double* dLim = static_cast<const double*>(pLimits);
     for (int i = 0; i < 4; ++i) {
       sW.cmwdw[i] = dLim[i];
-      if (!(dLim[i] >= 0)) return GErr(kErrLimits);  // also NaN
+      if (!(dLim[i] >= 0)) return GErr(kGErrLimits);  // also NaN
       const double dPx = dLim[i] / dPer[i % 2];
-      if (dPx > 32767) return GErr(kErrRetry);
+      if (dPx > 32767) return GErr(kGErrRetry);
       sW.pxwdw[i] = static_cast<int16_t>(dPx);
     }
   } else {
     const int16_t* iLim = static_cast<const int16_t*>(pLimits);
     for (int i = 0; i < 4; ++i) {
       sW.pxwdw[i] = iLim[i];
-      if (iLim[i] < 0) return GErr(kErrLimits);
+      if (iLim[i] < 0) return GErr(kGErrLimits);
       sW.cmwdw[i] = iLim[i] * dPer[i % 2];
     }
   }
-  if (sW.pxwdw[2] <= 0 || sW.pxwdw[3] <= 0) return GErr(kErrLimits);
+  if (sW.pxwdw[2] <= 0 || sW.pxwdw[3] <= 0) return GErr(kGErrLimits);
   sW.pDev = std::move(pDev);
   return 0;
 }
 
-int x11OpnWdw(GWDW* pW, int iFlags) {
-  if (pW == nullptr) return GErr(kErrHandle);
-  X11Device* pDev = DevOf(*pW);
-  if (pDev == nullptr) return GErr(kErrWindow);
-  if (int iRc = pDev->OpenWindow(pW->name, pW->pxwdw, iFlags); iRc != 0) return iRc;
-  pW->csize = 2;
-  pW->dpc[0] = pW->cmwdw[2] > 0 ? pW->pxwdw[2] / pW->cmwdw[2] : 1 / pDev->dCmPerPx[0];
-  pW->dpc[1] = pW->cmwdw[3] > 0 ? pW->pxwdw[3] / pW->cmwdw[3] : 1 / pDev->dCmPerPx[1];
+int Open(GWDW& sW, int iFlags) {
+  X11Device* pDev = DevOf(sW);
+  if (pDev == nullptr) return GErr(kGErrWindow);
+  if (int iRc = pDev->OpenWindow(sW.name, sW.pxwdw, iFlags); iRc != 0) return iRc;
+  sW.csize = 2;
+  sW.dpc[0] = sW.cmwdw[2] > 0 ? sW.pxwdw[2] / sW.cmwdw[2] : 1 / pDev->dCmPerPx[0];
+  sW.dpc[1] = sW.cmwdw[3] > 0 ? sW.pxwdw[3] / sW.cmwdw[3] : 1 / pDev->dCmPerPx[1];
   return 0;
 }
-
-int Open(GWDW& sW, int iFlags) { return x11OpnWdw(&sW, iFlags); }
 
 int X11Device::Close(GWDW& /*sW*/, int iFlags) {
   const bool bTrace = (iFlags & G_TRACE) != 0;
@@ -394,7 +391,7 @@ int X11Device::SetClip(GWDW& sW, int iMode, int /*iFlags*/) {
 }
 
 int X11Device::SetColour(GWDW& /*sW*/, int iMode, const double dRgb[3], int /*iFlags*/) {
-  if (dRgb == nullptr) return GErr(kErrAddress);
+  if (dRgb == nullptr) return GErr(kGErrAddress);
   PxColour(iMode, dRgb[0], dRgb[1], dRgb[2]);
   return 0;
 }
@@ -405,8 +402,7 @@ int X11Device::SetFunction(GWDW& /*sW*/, int iFct, int /*iFlags*/) {
 }
 
 int X11Device::SetLineWidth(GWDW& sW, double dWidth, int /*iFlags*/) {
-  const double dPx = dWidth * sW.dpc[0];
-  const int iPx = dPx > 0 ? static_cast<int>(std::min(dPx, 32767.0)) : 0;
+  const int iPx = WidthPx(dWidth, sW.dpc[0]);
   sW.attr.ilwidth = static_cast<int16_t>(iPx);
   PxLineWidth(iPx);
   return 0;

@@ -1,9 +1,7 @@
-// What the graphics core needs from the X11 device: its entries in the core's
-// own types, without Xlib. Opening is two steps, as for every device: the
-// limits check connects to the display, then the window is created.
+// What the device switch (gdev.cpp) needs from the X11 device: its entries in
+// the core's own types, without Xlib. Opening is two steps: the limits check
+// connects to the display, then the window is created.
 #pragma once
-
-#include <cstdint>
 
 namespace hv {
 struct GWDW;
@@ -24,9 +22,5 @@ void InstallErrorHandlers();
 // Creates and maps the window on the display ChkDev connected to; sets
 // csize 2, dpc and the real pxwdw size. 0 or -11.
 [[nodiscard]] int Open(GWDW& sW, int iFlags);
-
-// The interactive cursor of _GCursor on an X11 window (the core has checked
-// the window, the result pointer and the device code).
-[[nodiscard]] int Cursor(GWDW& sW, int16_t* iStart, double* dResult, int iMode, int iFlags);
 
 }  // namespace hv::x11

@@ -20,20 +20,6 @@
 
 namespace hv::x11 {
 
-// Indices of the graphics library's message table used here (GErr makes
-// the status).
-inline constexpr int kErrAddress = 4;       // bad address
-inline constexpr int kErrHandle = 5;        // bad graphics handle
-inline constexpr int kErrDevice = 8;        // unsupported output device
-inline constexpr int kErrLimits = 9;        // bad window limits
-inline constexpr int kErrRetry = 10;        // bad window limits, retry
-inline constexpr int kErrWindow = 11;       // can't open display window
-inline constexpr int kErrCoordType = 13;    // bad coordinate type
-inline constexpr int kErrOpenDisplay = 19;  // XOpenDisplay() failed
-
-// A pixel coordinate kept in the 16 bits of the X protocol.
-inline short Clamp16(long l) { return static_cast<short>(std::clamp<long>(l, -32768, 32767)); }
-
 // Process-wide X error handler: prints the error block and lets the program go on.
 int x11Error(Display* pDpy, XErrorEvent* pEv);
 
@@ -109,6 +95,7 @@ class X11Device final : public GDevice {
   int SetLineMode(GWDW& sW, int iLmode, int iFlags) override;
   int SetHatchWidth(GWDW& sW, double dWidth, int iFlags) override;
   int SetHatchMode(GWDW& sW, int iHmode, int iFlags) override;
+  int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4], int iFlags) override;
 
   double dCmPerPx[2] = {0.0422, 0.0426};  // centimetres per pixel in x, y
   int iMaxPoints = 0;                      // points per polyline request, 0: no limit
@@ -136,11 +123,11 @@ class X11Device final : public GDevice {
 // The device of an X11 window, or null for any other window.
 X11Device* DevOf(GWDW& sW);
 
-// The device routines under their own names; points are 16-bit pixel pairs.
-// 0, -5 null window (or not an X11 window), -4 null data.
-[[nodiscard]] int x11OpnWdw(GWDW* pW, int iFlags);
-[[nodiscard]] int x11DrawLines(GWDW* pW, const int16_t* iPts, int n, int iClosed);
-[[nodiscard]] int x11DrawArc(GWDW* pW, const int* iArc, int iCount, int iClosure);
-[[nodiscard]] int x11FillArc(GWDW* pW, const int* iArc, int iCount, int iClosure);
+// A line width in cm as whole pixels of a screen with dPerCm pixels per cm:
+// truncated, 0..32767.
+inline int WidthPx(double dCm, double dPerCm) {
+  const double dPx = dCm * dPerCm;
+  return dPx > 0 ? static_cast<int>(std::min(dPx, 32767.0)) : 0;
+}
 
 }  // namespace hv::x11

@@ -20,12 +20,6 @@ namespace hv::x11 {
 
 namespace {
 
-// Device units to a pixel: rounded half away from zero, kept in 16 bits.
-inline short PixelOf(double d) {
-  if (!(d == d)) return 0;
-  return static_cast<short>(std::clamp(std::round(d), -32768.0, 32767.0));
-}
-
 // Where the ray from the centre of an ellipse with half axes a, b at the given
 // angle (1/64 degree, counter-clockwise, y up) leaves it, in pixels relative
 // to the centre with y down; false when the point cannot be computed.
@@ -43,10 +37,10 @@ bool ArcEnd(int iA, int iB, int iAngle64, int& iX, int& iY) {
 
 // The pixel rectangle and 1/64-degree angles of an arc given in device units.
 void ArcRect(const GARC& sArc, int iArc[6]) {
-  iArc[0] = PixelOf(sArc.dCx - sArc.dRx);
-  iArc[1] = PixelOf(sArc.dCy - sArc.dRy);
-  iArc[2] = PixelOf(2 * sArc.dRx);
-  iArc[3] = PixelOf(2 * sArc.dRy);
+  iArc[0] = GPixel(sArc.dCx - sArc.dRx);
+  iArc[1] = GPixel(sArc.dCy - sArc.dRy);
+  iArc[2] = GPixel(2 * sArc.dRx);
+  iArc[3] = GPixel(2 * sArc.dRy);
   iArc[4] = static_cast<int>(std::lround(sArc.dA1 * 64));
   iArc[5] = static_cast<int>(std::lround(sArc.dA2 * 64));
 }
@@ -56,7 +50,7 @@ void ArcRect(const GARC& sArc, int iArc[6]) {
 int X11Device::ToPixels(std::span<const double> dPts) {
   const int n = static_cast<int>(dPts.size() / 2);
   sBuf.resize(std::max(n, 0));
-  for (int i = 0; i < n; ++i) sBuf[i] = XPoint{PixelOf(dPts[2 * i]), PixelOf(dPts[2 * i + 1])};
+  for (int i = 0; i < n; ++i) sBuf[i] = XPoint{GPixel(dPts[2 * i]), GPixel(dPts[2 * i + 1])};
   return n;
 }
 
@@ -78,7 +72,7 @@ int X11Device::FromPixels(std::span<const int16_t> pts) {
 }
 
 int X11Device::BufLines(int n, bool bClosed) {
-  if (!sGcLine) return GErr(kErrHandle);
+  if (!sGcLine) return GErr(kGErrHandle);
   if (n <= 0) return 0;
   Display* pDpy = pDisplay.get();
   if (bClosed)
@@ -97,7 +91,7 @@ int X11Device::BufLines(int n, bool bClosed) {
 }
 
 int X11Device::BufPoints(int n) {
-  if (!sGcFill) return GErr(kErrHandle);
+  if (!sGcFill) return GErr(kGErrHandle);
   if (n <= 0) return 0;
   Display* pDpy = pDisplay.get();
   GC gc = sGcFill.Get();
@@ -114,7 +108,7 @@ int X11Device::BufPoints(int n) {
 }
 
 int X11Device::BufPolygon(int n) {
-  if (!sGcFill) return GErr(kErrHandle);
+  if (!sGcFill) return GErr(kGErrHandle);
   if (n < 3) return 0;
   XFillPolygon(pDisplay.get(), sWindow.Get(), sGcFill.Get(), sBuf.data(), n, Complex,
                CoordModeOrigin);
@@ -130,8 +124,8 @@ int X11Device::PxPoints(std::span<const int16_t> pts) { return BufPoints(FromPix
 int X11Device::PxPolygon(std::span<const int16_t> pts) { return BufPolygon(FromPixels(pts)); }
 
 int X11Device::PxArc(const int arc[6], int iClosure) {
-  if (!sGcLine) return GErr(kErrHandle);
-  if (arc == nullptr) return GErr(kErrAddress);
+  if (!sGcLine) return GErr(kGErrHandle);
+  if (arc == nullptr) return GErr(kGErrAddress);
   Display* pDpy = pDisplay.get();
   Window xWin = sWindow.Get();
   GC gc = sGcLine.Get();
@@ -149,17 +143,17 @@ int X11Device::PxArc(const int arc[6], int iClosure) {
   if (iClosure == 0) {
     XDrawLine(pDpy, xWin, gc, cx + x1, cy + y1, cx + x2, cy + y2);
   } else {
-    XPoint sP[3] = {{Clamp16(cx + x1), Clamp16(cy + y1)},
-                    {Clamp16(cx), Clamp16(cy)},
-                    {Clamp16(cx + x2), Clamp16(cy + y2)}};
+    XPoint sP[3] = {{GPixel(cx + x1), GPixel(cy + y1)},
+                    {GPixel(cx), GPixel(cy)},
+                    {GPixel(cx + x2), GPixel(cy + y2)}};
     XDrawLines(pDpy, xWin, gc, sP, 3, CoordModeOrigin);
   }
   return 0;
 }
 
 int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
-  if (!sGcFill) return GErr(kErrHandle);
-  if (arc == nullptr) return GErr(kErrAddress);
+  if (!sGcFill) return GErr(kGErrHandle);
+  if (arc == nullptr) return GErr(kGErrAddress);
   if (iCount <= 1) return 0;
   Display* pDpy = pDisplay.get();
   GC gc = sGcFill.Get();
@@ -172,29 +166,6 @@ int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
   XFillArc(pDpy, sWindow.Get(), gc, x, y, static_cast<unsigned>(std::max(w, 0)),
            static_cast<unsigned>(std::max(h, 0)), arc[4], arc[5] - arc[4]);
   return 0;
-}
-
-int x11DrawLines(GWDW* pW, const int16_t* iPts, int n, int iClosed) {
-  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iPts == nullptr) return GErr(kErrAddress);
-  if (n <= 0) return 0;
-  return pDev->PxLines(std::span<const int16_t>(iPts, 2 * static_cast<std::size_t>(n)),
-                       iClosed != 0);
-}
-
-int x11DrawArc(GWDW* pW, const int* iArc, int /*iCount*/, int iClosure) {
-  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iArc == nullptr) return GErr(kErrAddress);
-  return pDev->PxArc(iArc, iClosure);
-}
-
-int x11FillArc(GWDW* pW, const int* iArc, int iCount, int iClosure) {
-  X11Device* pDev = pW != nullptr ? DevOf(*pW) : nullptr;
-  if (pDev == nullptr) return GErr(kErrHandle);
-  if (iArc == nullptr) return GErr(kErrAddress);
-  return pDev->PxFillArc(iArc, iCount, iClosure);
 }
 
 int X11Device::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed,
@@ -213,10 +184,10 @@ int X11Device::Points(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/
 // The curve is flattened into 2^k segments, k from the size of the control
 // polygon, evaluated exactly from the power basis and rounded to pixels.
 int X11Device::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/) {
-  if (!sGcLine) return GErr(kErrHandle);
-  if (dPts.size() < 8) return GErr(23);
+  if (!sGcLine) return GErr(kGErrHandle);
+  if (dPts.size() < 8) return GErr(kGErrPoints);
   long x[4], y[4];
-  for (int i = 0; i < 4; ++i) x[i] = PixelOf(dPts[2 * i]), y[i] = PixelOf(dPts[2 * i + 1]);
+  for (int i = 0; i < 4; ++i) x[i] = GPixel(dPts[2 * i]), y[i] = GPixel(dPts[2 * i + 1]);
   unsigned long long lS = 0;
   for (int i = 0; i < 3; ++i) {
     const long long dx = x[i + 1] - x[i], dy = y[i + 1] - y[i];
@@ -241,7 +212,7 @@ int X11Device::Curve(GWDW& /*sW*/, std::span<const double> dPts, int /*iFlags*/)
   for (long long j = 1; j <= N; ++j) {
     const long long lX = x[0] + Round(((a3x * j + a2x * N) * j + a1x * N * N) * j);
     const long long lY = y[0] + Round(((a3y * j + a2y * N) * j + a1y * N * N) * j);
-    const int16_t iX = Clamp16(static_cast<long>(lX)), iY = Clamp16(static_cast<long>(lY));
+    const int16_t iX = GPixel(static_cast<double>(lX)), iY = GPixel(static_cast<double>(lY));
     if (iX == iPts[iPts.size() - 2] && iY == iPts.back()) continue;
     iPts.push_back(iX);
     iPts.push_back(iY);
@@ -266,7 +237,7 @@ int X11Device::EllArea(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlag
 // for the tens digit and outlined with a width of dFactor times the size.
 int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                       int iMarker, double dFactor, int /*iFlags*/) {
-  if (!sGcLine) return GErr(kErrHandle);
+  if (!sGcLine) return GErr(kGErrHandle);
   if (iMarker < 0 || iMarker > 49) return 0;
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   int iShape = iMarker % 10;
@@ -279,16 +250,15 @@ int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const do
   Window xWin = sWindow.Get();
   GC gcL = sGcLine.Get();
   for (std::size_t i = 0; i < n; ++i) {
-    const int x = PixelOf(dPts[2 * i]), y = PixelOf(dPts[2 * i + 1]);
+    const int x = GPixel(dPts[2 * i]), y = GPixel(dPts[2 * i + 1]);
     const double dS = dSizes[i];
     const int v = static_cast<int>(sW.dpc[0] * dS);
-    const double dLw = dFactor * dS * sW.dpc[0];
-    PxLineWidth(dLw > 0 ? static_cast<int>(std::min(dLw, 32767.0)) : 0);
+    PxLineWidth(WidthPx(dFactor * dS, sW.dpc[0]));
     const int iCircle[6] = {x - v, y - v, 2 * v, 2 * v, 0, 360 * 64};
     auto Shape = [&](std::initializer_list<int> iXY) {
       int16_t iP[8];
       std::size_t k = 0;
-      for (int c : iXY) iP[k++] = Clamp16(c);
+      for (int c : iXY) iP[k++] = GPixel(c);
       const std::span<const int16_t> sP(iP, k);
       (void)PxPolygon(sP);
       (void)PxLines(sP, true);
