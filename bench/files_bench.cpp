@@ -54,9 +54,9 @@ void SetBytes(benchmark::State& s) {
 void BM_utxt2mem(benchmark::State& s) {
   const char* cPath = File().Path();
   for (auto _ : s) {
-    hv::TxtBlock p = hv::utxt2mem(cPath);
-    if (!p) s.SkipWithError("utxt2mem failed");
-    benchmark::DoNotOptimize(p.get());
+    hv::STXT sText = hv::utxt2mem(cPath);
+    if (!sText) s.SkipWithError("utxt2mem failed");
+    benchmark::DoNotOptimize(sText.pBlock.get());
   }
   SetBytes(s);
 }

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing hv need.
 # Quiet and quick when everything is already present; safe to run again.
+# Runs apt-get directly as root, through sudo otherwise.
 set -e
-PKGS="build-essential cmake ninja-build pkg-config python3
+PKGS="build-essential cmake ninja-build python3
 libx11-dev libxmu-dev libxtst-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gzip zip unzip ncompress
-ghostscript xvfb xauth x11-apps xdotool"
+ghostscript xvfb xauth"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -15,8 +16,14 @@ for p in $PKGS; do
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO=sudo
+else
+  echo "install-deps: not root and no sudo; install as root:$missing" >&2
+  exit 1
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086

@@ -107,16 +107,14 @@ std::string EnvOrSelf(std::string_view c) {
 
 // The lines of a loaded text, continuation lines joined: a line ending in
 // "+", "-" or "\" loses that character and takes the next line directly.
-std::vector<std::string> ScriptLines(const char* pText) {
+std::vector<std::string> ScriptLines(std::string_view cText) {
   std::vector<std::string> cLines;
   bool bJoin = false;
-  for (const char* p = pText; static_cast<unsigned char>(*p) != kTxtEnd;) {
-    std::string_view c(p);
-    p += c.size() + 1;
+  for (const STXTLINE& sLine : TxtLines(cText)) {
     if (bJoin)
-      cLines.back() += c;
+      cLines.back() += sLine.cText;
     else
-      cLines.emplace_back(c);
+      cLines.emplace_back(sLine.cText);
     std::string& cLast = cLines.back();
     bJoin = !cLast.empty() && (cLast.back() == '+' || cLast.back() == '-' || cLast.back() == '\\');
     if (bJoin) cLast.pop_back();
@@ -206,125 +204,187 @@ int Control(SEXECRUN& sRun, std::string_view cText) {
   return 0;
 }
 
+// What a line leaves to the loop: nullopt goes on with the next line, a value
+// ends the script with that result.
+using Outcome = std::optional<int>;
+
+bool InGroup(const SEXECRUN& sRun) { return sRun.lLevels.size() > 1; }
+
+// The level that holds the innermost group.
+const SEXECLVL& Enclosing(const SEXECRUN& sRun) { return sRun.lLevels[sRun.lLevels.size() - 2]; }
+
+// Lines of a level run when it is enabled and its branch is taken.
+bool Runs(const SEXECLVL& sLvl) {
+  return (sLvl.iFlags & (kLvlEnabled | kLvlActive)) == (kLvlEnabled | kLvlActive);
+}
+
+// Replaces "&1" ... "&8" by the replacement texts, in that order, so that a
+// value holding a later marker is replaced again.
+void SubstituteArgs(std::string& cLine, const std::string (&cRepl)[8]) {
+  for (int k = 0; k < 8; ++k) {
+    const char cMark[] = {'&', static_cast<char>('1' + k), '\0'};
+    if (std::optional<std::string> c = strrepl(cLine.c_str(), cMark, cRepl[k].c_str()))
+      cLine = std::move(*c);
+  }
+}
+
+// The innermost level's new state for a line of this kind: a state, kErr,
+// kOpen or kClose. The trace shows the state the line leads to.
+int Transition(const SEXECRUN& sRun, int iKind, bool bDebug) {
+  const int iOld = sRun.lLevels.back().iState;
+  const int iNew = iNext[iKind][iOld];
+  if (bDebug) {
+    const int iShow = iNew == kOpen    ? 1
+                      : iNew == kClose ? (InGroup(sRun) ? Enclosing(sRun).iState : 0)
+                                       : iNew;
+    std::fprintf(stderr, "<D> ns=%d tag=%d os=%d\n", iShow, iKind, iOld);
+  }
+  return iNew;
+}
+
+// Shows a line on the terminal behind one ">" per nesting level.
+void Echo(std::string_view cText) {
+  std::string cEcho(static_cast<std::size_t>(std::max(sCMD.iExecDepth, 0L)), '>');
+  cEcho += cText;
+  _prtcl(cEcho, kPrtTerm | kPrtNoPrefix);
+}
+
+// SELECT, WHEN, OTHERWISE and ENDSELECT: groups are opened, their branches
+// chosen and closed.
+Outcome GroupLine(SEXECRUN& sRun, int iKind, std::string_view cText) {
+  SEXECLVL& sLvl = sRun.lLevels.back();
+  // A WHEN or OTHERWISE decides only in an enabled group whose enclosing level
+  // runs its lines.
+  const bool bDecide = InGroup(sRun) && (Enclosing(sRun).iFlags & kLvlActive) != 0 &&
+                       (sLvl.iFlags & kLvlEnabled) != 0;
+  switch (iKind) {
+    case kTagSelect: {
+      SEXECLVL sNew;
+      if (!TagValue(cText, "SELECT", sNew.cValue))
+        return ScriptFail(sRun, cText, kCmdErrExecSyntax);
+      sNew.iState = 1;
+      sNew.iFlags = sLvl.iFlags & static_cast<uint8_t>(~(kLvlActive | kLvlMatched));
+      sRun.lLevels.push_back(std::move(sNew));
+      break;
+    }
+    case kTagWhen: {
+      if (!bDecide) break;
+      std::string cValue;
+      if (!TagValue(cText, "WHEN", cValue)) return ScriptFail(sRun, cText, kCmdErrExecSyntax);
+      if (cValue == sLvl.cValue) {
+        if ((sLvl.iFlags & kLvlActive) != 0) return ScriptFail(sRun, cText, kCmdErrMultiWhen);
+        sLvl.iFlags |= kLvlActive | kLvlMatched;
+      } else {
+        sLvl.iFlags &= static_cast<uint8_t>(~kLvlActive);
+      }
+      break;
+    }
+    case kTagOtherwise:
+      if (!bDecide) break;
+      if ((sLvl.iFlags & kLvlMatched) != 0)
+        sLvl.iFlags &= static_cast<uint8_t>(~kLvlActive);
+      else
+        sLvl.iFlags |= kLvlActive | kLvlMatched;
+      break;
+    default:  // ENDSELECT
+      if (!InGroup(sRun)) return ScriptFail(sRun, cText, kCmdErrSelect);
+      sRun.lLevels.pop_back();
+      break;
+  }
+  return std::nullopt;
+}
+
+// A STOP line while the start label is looked for: every STOP line is a
+// candidate, so that a label inside a group is found and refused. The label
+// found enables the script's lines.
+Outcome SeekLabel(SEXECRUN& sRun, std::string_view cText) {
+  if (stricnb(std::string(cText.substr(4)).c_str(), sRun.cLabel.c_str()) != 0) return std::nullopt;
+  if (InGroup(sRun)) return ScriptFail(sRun, cText, kCmdErrJumpSelect);
+  if (_systso() != 0 && !AskContinue(cText)) return 0;
+  sRun.lLevels.front().iFlags |= kLvlEnabled;
+  sRun.cLabel.clear();
+  return std::nullopt;
+}
+
+// A STOP line as a breakpoint: on a terminal, unless NOSTOP, the user is asked
+// whether to go on.
+Outcome Breakpoint(const SEXECRUN& sRun, std::string_view cText) {
+  if ((sRun.lLevels.back().iFlags & kLvlActive) == 0 || sRun.bNoStop || _systso() == 0)
+    return std::nullopt;
+  if (!AskContinue(cText)) return 0;
+  return std::nullopt;
+}
+
+// Counts a statement. Once the count reaches the stop count, an interactive
+// session is asked whether to go on, and a yes starts the count again. False
+// when the answer is no.
+bool CountStatement() {
+  if (sCMD.lStmtCount >= sCMD.lStopCount && _systso() != 0) {
+    char cNote[80];
+    std::snprintf(cNote, sizeof cNote, "<I> execution stopped after %ld statements",
+                  sCMD.lStopCount);
+    if (!AskContinue(cNote)) return false;
+    sCMD.lStmtCount = 0;
+  }
+  ++sCMD.lStmtCount;
+  return true;
+}
+
+// A command line of a running branch, run quietly (no protocol entry). EXIT
+// and QUIT (1, 2) end the script; any other result, errors included, goes on.
+Outcome CommandLine(const SEXECRUN& sRun, std::string_view cText) {
+  if (!Runs(sRun.lLevels.back())) return std::nullopt;
+  if (!CountStatement()) return 0;
+  // The command runs on a copy: the line is no longer needed after it.
+  const int iRc = _cmddec(std::string(cText).c_str(), kCmdDecQuiet);
+  if (iRc == 1 || iRc == 2) return iRc;
+  return std::nullopt;
+}
+
 // Runs the lines of a script. Returns 0, 1 (EXIT), 2 (QUIT) or an error
 // value (already reported).
 int RunLines(SEXECRUN& sRun, const std::vector<std::string>& cLines,
              const std::string (&cRepl)[8]) {
   const bool bDebug = (sRun.iFlags & kFlgTrace) != 0;
   for (std::string cLine : cLines) {
-    for (char& c : cLine)
-      if (c == '\t') c = ' ';
+    std::replace(cLine.begin(), cLine.end(), '\t', ' ');
     if (TrimBlanks(cLine).empty()) continue;
-    for (int k = 0; k < 8; ++k) {
-      const char cMark[] = {'&', static_cast<char>('1' + k), '\0'};
-      if (std::optional<std::string> c = strrepl(cLine.c_str(), cMark, cRepl[k].c_str()))
-        cLine = std::move(*c);
-    }
+    SubstituteArgs(cLine, cRepl);
     if (bDebug) std::fprintf(stderr, "<D> line=%s\n", cLine.c_str());
     std::string_view cText = cLine;
     while (!cText.empty() && IsBlank(cText.front())) cText.remove_prefix(1);
     const int iKind = Classify(cText);
-
-    SEXECLVL& sLvl = sRun.lLevels.back();
-    const int iOld = sLvl.iState;
-    const int iNew = iNext[iKind][iOld];
-    if (bDebug) {
-      const int iShow =
-          iNew == kOpen ? 1
-          : iNew == kClose
-              ? (sRun.lLevels.size() > 1 ? sRun.lLevels[sRun.lLevels.size() - 2].iState : 0)
-              : iNew;
-      std::fprintf(stderr, "<D> ns=%d tag=%d os=%d\n", iShow, iKind, iOld);
-    }
+    const int iNew = Transition(sRun, iKind, bDebug);
     // The echo shows every line, also one that does not run or is wrong.
-    if (sRun.bEcho) {
-      std::string cEcho(static_cast<std::size_t>(std::max(sCMD.iExecDepth, 0L)), '>');
-      cEcho += cText;
-      _prtcl(cEcho, kPrtTerm | kPrtNoPrefix);
-    }
+    if (sRun.bEcho) Echo(cText);
     if (iNew == kErr) return ScriptFail(sRun, cText, kCmdErrExecSyntax);
+    // SELECT opens a level and ENDSELECT closes one; any other line moves the
+    // innermost level to its new state.
+    if (iNew >= 0) sRun.lLevels.back().iState = iNew;
 
-    const bool bInGroup = sRun.lLevels.size() > 1;
-    const uint8_t iOuter = bInGroup ? sRun.lLevels[sRun.lLevels.size() - 2].iFlags : 0;
-    const bool bDecide = bInGroup && (iOuter & kLvlActive) != 0 && (sLvl.iFlags & kLvlEnabled) != 0;
-    const bool bRuns = (sLvl.iFlags & (kLvlEnabled | kLvlActive)) == (kLvlEnabled | kLvlActive);
+    Outcome iEnd;
     switch (iKind) {
-      case kTagSelect: {
-        SEXECLVL sNew;
-        if (!TagValue(cText, "SELECT", sNew.cValue))
-          return ScriptFail(sRun, cText, kCmdErrExecSyntax);
-        sNew.iState = 1;
-        sNew.iFlags = sLvl.iFlags & static_cast<uint8_t>(~(kLvlActive | kLvlMatched));
-        sRun.lLevels.push_back(std::move(sNew));
-        break;
-      }
-      case kTagWhen: {
-        sLvl.iState = iNew;
-        if (!bDecide) break;
-        std::string cValue;
-        if (!TagValue(cText, "WHEN", cValue)) return ScriptFail(sRun, cText, kCmdErrExecSyntax);
-        if (cValue == sLvl.cValue) {
-          if ((sLvl.iFlags & kLvlActive) != 0) return ScriptFail(sRun, cText, kCmdErrMultiWhen);
-          sLvl.iFlags |= kLvlActive | kLvlMatched;
-        } else {
-          sLvl.iFlags &= static_cast<uint8_t>(~kLvlActive);
-        }
-        break;
-      }
+      case kTagSelect:
+      case kTagWhen:
       case kTagOtherwise:
-        sLvl.iState = iNew;
-        if (!bDecide) break;
-        if ((sLvl.iFlags & kLvlMatched) != 0)
-          sLvl.iFlags &= static_cast<uint8_t>(~kLvlActive);
-        else
-          sLvl.iFlags |= kLvlActive | kLvlMatched;
-        break;
       case kTagEndselect:
-        if (!bInGroup) return ScriptFail(sRun, cText, kCmdErrSelect);
-        sRun.lLevels.pop_back();
+        iEnd = GroupLine(sRun, iKind, cText);
         break;
-      case kTagStop: {
-        sLvl.iState = iNew;
-        if (!sRun.cLabel.empty()) {
-          // Looking for the start label: every STOP line is a candidate, so
-          // that a label inside a group is found and refused.
-          if (stricnb(std::string(cText.substr(4)).c_str(), sRun.cLabel.c_str()) != 0) break;
-          if (bInGroup) return ScriptFail(sRun, cText, kCmdErrJumpSelect);
-          if (_systso() != 0 && !AskContinue(cText)) return 0;
-          sRun.lLevels.front().iFlags |= kLvlEnabled;
-          sRun.cLabel.clear();
-          break;
-        }
-        if ((sLvl.iFlags & kLvlActive) == 0 || sRun.bNoStop || _systso() == 0) break;
-        if (!AskContinue(cText)) return 0;
+      case kTagStop:
+        iEnd = sRun.cLabel.empty() ? Breakpoint(sRun, cText) : SeekLabel(sRun, cText);
         break;
-      }
       case kTagControl:
-        sLvl.iState = iNew;
-        if (!bRuns) break;
+        if (!Runs(sRun.lLevels.back())) break;
         if (int iIdx = Control(sRun, cText.substr(7)); iIdx != 0)
-          return ScriptFail(sRun, cText, iIdx);
+          iEnd = ScriptFail(sRun, cText, iIdx);
         break;
       case kTagComment:
-        sLvl.iState = iNew;
         break;
-      default: {
-        sLvl.iState = iNew;
-        if (!bRuns) break;
-        if (sCMD.lStmtCount >= sCMD.lStopCount && _systso() != 0) {
-          char cNote[80];
-          std::snprintf(cNote, sizeof cNote, "<I> execution stopped after %ld statements",
-                        sCMD.lStopCount);
-          if (!AskContinue(cNote)) return 0;
-          sCMD.lStmtCount = 0;
-        }
-        ++sCMD.lStmtCount;
-        // The command runs on a copy: the line is no longer needed after it.
-        int iRc = _cmddec(std::string(cText).c_str(), kCmdDecQuiet);
-        if (iRc == 1 || iRc == 2) return iRc;
+      default:
+        iEnd = CommandLine(sRun, cText);
         break;
-      }
     }
+    if (iEnd) return *iEnd;
   }
   return 0;
 }
@@ -374,15 +434,15 @@ int _cmdcmdexec(std::span<void* const> pVal) {
   std::optional<std::string> cExpanded = uexpfn(cName.c_str());
   sRun.cFile = cExpanded ? *cExpanded : cName;
   if (iFlags != 0) std::fprintf(stderr, "<D> filename=%s\n", sRun.cFile.c_str());
-  TxtBlock pText = utxt2mem(sRun.cFile.c_str());
-  if (!pText) {
+  STXT sText = utxt2mem(sRun.cFile.c_str());
+  if (!sText) {
     sErr.rc = kCmdErrSystem;
     sErr.msg = sRun.cFile.c_str();
     _cmdError(&sErr, 0);
     return CmdErr(kCmdErrSystem);
   }
-  const std::vector<std::string> cLines = ScriptLines(pText.get());
-  pText.reset();
+  const std::vector<std::string> cLines = ScriptLines(sText.View());
+  sText = STXT{};
 
   std::string cRepl[8];
   for (int k = 0; k < 8; ++k) cRepl[k] = CmdText(pVal, static_cast<std::size_t>(1 + k));

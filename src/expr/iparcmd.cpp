@@ -170,9 +170,9 @@ int _iparwr(const char* cName, std::FILE* pFile, int iFlags) {
   return 0;
 }
 
-int _iparrd(const char* cName, const char* pText, int iFlags) {
+int _iparrd(const char* cName, std::string_view cText, int iFlags) {
   TraceScope sTr(cLabelRd, iFlags);
-  if (cName == nullptr || pText == nullptr) return Fail(cLabelRd, -kIparErrPointer);
+  if (cName == nullptr || cText.data() == nullptr) return Fail(cLabelRd, -kIparErrPointer);
   const bool bList = (iFlags & kIparRdList) != 0;
   SBTARR sWant;
   if (LineRef(cName, sWant) != 0) return Fail(cLabelRd, -kIparErrName);
@@ -194,9 +194,8 @@ int _iparrd(const char* cName, const char* pText, int iFlags) {
   bool bComment = false;
   std::string cComment;
   std::string cValues;
-  for (const char* p = pText; static_cast<unsigned char>(*p) != kTxtEnd;) {
-    const std::string_view cLine(p);
-    p += cLine.size() + 1;
+  for (const STXTLINE& sLine : TxtLines(cText)) {
+    const std::string_view cLine = sLine.cText;
     const std::string_view cBody = TrimBlanks(cLine);
     int iKind = kData;
     SBTARR sDecl;
@@ -285,8 +284,8 @@ int _iparcmd(std::span<void* const> pVal) {
       cNames.substr(static_cast<std::size_t>(sRef.iPos), static_cast<std::size_t>(sRef.nLen));
   const std::string cSubs = cNames.substr(static_cast<std::size_t>(sRef.iPos + sRef.nLen));
 
-  TxtBlock pText;
-  FilePtr pOut;
+  STXT sText;
+  SafeFile sOut;  // the old file stays until the new one is complete
   std::list<SIPAR>& lStore = IparStore();
   for (auto it = lStore.begin(); it != lStore.end();) {
     SIPAR& sPar = *it;
@@ -295,12 +294,12 @@ int _iparcmd(std::span<void* const> pVal) {
     const std::string cRef = sPar.cName + cSubs;
 
     if (bRead) {
-      if (!pText) {
+      if (!sText) {
         const std::string cFile = IparFileName(cUser, cPds, cMember, cNames, sPar.cName);
-        pText = utxt2mem(cFile.c_str());
-        if (!pText) return Stop(cLabel, -kIparErrSys);
+        sText = utxt2mem(cFile.c_str());
+        if (!sText) return Stop(cLabel, -kIparErrSys);
       }
-      (void)_iparrd(sPar.cName.c_str(), pText.get(), iRdFlags);
+      (void)_iparrd(sPar.cName.c_str(), sText.View(), iRdFlags);
     }
     if (!cValues.empty()) {
       SBTARR sSel;
@@ -315,12 +314,12 @@ int _iparcmd(std::span<void* const> pVal) {
         return Stop(cLabel, iRc);
     }
     if (bSave) {
-      if (!pOut) {
+      if (!sOut.IsOpen()) {
         const std::string cFile = IparFileName(cUser, cPds, cMember, cNames, sPar.cName);
-        pOut.reset(std::fopen(cFile.c_str(), "w"));
-        if (!pOut) return Stop(cLabel, -kIparErrSys);
+        if (sOut.Open(cFile.c_str()) != 0 || sOut.Stream() == nullptr)
+          return Stop(cLabel, -kIparErrSys);
       }
-      if (int iRc = _iparwr(sPar.cName.c_str(), pOut.get(), iFlags & kFlgTrace); iRc != 0)
+      if (int iRc = _iparwr(sPar.cName.c_str(), sOut.Stream(), iFlags & kFlgTrace); iRc != 0)
         return Stop(cLabel, iRc);
     }
     if (bDelete) {
@@ -335,11 +334,7 @@ int _iparcmd(std::span<void* const> pVal) {
       }
     }
   }
-  if (pOut) {
-    errno = 0;
-    if (std::fflush(pOut.get()) != 0 || std::ferror(pOut.get()) != 0)
-      return Stop(cLabel, -kIparErrSys);
-  }
+  if (sOut.IsOpen() && sOut.Commit() != 0) return Stop(cLabel, -kIparErrSys);
   return 0;
 }
 

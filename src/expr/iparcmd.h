@@ -31,11 +31,13 @@ int _iparop(std::span<void* const> pVal);
 // to an open file. 0 or a negative code (printed with "ipar(_iparwr)").
 int _iparwr(const char* cName, std::FILE* pFile, int iFlags);
 
-// Reads one parameter's entry from a loaded text (lines ended by zero bytes,
-// the end marked by 0xFF) and assigns its values and comment; the parameter
-// is changed only when the whole entry is good. kIparRdList shows the entry
-// instead. 0 or a negative code (printed with "ipar(_iparrd)").
-int _iparrd(const char* cName, const char* pText, int iFlags);
+// Reads one parameter's entry from a loaded text (util/files.h: lines ended
+// by zero bytes, its size known) and assigns its values and comment; the
+// parameter is changed only when the whole entry is good. kIparRdList shows
+// the entry instead. 0 or a negative code (printed with "ipar(_iparrd)").
+int _iparrd(const char* cName, std::string_view cText, int iFlags);
+// A bare block pointer would be read only up to its first zero byte.
+int _iparrd(const char* cName, const char* pText, int iFlags) = delete;
 
 // The default parameter file: USER ":" PDS "/" member ".ipar", the member
 // being cMember when given, today's date ("%y%m%d") when cNames begins with

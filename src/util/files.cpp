@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "util/spawn.h"
@@ -38,13 +39,24 @@ std::string ArgPath(const char* cPath) {
 
 // Zeroes every line end, closes a last line that has none and sets the end
 // mark. The block has room for two bytes after the nLen bytes of text.
-void TxtFinish(char* p, std::size_t nLen) {
+// Returns the size of the loaded text, the end mark included.
+std::size_t TxtFinish(char* p, std::size_t nLen) {
   for (std::size_t i = 0; i < nLen; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     p[i] = (c == '\n' || c == '\r' || c == 0x1A) ? '\0' : static_cast<char>(c);
   }
   if (nLen > 0 && p[nLen - 1] != '\0') p[nLen++] = '\0';
   p[nLen] = static_cast<char>(kTxtEnd);
+  return nLen + 1;
+}
+
+// The lines of a loaded text without its end mark: a 0xFF is the mark only
+// when it is the last byte and follows a zero byte or stands alone.
+std::string_view TxtBody(std::string_view cText) {
+  if (!cText.empty() && static_cast<unsigned char>(cText.back()) == kTxtEnd &&
+      (cText.size() == 1 || cText[cText.size() - 2] == '\0'))
+    cText.remove_suffix(1);
+  return cText;
 }
 
 // A block for nLen bytes of text and two more. A large one is aligned to and
@@ -79,29 +91,46 @@ int WriteAll(int iFd, const char* p, std::size_t nLen) {
   return 0;
 }
 
-// Writes the nLen bytes of lines of a block with newlines for the zero bytes.
-int WriteLines(int iFd, const char* pBlock, std::size_t nLen) {
+// Writes lines with newlines for their zero bytes; a last line without one
+// gets its newline too.
+int WriteLines(int iFd, std::string_view cLines) {
   std::array<char, kChunk> cBuf;
-  while (nLen > 0) {
-    const std::size_t n = std::min(nLen, cBuf.size());
-    for (std::size_t i = 0; i < n; ++i) cBuf[i] = pBlock[i] == '\0' ? '\n' : pBlock[i];
+  const bool bOpenEnd = !cLines.empty() && cLines.back() != '\0';
+  while (!cLines.empty()) {
+    const std::size_t n = std::min(cLines.size(), cBuf.size());
+    for (std::size_t i = 0; i < n; ++i) cBuf[i] = cLines[i] == '\0' ? '\n' : cLines[i];
     if (WriteAll(iFd, cBuf.data(), n) != 0) return -1;
-    pBlock += n;
-    nLen -= n;
+    cLines.remove_prefix(n);
   }
-  return 0;
+  return bOpenEnd ? WriteAll(iFd, "\n", 1) : 0;
 }
 
 // unzip takes its archive name as a wildcard pattern, so "a[1].zip" would
 // read "a1.zip". Such a name is handed over as the already opened descriptor 3.
 bool HasWildcard(const char* cPath) { return std::strpbrk(cPath, "*?[]\\") != nullptr; }
 
+std::string ZipArchiveArg(const char* cPath) {
+  return HasWildcard(cPath) ? std::string("/dev/fd/3") : ArgPath(cPath);
+}
+
+// A member name as an unzip pattern that matches only that name: wildcard
+// characters and a leading "-" (which would read as an option) are escaped.
+std::string ZipMemberArg(std::string_view cName) {
+  std::string c;
+  for (std::size_t i = 0; i < cName.size(); ++i) {
+    const bool bWild = cName[i] != '\0' && std::strchr("*?[]\\", cName[i]) != nullptr;
+    if (bWild || (i == 0 && cName[i] == '-')) c += '\\';
+    c += cName[i];
+  }
+  return c;
+}
+
 std::vector<std::string> UnpackArgv(TxtPack ePack, const char* cPath) {
   switch (ePack) {
     case TxtPack::kGzip:
       return {"gunzip", "-c", "-q", ArgPath(cPath)};
-    case TxtPack::kZip:
-      return {"unzip", "-p", "-qq", HasWildcard(cPath) ? std::string("/dev/fd/3") : ArgPath(cPath)};
+    case TxtPack::kZip:  // the member name follows (ZipFirstMember)
+      return {"unzip", "-p", "-qq", ZipArchiveArg(cPath)};
     case TxtPack::kCompress:
       return {"uncompress", "-c", ArgPath(cPath)};
     case TxtPack::kPlain:
@@ -124,17 +153,14 @@ std::vector<std::string> PackArgv(TxtPack ePack) {
   return {};
 }
 
-// Runs the decompressor for cPath and loads its output.
-TxtBlock LoadUnpacked(TxtPack ePack, const char* cPath, int iFile, int iFlags) {
+// Runs a program with iFd3 (when not -1) as its descriptor 3 and collects
+// its standard output into cOut. Its exit status, or -1 with errno.
+int RunCollect(std::span<const std::string> cArgv, int iFd3, std::vector<char>& cOut, int iFlags) {
   ChildProc sChild;  // before the pipe: an early return closes the pipe, then waits
   UniqueFd sRead, sWrite;
-  if (MakePipe(sRead, sWrite) != 0) return nullptr;
-  const int iFd3 = ePack == TxtPack::kZip && HasWildcard(cPath) ? iFile : -1;
-  if (sChild.Start(UnpackArgv(ePack, cPath), -1, sWrite.Get(), -1, iFd3, iFlags) != 0)
-    return nullptr;
+  if (MakePipe(sRead, sWrite) != 0) return -1;
+  if (sChild.Start(cArgv, -1, sWrite.Get(), -1, iFd3, iFlags) != 0) return -1;
   sWrite.Reset();
-
-  std::vector<char> cOut;
   std::size_t nLen = 0;
   try {
     cOut.resize(kChunk);
@@ -143,27 +169,67 @@ TxtBlock LoadUnpacked(TxtPack ePack, const char* cPath, int iFile, int iFlags) {
       ssize_t n = ::read(sRead.Get(), cOut.data() + nLen, cOut.size() - nLen);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return nullptr;
+        return -1;
       }
       if (n == 0) break;
       nLen += static_cast<std::size_t>(n);
     }
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
-    return nullptr;
+    return -1;
   }
+  cOut.resize(nLen);
   sRead.Reset();
-  // gzip's status 2 is a warning (trailing garbage after complete data).
   const int iStatus = sChild.Wait();
+  if (iStatus < 0) errno = ECHILD;
+  return iStatus;
+}
+
+// The name of an archive's first member that is not a directory, from the
+// listing of "unzip -Z1" (one name a line, in archive order); nullopt with
+// EIO when there is none.
+std::optional<std::string> ZipFirstMember(const char* cPath, int iFd3, int iFlags) {
+  std::vector<char> cList;
+  const std::vector<std::string> cArgv{"unzip", "-Z1", ZipArchiveArg(cPath)};
+  const int iStatus = RunCollect(cArgv, iFd3, cList, iFlags);
+  if (iStatus < 0) return std::nullopt;
+  if (iStatus == 0) {
+    std::string_view cRest(cList.data(), cList.size());
+    while (!cRest.empty()) {
+      const std::size_t i = std::min(cRest.find('\n'), cRest.size());
+      const std::string_view cName = cRest.substr(0, i);
+      cRest.remove_prefix(std::min(i + 1, cRest.size()));
+      if (!cName.empty() && cName.back() != '/') return std::string(cName);
+    }
+  }
+  errno = EIO;
+  return std::nullopt;
+}
+
+// Runs the decompressor for cPath and loads its output. unzip -p writes every
+// member it is given, so it is given the first one alone.
+STXT LoadUnpacked(TxtPack ePack, const char* cPath, int iFile, int iFlags) {
+  const int iFd3 = ePack == TxtPack::kZip && HasWildcard(cPath) ? iFile : -1;
+  std::vector<std::string> cArgv = UnpackArgv(ePack, cPath);
+  if (ePack == TxtPack::kZip) {
+    std::optional<std::string> cMember = ZipFirstMember(cPath, iFd3, iFlags);
+    if (!cMember) return {};
+    cArgv.push_back(ZipMemberArg(*cMember));
+  }
+  std::vector<char> cOut;
+  const int iStatus = RunCollect(cArgv, iFd3, cOut, iFlags);
+  if (iStatus < 0) return {};
+  // gzip's status 2 is a warning (trailing garbage after complete data).
   if (iStatus != 0 && !(ePack == TxtPack::kGzip && iStatus == 2)) {  // corrupt or truncated
     errno = EIO;
-    return nullptr;
+    return {};
   }
-  TxtBlock pBlock = TxtAlloc(nLen);
-  if (!pBlock) return nullptr;
-  if (nLen > 0) std::memcpy(pBlock.get(), cOut.data(), nLen);
-  TxtFinish(pBlock.get(), nLen);
-  return pBlock;
+  STXT sText;
+  sText.pBlock = TxtAlloc(cOut.size());
+  if (!sText.pBlock) return {};
+  if (!cOut.empty()) std::memcpy(sText.pBlock.get(), cOut.data(), cOut.size());
+  sText.nSize = TxtFinish(sText.pBlock.get(), cOut.size());
+  return sText;
 }
 
 std::string DirOf(const std::string& cPath) {
@@ -205,9 +271,9 @@ void UnlinkKeepErrno(const std::string& cPath) {
   errno = iErrno;
 }
 
-// Writes the text into iFd, through the compressor when one is named.
-int WriteBlock(int iFd, TxtPack ePack, const char* pBlock, std::size_t nLen, int iFlags) {
-  if (ePack == TxtPack::kPlain) return WriteLines(iFd, pBlock, nLen);
+// Writes the lines into iFd, through the compressor when one is named.
+int WriteBlock(int iFd, TxtPack ePack, std::string_view cLines, int iFlags) {
+  if (ePack == TxtPack::kPlain) return WriteLines(iFd, cLines);
   SigIgnoreScope sNoPipeSig({SIGPIPE});
   ChildProc sChild;
   int iRc;
@@ -216,7 +282,7 @@ int WriteBlock(int iFd, TxtPack ePack, const char* pBlock, std::size_t nLen, int
     if (MakePipe(sRead, sWrite) != 0) return -1;
     if (sChild.Start(PackArgv(ePack), sRead.Get(), iFd, -1, -1, iFlags) != 0) return -1;
     sRead.Reset();
-    iRc = WriteLines(sWrite.Get(), pBlock, nLen);
+    iRc = WriteLines(sWrite.Get(), cLines);
   }  // the compressor sees the end of its input here
   const int iStatus = sChild.Wait();
   if (iRc != 0) return -1;
@@ -281,96 +347,161 @@ TxtPack TxtPackOf(std::string_view cPath) {
   return TxtPack::kPlain;
 }
 
-TxtBlock utxt2mem(const char* cPath, int iFlags) {
+TxtLines::TxtLines(std::string_view cText) : cLines_(TxtBody(cText)) {}
+
+STXT utxt2mem(const char* cPath, int iFlags) {
   TraceScope sTr("files(utxt2mem)", iFlags);
   if (cPath == nullptr) {
     errno = EFAULT;
-    return nullptr;
+    return {};
   }
   UniqueFd sFd(::open(cPath, O_RDONLY | O_CLOEXEC));
-  if (sFd.Get() < 0) return nullptr;
+  if (sFd.Get() < 0) return {};
   struct stat sSt;
-  if (::fstat(sFd.Get(), &sSt) != 0) return nullptr;
+  if (::fstat(sFd.Get(), &sSt) != 0) return {};
   if (!S_ISREG(sSt.st_mode)) {
     errno = EISDIR;
-    return nullptr;
+    return {};
   }
   const TxtPack ePack = TxtPackOf(cPath);
   if (ePack != TxtPack::kPlain) return LoadUnpacked(ePack, cPath, sFd.Get(), iFlags);
   const std::size_t nLen = static_cast<std::size_t>(sSt.st_size);
-  TxtBlock pBlock = TxtAlloc(nLen);
-  if (!pBlock) return nullptr;
+  STXT sText;
+  sText.pBlock = TxtAlloc(nLen);
+  if (!sText.pBlock) return {};
   std::size_t nGot = 0;
   while (nGot < nLen) {
-    ssize_t n = ::read(sFd.Get(), pBlock.get() + nGot, nLen - nGot);
+    ssize_t n = ::read(sFd.Get(), sText.pBlock.get() + nGot, nLen - nGot);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return nullptr;
+      return {};
     }
     if (n == 0) break;
     nGot += static_cast<std::size_t>(n);
   }
   if (nGot < nLen) {  // the file shrank while it was read
     errno = EIO;
-    return nullptr;
+    return {};
   }
-  TxtFinish(pBlock.get(), nLen);
-  return pBlock;
+  sText.nSize = TxtFinish(sText.pBlock.get(), nLen);
+  return sText;
 }
 
-std::size_t utxtsize(const char* pBlock) {
-  const char* p = pBlock;
-  while (static_cast<unsigned char>(*p) != kTxtEnd) p += std::strlen(p) + 1;
-  return static_cast<std::size_t>(p - pBlock) + 1;
+SafeFile::~SafeFile() {
+  if (!bOpen_) return;
+  const int iErrno = errno;
+  Abandon();
+  errno = iErrno;
 }
 
-int umem2txt(const char* pBlock, const char* cPath, int iFlags) {
-  TraceScope sTr("files(umem2txt)", iFlags);
-  if (pBlock == nullptr || cPath == nullptr) {
+void SafeFile::Abandon() {
+  pStream_.reset();
+  sTmp_.Reset();
+  if (!cTmp_.empty()) UnlinkKeepErrno(cTmp_);
+  if (bCreated_) UnlinkKeepErrno(cTarget_);
+  sLock_.Reset();
+  cTmp_.clear();
+  bCreated_ = false;
+  bOpen_ = false;
+}
+
+int SafeFile::Open(const char* cPath, int iFlags) {
+  TraceScope sTr("files(SafeFile::Open)", iFlags);
+  if (bOpen_) Abandon();
+  if (cPath == nullptr) {
     errno = EFAULT;
     return -1;
   }
-  const std::size_t nLen = utxtsize(pBlock) - 1;
-  const TxtPack ePack = TxtPackOf(cPath);
-  const std::string cTarget = ResolveTarget(cPath);
-
+  cTarget_ = ResolveTarget(cPath);
   // The lock is taken on the file as it is now; a new file is created for it
   // and removed again when the write fails.
-  bool bCreated = true;
-  UniqueFd sLock(::open(cTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (sLock.Get() < 0 && errno == EEXIST) {
-    bCreated = false;
-    sLock.Reset(::open(cTarget.c_str(), O_WRONLY | O_CLOEXEC));
-  }
-  if (sLock.Get() < 0) return -1;
+  sLock_.Reset(::open(cTarget_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  bCreated_ = sLock_.Get() >= 0;
+  if (!bCreated_ && errno == EEXIST) sLock_.Reset(::open(cTarget_.c_str(), O_WRONLY | O_CLOEXEC));
+  if (sLock_.Get() < 0) return -1;
+  bOpen_ = true;
   struct stat sSt;
   struct flock sFl {};
   sFl.l_type = F_WRLCK;
   sFl.l_whence = SEEK_SET;
-  if (::fstat(sLock.Get(), &sSt) != 0 || ::fcntl(sLock.Get(), F_SETLK, &sFl) != 0) {
-    if (bCreated) UnlinkKeepErrno(cTarget);
+  if (::fstat(sLock_.Get(), &sSt) != 0 || ::fcntl(sLock_.Get(), F_SETLK, &sFl) != 0) {
+    Abandon();
     return -1;
   }
-  // A device or pipe cannot be replaced; it is written directly.
-  if (!S_ISREG(sSt.st_mode)) return WriteBlock(sLock.Get(), ePack, pBlock, nLen, iFlags);
-
-  std::string cTmp;
-  UniqueFd sTmp = MakeTemp(cTarget, cTmp);
-  if (sTmp.Get() < 0) {
-    if (bCreated) UnlinkKeepErrno(cTarget);
+  if (!S_ISREG(sSt.st_mode)) return 0;  // written directly
+  sTmp_ = MakeTemp(cTarget_, cTmp_);
+  if (sTmp_.Get() < 0) {
+    cTmp_.clear();
+    Abandon();
     return -1;
   }
-  int iRc = ::fchmod(sTmp.Get(), sSt.st_mode & 07777);
-  if (iRc == 0) iRc = WriteBlock(sTmp.Get(), ePack, pBlock, nLen, iFlags);
-  if (iRc == 0) iRc = ::fsync(sTmp.Get());
-  if (iRc == 0) iRc = sTmp.Reset();
-  if (iRc == 0) iRc = ::rename(cTmp.c_str(), cTarget.c_str());
-  if (iRc != 0) {
-    UnlinkKeepErrno(cTmp);
-    if (bCreated) UnlinkKeepErrno(cTarget);
+  if (::fchmod(sTmp_.Get(), sSt.st_mode & 07777) != 0) {
+    Abandon();
     return -1;
   }
   return 0;
+}
+
+int SafeFile::Fd() const {
+  if (pStream_) return ::fileno(pStream_.get());
+  return cTmp_.empty() ? sLock_.Get() : sTmp_.Get();
+}
+
+std::FILE* SafeFile::Stream() {
+  if (pStream_ || !bOpen_) {
+    if (!bOpen_) errno = EBADF;
+    return pStream_.get();
+  }
+  UniqueFd& sFd = cTmp_.empty() ? sLock_ : sTmp_;
+  pStream_.reset(::fdopen(sFd.Get(), "w"));
+  if (pStream_) (void)sFd.Release();  // the stream closes it now
+  return pStream_.get();
+}
+
+int SafeFile::Commit(int iFlags) {
+  TraceScope sTr("files(SafeFile::Commit)", iFlags);
+  if (!bOpen_) {
+    errno = EBADF;
+    return -1;
+  }
+  const bool bAside = !cTmp_.empty();
+  int iRc = 0;
+  if (pStream_) {
+    std::FILE* p = pStream_.release();
+    if (std::fflush(p) != 0 || std::ferror(p) != 0) iRc = -1;
+    if (iRc == 0 && bAside) iRc = ::fsync(::fileno(p));
+    const int iErrno = errno;
+    const bool bClosed = std::fclose(p) == 0;
+    if (iRc != 0)
+      errno = iErrno;  // the first failure is the one to report
+    else if (!bClosed)
+      iRc = -1;
+  } else if (bAside) {
+    iRc = ::fsync(sTmp_.Get());
+    if (iRc == 0) iRc = sTmp_.Reset();
+  }
+  if (iRc == 0 && bAside) iRc = ::rename(cTmp_.c_str(), cTarget_.c_str());
+  if (iRc == 0 && !bAside) iRc = sLock_.Reset();
+  if (iRc != 0) {
+    Abandon();
+    return -1;
+  }
+  cTmp_.clear();
+  bCreated_ = false;
+  Abandon();  // only the lock is left to release
+  return 0;
+}
+
+int umem2txt(std::string_view cText, const char* cPath, int iFlags) {
+  TraceScope sTr("files(umem2txt)", iFlags);
+  if (cPath == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  SafeFile sOut;
+  if (sOut.Open(cPath, iFlags) != 0) return -1;
+  if (WriteBlock(sOut.Fd(), TxtPackOf(cPath), TxtBody(cText), iFlags) != 0) return -1;
+  return sOut.Commit(iFlags);
 }
 
 const char* ufgetln(std::string& cBuf, std::FILE* pStream, int iFlags) {

@@ -1,6 +1,7 @@
 // The program's text files and file names: a whole file loaded into memory
 // as lines and written back (through gzip, zip or compress when the name ends
-// in .gz, .zip or .Z), names expanded, built and split, two names compared,
+// in .gz, .zip or .Z), the one writer that replaces a file only when the new
+// contents are complete, names expanded, built and split, two names compared,
 // files moved across file systems, and keyword values picked out of texts.
 // Everything reports through its result and errno; callers print the message.
 #pragma once
@@ -8,10 +9,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/spawn.h"
 
 namespace hv {
 
@@ -25,33 +29,133 @@ struct FileClose {
 using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 
 // A loaded text: every line followed by a zero byte, the last one followed by
-// the end mark 0xFF. An empty file is the end mark alone. The block is freed
-// by its owner; it comes from the C allocator so that large blocks can be
-// placed on huge pages.
+// the end mark 0xFF. An empty file is the end mark alone. A line may itself
+// hold and begin with 0xFF (a Latin-1 small y with diaeresis, a UTF-16
+// byte-order mark), so the text's end is known by its size, never by the mark.
+// The block comes from the C allocator so that large blocks can be placed on
+// huge pages.
 struct TxtFree {
   void operator()(char* p) const { std::free(p); }
 };
 using TxtBlock = std::unique_ptr<char[], TxtFree>;
 inline constexpr unsigned char kTxtEnd = 0xFF;
 
+struct STXT {
+  TxtBlock pBlock;        // empty when loading failed
+  std::size_t nSize = 0;  // bytes of the block, the end mark included
+  explicit operator bool() const { return pBlock != nullptr; }
+  std::string_view View() const { return {pBlock.get(), pBlock ? nSize : 0}; }
+};
+
+// One line of a loaded text, without its zero byte; lines count from 1.
+struct STXTLINE {
+  std::string_view cText;
+  int iLine = 0;
+};
+
+// The lines of a loaded text, for range-for. The text is the block with or
+// without its end mark (a 0xFF that follows the last zero byte, or stands
+// alone); a last line without its zero byte still counts.
+class TxtLines {
+ public:
+  explicit TxtLines(std::string_view cText);
+
+  class Iter {
+   public:
+    using value_type = STXTLINE;
+    using difference_type = std::ptrdiff_t;
+    Iter() = default;
+    explicit Iter(std::string_view cRest) : cRest_(cRest) { Next(); }
+    const STXTLINE& operator*() const { return sLine_; }
+    const STXTLINE* operator->() const { return &sLine_; }
+    Iter& operator++() {
+      Next();
+      return *this;
+    }
+    void operator++(int) { Next(); }
+    bool operator==(std::default_sentinel_t) const { return bEnd_; }
+
+   private:
+    void Next() {
+      if (cRest_.empty()) {
+        bEnd_ = true;
+        return;
+      }
+      const std::size_t i = cRest_.find('\0');
+      sLine_.cText = cRest_.substr(0, i);
+      cRest_.remove_prefix(i == std::string_view::npos ? cRest_.size() : i + 1);
+      ++sLine_.iLine;
+    }
+    std::string_view cRest_;
+    STXTLINE sLine_;
+    bool bEnd_ = false;
+  };
+
+  Iter begin() const { return Iter(cLines_); }
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  std::string_view cLines_;
+};
+
 // Compression chosen by the name's last extension.
 enum class TxtPack { kPlain, kGzip, kZip, kCompress };
 TxtPack TxtPackOf(std::string_view cPath);
 
-// Loads a file; line feed, carriage return and 0x1A each end a line. Empty
-// with errno on failure: EISDIR for anything but a regular file, ENOMEM, EIO
-// for a short read or a decompressor that failed, ENOENT for a missing file
-// or decompressor, or another error of open. nullptr: EFAULT.
-[[nodiscard]] TxtBlock utxt2mem(const char* cPath, int iFlags = 0);
+// Loads a file; line feed, carriage return and 0x1A each end a line. A zip
+// archive's text is its first member. Empty with errno on failure: EISDIR for
+// anything but a regular file, ENOMEM, EIO for a short read or a decompressor
+// that failed, ENOENT for a missing file or decompressor, or another error of
+// open. nullptr: EFAULT.
+[[nodiscard]] STXT utxt2mem(const char* cPath, int iFlags = 0);
 // Number of bytes of a loaded text, the end mark included.
-std::size_t utxtsize(const char* pBlock);
+inline std::size_t utxtsize(const STXT& sText) { return sText.nSize; }
 
-// Writes a loaded text, each line followed by a newline, compressed by the
-// name. The file is written aside and renamed over the old one when complete,
-// so a failure leaves the old contents in place. Takes a write lock on the
-// file without waiting (EAGAIN or EACCES when another process holds one).
-// 0, or -1 with errno (EISDIR for a directory).
-[[nodiscard]] int umem2txt(const char* pBlock, const char* cPath, int iFlags = 0);
+// A file written aside and put in place whole. Open locks the target (without
+// waiting: EAGAIN or EACCES when another process holds a lock), creating it
+// empty (0644) when it does not exist, and makes a temporary file next to it
+// with the target's permissions; the caller writes through Fd() or Stream(),
+// and Commit flushes, syncs and closes the temporary file (every step
+// checked) and renames it over the target. Dropped without a successful
+// Commit, the temporary file is removed, a target that Open created is
+// removed again, and an old target is left as it was. A symbolic link is
+// followed, so the file it points at is replaced; a device or pipe cannot be
+// replaced and is written directly. Open and Commit: 0, or -1 with errno
+// (EISDIR for a directory).
+class SafeFile {
+ public:
+  SafeFile() = default;
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+  ~SafeFile();  // keeps errno
+
+  [[nodiscard]] int Open(const char* cPath, int iFlags = 0);
+  bool IsOpen() const { return bOpen_; }
+  // The descriptor to write to; -1 when not open.
+  int Fd() const;
+  // A C stream on the same file, made on first use; nullptr with errno when
+  // it cannot be made.
+  std::FILE* Stream();
+  [[nodiscard]] int Commit(int iFlags = 0);
+
+ private:
+  void Abandon();
+
+  std::string cTarget_;
+  std::string cTmp_;  // empty when the target is written directly
+  UniqueFd sLock_;    // the target, locked
+  UniqueFd sTmp_;
+  FilePtr pStream_;
+  bool bCreated_ = false;
+  bool bOpen_ = false;
+};
+
+// Writes a loaded text (the block with or without its end mark, as for
+// TxtLines), each line followed by a newline, compressed by the name,
+// through a SafeFile. 0, or -1 with errno.
+[[nodiscard]] int umem2txt(std::string_view cText, const char* cPath, int iFlags = 0);
+// A bare block pointer would be read only up to its first zero byte.
+int umem2txt(const char* pBlock, const char* cPath, int iFlags = 0) = delete;
 
 // Reads one line of any length into cBuf without its line end ("\n" or
 // "\r\n"). Returns cBuf's text, or nullptr at end of input or on a read error.

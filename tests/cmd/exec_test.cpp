@@ -246,6 +246,20 @@ TEST_F(Exec, ContinuationAndReplacement) {
   EXPECT_EQ(Lines{"end"}, lNoted);
 }
 
+// A line may begin with the byte 0xFF (a Latin-1 "\xFF" or a UTF-16 byte-order
+// mark); it is a line like any other, not the end of the script.
+TEST_F(Exec, LinesBeginningWithByteFFRun) {
+  const std::string cScript = Write("ff",
+                                    "NOTE 1\n"
+                                    "\xFF\xFE\n"
+                                    "\xFFNOTE\n"
+                                    "NOTE 2 \xFF\n"
+                                    "NOTE 3\n");
+  EXPECT_EQ(0, Run("EXEC " + Q(cScript)));
+  EXPECT_EQ((Lines{"1", "2 \xFF", "3"}), lNoted);
+  EXPECT_NE(std::string::npos, cErr.find("command not found")) << cErr;
+}
+
 TEST_F(Exec, CommentsAndEmptyScripts) {
   const std::string cScript = Write("k",
                                     "* protocol comment\n"

@@ -8,6 +8,10 @@ tree NAME.files/ (checked only when it exists). NAME.setup/, when present, is
 copied into the directory first. In expected text, {{any}} matches any run of
 characters within one line (dates, times, user, host); in expected file names
 it matches any part of the name. HV_UPDATE_GOLDEN=1 rewrites the expectations.
+
+TMPDIR is a second fresh directory of the case's own; hv keeps its protocol
+there while it runs, and anything left in it after hv ends is a leaked
+temporary file, which fails the case. HV_KEEP_E2E=1 keeps both directories.
 """
 import os
 import re
@@ -53,12 +57,14 @@ def main():
     base = case[:-3]
     update = os.environ.get("HV_UPDATE_GOLDEN") == "1"
     work = tempfile.mkdtemp(prefix="hv-e2e-")
+    tmp = tempfile.mkdtemp(prefix="hv-e2e-tmp-")
     try:
         if os.path.isdir(base + ".setup"):
             shutil.copytree(base + ".setup", work, dirs_exist_ok=True)
         before = set(listing(work))
         env = {k: v for k, v in os.environ.items() if not k.startswith("HV_UPDATE")}
         env["HOME"] = work
+        env["TMPDIR"] = tmp
         env["LC_ALL"] = "C"
         env["TZ"] = "UTC"
         env.setdefault("SHELL", "/bin/sh")
@@ -68,6 +74,7 @@ def main():
         out = r.stdout.decode("utf-8", "replace")
         err = r.stderr.decode("utf-8", "replace")
         written = {k: v for k, v in listing(work).items() if k not in before}
+        leaked = sorted(listing(tmp))
 
         if update:
             # The build stamp of the banner changes with every build.
@@ -85,6 +92,8 @@ def main():
             return 0
 
         failures = []
+        if leaked:
+            failures.append("temporary files left in TMPDIR %s: %s" % (tmp, ", ".join(leaked)))
         for ext, got in ((".out", out), (".err", err)):
             want = read(base + ext) if os.path.exists(base + ext) else ""
             why = match_text(want, got)
@@ -107,7 +116,7 @@ def main():
             for extra in sorted(unmatched):
                 failures.append("unexpected file %s" % extra)
         if failures:
-            print("FAIL %s (work dir %s)" % (case, work))
+            print("FAIL %s (work dir %s, TMPDIR %s)" % (case, work, tmp))
             for f in failures:
                 print("  " + f)
             print("--- stdout ---\n" + out + "--- stderr ---\n" + err)
@@ -116,6 +125,7 @@ def main():
     finally:
         if not os.environ.get("HV_KEEP_E2E"):
             shutil.rmtree(work, ignore_errors=True)
+            shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

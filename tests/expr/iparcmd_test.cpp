@@ -4,6 +4,8 @@
 #include "expr/iparcmd.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -62,7 +64,7 @@ class IparCmd : public test::CmdLineRuntime {
   int Read(const char* cName, const std::string& cFile, int iFlags = 0) {
     const std::string cText = Loaded(cFile);
     test::FdCapture sOut(1), sErr(2);
-    int iRc = _iparrd(cName, cText.data(), iFlags);
+    int iRc = _iparrd(cName, cText, iFlags);
     cOut = sOut.Text();
     cErr = sErr.Text();
     return iRc;
@@ -319,6 +321,41 @@ TEST_F(IparCmd, SaveReadAndShowFiles) {
   EXPECT_EQ("<SYS> iparcmd: No such file or directory\n", cErr);
   EXPECT_EQ("x.ipar", IparFileName("", "", "", "X", "X"));
   EXPECT_EQ("u:d/m.ipar", IparFileName("u", "d/", "m", "X", "X"));
+}
+
+// A line of another entry that begins with the byte 0xFF is data, not the end
+// of the file: the entries after it are still found.
+TEST_F(IparCmd, ReadsPastLinesBeginningWithByteFF) {
+  Run("IPARDCL X(2) /TYPE(long) /INITIALIZE(0 0)");
+  std::ofstream(cDir + "/x.ipar") << "T\n\xFF\xFE\n'\xFF'\nX(2)\n5 6\n";
+  Run("IPAR X /READ /PDS(" + cDir + ")");
+  EXPECT_EQ("", cOut + cErr);
+  Run("IPAR X /LIST");
+  EXPECT_EQ("X(1..2) long \n5 6 \n", cOut);
+}
+
+// A save that cannot be completed (here: the file size limit) reports the
+// error and leaves the old file as it was, with no temporary file behind.
+TEST_F(IparCmd, FailedSaveKeepsOldFile) {
+  Run("IPARDCL X(20000) /TYPE(double)");
+  const std::string cOld = "X(20000)\n* old\n1 2 3\n";
+  std::ofstream(cDir + "/x.ipar") << cOld;
+  struct sigaction sIgn {};
+  struct sigaction sOldSig {};
+  sIgn.sa_handler = SIG_IGN;
+  ASSERT_EQ(0, ::sigaction(SIGXFSZ, &sIgn, &sOldSig));
+  struct rlimit sLim, sOldLim;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &sOldLim));
+  sLim = sOldLim;
+  sLim.rlim_cur = 8192;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &sLim));
+  Run("IPAR X /SAVE /PDS(" + cDir + ")");
+  ::setrlimit(RLIMIT_FSIZE, &sOldLim);
+  ::sigaction(SIGXFSZ, &sOldSig, nullptr);
+  EXPECT_EQ("<SYS> ipar(_iparwr): File too large\n<SYS> iparcmd: File too large\n", cErr);
+  EXPECT_EQ(cOld, ReadFile(cDir + "/x.ipar"));
+  for (const auto& e : fs::directory_iterator(cDir))
+    EXPECT_FALSE(e.path().filename().string().starts_with("x.ipar.")) << e.path();
 }
 
 TEST_F(IparCmd, Delete) {

@@ -41,14 +41,14 @@ inline int IparFileEntry(const std::string& cDir, const uint8_t* pData, std::siz
   if (pFile == nullptr) return 1;
   const bool bOk = std::fwrite(pData, 1, nSize, pFile) == nSize;
   if (std::fclose(pFile) != 0 || !bOk) return 1;
-  TxtBlock pText = utxt2mem(cPath.c_str());
-  if (!pText) return 1;
+  STXT sText = utxt2mem(cPath.c_str());
+  if (!sText) return 1;
   int iRc = 0;
   for (const char* c : {"X", "B", "S", "L", "F", "T", "NONE"}) {
-    const int i = _iparrd(c, pText.get(), 0);
+    const int i = _iparrd(c, sText.View(), 0);
     if (iRc == 0 && i != 0) iRc = i;
   }
-  (void)_iparrd("X", pText.get(), kIparRdList);
+  (void)_iparrd("X", sText.View(), kIparRdList);
   ResetSession();
   return iRc;
 }

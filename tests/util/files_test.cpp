@@ -58,7 +58,7 @@ class FilesTest : public ::testing::Test {
   std::string cDir;
 };
 
-std::string Bytes(const TxtBlock& p) { return std::string(p.get(), utxtsize(p.get())); }
+std::string Bytes(const STXT& p) { return std::string(p.pBlock.get(), utxtsize(p)); }
 
 // Sets an environment variable for one scope.
 class EnvScope {
@@ -94,7 +94,7 @@ TEST_F(FilesTest, LoadsLines) {
   };
   for (const Case& c : cCases) {
     Write(Path("t.txt"), c.cFile);
-    TxtBlock p = utxt2mem(Path("t.txt").c_str());
+    STXT p = utxt2mem(Path("t.txt").c_str());
     ASSERT_TRUE(p) << std::strerror(errno);
     EXPECT_EQ(c.cBlock, Bytes(p)) << '"' << c.cFile << '"';
   }
@@ -108,12 +108,12 @@ TEST_F(FilesTest, LoadErrors) {
   std::string cLong;
   for (int i = 0; i < 2000; ++i) cLong += std::to_string(i * 7919) + "\n";
   Write(Path("long.txt"), cLong);
-  TxtBlock pLong = utxt2mem(Path("long.txt").c_str());
+  STXT pLong = utxt2mem(Path("long.txt").c_str());
   ASSERT_TRUE(pLong);
   // A truncated .Z cannot be told from a short one: the format has no length
   // or check sum, so only gzip and zip can fail here.
   for (const char* c : {"cut.gz", "cut.zip"}) {
-    ASSERT_EQ(0, umem2txt(pLong.get(), Path(c).c_str()));
+    ASSERT_EQ(0, umem2txt(pLong.View(), Path(c).c_str()));
     fs::resize_file(Path(c), fs::file_size(Path(c)) / 2);  // a truncated download
   }
   struct Case {
@@ -142,7 +142,7 @@ TEST_F(FilesTest, LoadErrors) {
 TEST_F(FilesTest, CompressedRoundTrips) {
   const std::string cText("first line\n\nthird \xE4 line\n", 25);
   Write(Path("src.txt"), cText);
-  TxtBlock pSrc = utxt2mem(Path("src.txt").c_str());
+  STXT pSrc = utxt2mem(Path("src.txt").c_str());
   ASSERT_TRUE(pSrc);
   struct Case {
     std::string cName, cMagic;
@@ -162,15 +162,15 @@ TEST_F(FilesTest, CompressedRoundTrips) {
     if (c.cName[0] == '-') {
       ASSERT_EQ(0, ::chdir(cDir.c_str()));
     }
-    ASSERT_EQ(0, umem2txt(pSrc.get(), cPath.c_str())) << c.cName << ": " << std::strerror(errno);
+    ASSERT_EQ(0, umem2txt(pSrc.View(), cPath.c_str())) << c.cName << ": " << std::strerror(errno);
     EXPECT_EQ(c.cMagic, Read(Path(c.cName)).substr(0, c.cMagic.size())) << c.cName;
-    TxtBlock p = utxt2mem(cPath.c_str());
+    STXT p = utxt2mem(cPath.c_str());
     ASSERT_TRUE(p) << c.cName << ": " << std::strerror(errno);
     EXPECT_EQ(Bytes(pSrc), Bytes(p)) << c.cName;
   }
   // A decoy that the pattern "a[1].zip" would match must not be what is read.
   Write(Path("a1.zip"), "decoy");
-  TxtBlock p = utxt2mem(Path("a[1].zip").c_str());
+  STXT p = utxt2mem(Path("a[1].zip").c_str());
   ASSERT_TRUE(p);
   EXPECT_EQ(Bytes(pSrc), Bytes(p));
   ASSERT_EQ(0, ::chdir("/"));
@@ -183,10 +183,114 @@ TEST_F(FilesTest, CompressedRoundTrips) {
   EXPECT_EQ(fs::perms(0644 & ~iMask), fs::status(Path("-n.gz")).permissions() & fs::perms::all);
 }
 
+// A zip archive's text is its first member alone, also when the member's name
+// is a pattern that would match the others, or looks like an option.
+TEST_F(FilesTest, ZipReadsFirstMemberOnly) {
+  ASSERT_EQ(0, ::chdir(cDir.c_str()));
+  struct Case {
+    std::vector<std::string> cMembers;  // the first one is read
+  };
+  const Case cCases[] = {
+      {{"one.txt", "two.txt", "three.txt"}},
+      {{"a[1]*?.txt", "a1x.txt", "a[1]b.txt"}},
+      {{"-d", "-x", "b"}},
+      {{"sub/", "sub/in.txt", "z.txt"}},  // a directory entry holds no text
+  };
+  int iCase = 0;
+  for (const Case& c : cCases) {
+    const std::string cZip = "m" + std::to_string(++iCase) + ".zip";
+    std::vector<std::string> cArgv{"zip", "-q", cZip, "--"};
+    for (const std::string& cMember : c.cMembers) {
+      if (cMember.back() == '/') {
+        fs::create_directory(cMember);
+      } else {
+        Write(cMember, "text of " + cMember + "\n");
+      }
+      cArgv.push_back(cMember);
+    }
+    ChildProc sZip;
+    ASSERT_EQ(0, sZip.Start(cArgv, -1, -1, -1));
+    ASSERT_EQ(0, sZip.Wait()) << cZip;
+    const std::string& cFirst = c.cMembers[c.cMembers[0].back() == '/' ? 1 : 0];
+    STXT p = utxt2mem(Path(cZip).c_str());
+    ASSERT_TRUE(p) << cZip << ": " << std::strerror(errno);
+    EXPECT_EQ("text of " + cFirst + std::string("\0\xFF", 2), Bytes(p)) << cZip;
+  }
+  ASSERT_EQ(0, ::chdir("/"));
+}
+
+// Lines may hold and begin with the byte 0xFF; the text keeps its size, so
+// loading and writing back gives the same bytes.
+TEST_F(FilesTest, ByteFFRoundTrips) {
+  const std::string cText = "\xFF\xFE\na\n\xFF\n\n\xFF\xFF\nend \xFF\n";
+  Write(Path("ff.txt"), cText);
+  STXT p = utxt2mem(Path("ff.txt").c_str());
+  ASSERT_TRUE(p);
+  constexpr char cBlock[] = "\xFF\xFE\0a\0\xFF\0\0\xFF\xFF\0end \xFF\0\xFF";
+  EXPECT_EQ(std::string(cBlock, sizeof cBlock - 1), Bytes(p));
+  for (const char* c : {"back.txt", "back.gz"}) {
+    ASSERT_EQ(0, umem2txt(p.View(), Path(c).c_str())) << c;
+    STXT pBack = utxt2mem(Path(c).c_str());
+    ASSERT_TRUE(pBack) << c;
+    EXPECT_EQ(Bytes(p), Bytes(pBack)) << c;
+  }
+  EXPECT_EQ(cText, Read(Path("back.txt")));
+}
+
+TEST(Files, TxtLinesWalksByLength) {
+  struct Case {
+    std::string cText;
+    std::vector<std::string> cLines;
+  };
+  const Case cCases[] = {
+      {"\xFF", {}},
+      {"", {}},
+      {std::string("\0\xFF", 2), {""}},
+      {std::string("a\0\xFF\0\xFF", 5), {"a", "\xFF"}},  // a line that is 0xFF alone
+      {std::string("\xFF\xFE\0\0b\0\xFF", 7), {"\xFF\xFE", "", "b"}},
+      {std::string("a\0b\0", 4), {"a", "b"}},  // without the end mark
+      {std::string("a\0b", 3), {"a", "b"}},    // a last line without its zero
+  };
+  for (const Case& c : cCases) {
+    std::vector<std::string> cGot;
+    int iWant = 0;
+    for (const auto& [cLine, iLine] : TxtLines(c.cText)) {
+      EXPECT_EQ(++iWant, iLine);
+      cGot.emplace_back(cLine);
+    }
+    EXPECT_EQ(c.cLines, cGot) << testing::PrintToString(c.cText);
+  }
+}
+
+// Dropped before Commit, a SafeFile leaves the old file as it was and no
+// temporary file; a target it created for its lock is gone again.
+TEST_F(FilesTest, SafeFileCommitsWholeOrNothing) {
+  Write(Path("old.txt"), "old\n");
+  {
+    SafeFile sOut;
+    ASSERT_EQ(0, sOut.Open(Path("old.txt").c_str()));
+    ASSERT_NE(nullptr, sOut.Stream());
+    std::fputs("half", sOut.Stream());
+    SafeFile sNew;
+    ASSERT_EQ(0, sNew.Open(Path("new.txt").c_str()));
+    EXPECT_TRUE(fs::exists(Path("new.txt")));
+  }
+  EXPECT_EQ("old\n", Read(Path("old.txt")));
+  EXPECT_EQ(std::vector<std::string>{"old.txt"}, Entries());
+  SafeFile sOut;
+  ASSERT_EQ(0, sOut.Open(Path("old.txt").c_str()));
+  std::fputs("new\n", sOut.Stream());
+  EXPECT_EQ("old\n", Read(Path("old.txt")));
+  ASSERT_EQ(0, sOut.Commit());
+  EXPECT_FALSE(sOut.IsOpen());
+  EXPECT_EQ("new\n", Read(Path("old.txt")));
+  EXPECT_EQ(std::vector<std::string>{"old.txt"}, Entries());
+}
+
 TEST_F(FilesTest, MissingCompressor) {
   Write(Path("src.txt"), "kept\n");
-  TxtBlock pSrc = utxt2mem(Path("src.txt").c_str());
-  ASSERT_EQ(0, umem2txt(pSrc.get(), Path("d.gz").c_str()));
+  STXT pSrc = utxt2mem(Path("src.txt").c_str());
+  ASSERT_EQ(0, umem2txt(pSrc.View(), Path("d.gz").c_str()));
   Write(Path("old.gz"), "old contents");
   {
     EnvScope sPath("PATH", cDir.c_str());
@@ -194,9 +298,9 @@ TEST_F(FilesTest, MissingCompressor) {
     EXPECT_FALSE(utxt2mem(Path("d.gz").c_str()));
     EXPECT_EQ(ENOENT, errno);
     errno = 0;
-    EXPECT_EQ(-1, umem2txt(pSrc.get(), Path("old.gz").c_str()));
+    EXPECT_EQ(-1, umem2txt(pSrc.View(), Path("old.gz").c_str()));
     EXPECT_EQ(ENOENT, errno);
-    EXPECT_EQ(-1, umem2txt(pSrc.get(), Path("new.Z").c_str()));
+    EXPECT_EQ(-1, umem2txt(pSrc.View(), Path("new.Z").c_str()));
   }
   EXPECT_EQ("old contents", Read(Path("old.gz")));
   EXPECT_EQ((std::vector<std::string>{"d.gz", "old.gz", "src.txt"}), Entries());
@@ -207,7 +311,7 @@ TEST_F(FilesTest, FailedWriteKeepsOldContents) {
   std::string cBig;
   for (int i = 0; i < 20000; ++i) cBig += "line " + std::to_string(i) + "\n";
   Write(Path("big.txt"), cBig);
-  TxtBlock pBig = utxt2mem(Path("big.txt").c_str());
+  STXT pBig = utxt2mem(Path("big.txt").c_str());
   ASSERT_TRUE(pBig);
   for (const char* cName : {"out.txt", "out.gz"}) {
     Write(Path(cName), "previous\n");
@@ -220,7 +324,7 @@ TEST_F(FilesTest, FailedWriteKeepsOldContents) {
     sLim = sOldLim;
     sLim.rlim_cur = 1000;
     ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &sLim));
-    const int iRc = umem2txt(pBig.get(), Path(cName).c_str());
+    const int iRc = umem2txt(pBig.View(), Path(cName).c_str());
     ::setrlimit(RLIMIT_FSIZE, &sOldLim);
     ::sigaction(SIGXFSZ, &sOld, nullptr);
     EXPECT_EQ(-1, iRc) << cName;
@@ -231,7 +335,7 @@ TEST_F(FilesTest, FailedWriteKeepsOldContents) {
   Write(Path("d/x"), "");
   fs::create_directory(Path("d"));
   errno = 0;
-  EXPECT_EQ(-1, umem2txt(pBig.get(), Path("d").c_str()));
+  EXPECT_EQ(-1, umem2txt(pBig.View(), Path("d").c_str()));
   EXPECT_EQ(EISDIR, errno);
 }
 
@@ -239,7 +343,7 @@ TEST_F(FilesTest, WriteThroughLinkAndLock) {
   Write(Path("real.txt"), "old\n");
   fs::create_symlink(Path("real.txt"), Path("link.txt"));
   const std::string cBlock("new\0\xFF", 5);
-  ASSERT_EQ(0, umem2txt(cBlock.data(), Path("link.txt").c_str()));
+  ASSERT_EQ(0, umem2txt(cBlock, Path("link.txt").c_str()));
   EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
   EXPECT_EQ("new\n", Read(Path("real.txt")));
 
@@ -263,13 +367,14 @@ TEST_F(FilesTest, WriteThroughLinkAndLock) {
   ASSERT_EQ(1, ::read(iUp[0], &c, 1));
   ASSERT_EQ('y', c);
   errno = 0;
-  EXPECT_EQ(-1, umem2txt("other\0\xFF", Path("real.txt").c_str()));
+  const std::string cOther("other\0\xFF", 7);
+  EXPECT_EQ(-1, umem2txt(cOther, Path("real.txt").c_str()));
   EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << std::strerror(errno);
   EXPECT_EQ("new\n", Read(Path("real.txt")));
   (void)!::write(iDown[1], &c, 1);
   ::waitpid(iPid, nullptr, 0);
   for (int iFd : {iUp[0], iUp[1], iDown[0], iDown[1]}) ::close(iFd);
-  EXPECT_EQ(0, umem2txt("other\0\xFF", Path("real.txt").c_str()));
+  EXPECT_EQ(0, umem2txt(cOther, Path("real.txt").c_str()));
   EXPECT_EQ("other\n", Read(Path("real.txt")));
 }
 
