@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -77,8 +79,11 @@ std::optional<std::string> _cmdget(std::string_view cPrompt) {
   return cLine;
 }
 
-int _cmddec(const char* cLine, int iFlags) {
-  TraceScope sTr("cmddec", iFlags);
+namespace {
+
+// Decodes and runs one line; bEntered tells whether the line has gone to the
+// protocol as a command entry.
+int DecodeLine(const char* cLine, int iFlags, bool& bEntered) {
   const int iSub = iFlags & kFlgTrace;
   const bool bQuiet = (iFlags & kCmdDecQuiet) != 0;
   SCMDERR sErr;
@@ -205,7 +210,10 @@ int _cmddec(const char* cLine, int iFlags) {
   }
   if (nPos < pCmd->nreqpar) return FailHere(kCmdErrTooFewReq);
 
-  if (!bHidden && !bQuiet) _prtcl(cCmdLine, kPrtFile | kPrtNoPrefix);
+  if (!bHidden && !bQuiet) {
+    _prtcl(cCmdLine, kPrtFile | kPrtNoPrefix);
+    bEntered = true;
+  }
 
   // The handler works on a private copy; its changes do not reach the defaults.
   std::list<SCMDITEM> lCopy;
@@ -235,6 +243,31 @@ int _cmddec(const char* cLine, int iFlags) {
   if (_cmditemValue2Default(pCmd, iSub) != 0) return FailHere(kCmdErrValue2Default);
   if (!bHidden) CmdTakeTime();
   return iRc;
+}
+
+}  // namespace
+
+int _cmddec(const char* cLine, int iFlags) {
+  TraceScope sTr("cmddec", iFlags);
+  bool bEntered = false;
+  try {
+    return DecodeLine(cLine, iFlags, bEntered);
+  } catch (const std::bad_alloc&) {
+    // Out of memory while decoding or in the handler: a system error of this
+    // command. What the command had built is gone with the unwinding, and
+    // handlers swap in their results only when whole, so the session goes
+    // on unchanged.
+    if (!bEntered && (iFlags & kCmdDecQuiet) == 0 && cLine != nullptr) {
+      std::string_view c(cLine);
+      while (!c.empty() && IsBlank(c.front())) c.remove_prefix(1);
+      _prtcl(c, kPrtFile);
+    }
+    errno = ENOMEM;
+    SCMDERR sErr;
+    sErr.msg = "cmddec";
+    _cmdError(&sErr, 0);
+    return CmdErr(kCmdErrSystem);
+  }
 }
 
 }  // namespace hv

@@ -7,15 +7,18 @@
 // before the next prompt.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "cmd/cmd.h"
 #include "cmd/message.h"
 #include "graphics/graphics.h"
+#include "shell/hverrmsg.h"
 #include "util/trace.h"
 
 namespace {
@@ -73,6 +76,12 @@ int main() {
     // pParMode, pParScale (HVPInit).
     CmdPollInterrupt();
   } catch (const Interrupted&) {
+    (void)_cmdterm(nullptr, 0);
+    return iExit;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    HVerrmsg("hv", -1);
+    ShutdownSubsystems();
     (void)_cmdterm(nullptr, 0);
     return iExit;
   }
