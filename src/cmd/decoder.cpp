@@ -24,6 +24,7 @@
 namespace hv {
 
 volatile std::sig_atomic_t iCmdBreak = 0;
+volatile std::sig_atomic_t iCmdTerm = 0;
 
 namespace {
 
@@ -49,6 +50,12 @@ void CmdTakeTime() {
 void CmdSetTerminateHook(CmdTerminateHook pHook) { pTerminate = pHook; }
 
 void CmdPollInterrupt() {
+  if (iCmdTerm != 0) {
+    // Like the end of input: the protocol is kept only when the user asked.
+    if (pTerminate != nullptr) pTerminate();
+    (void)_cmdterm(nullptr, 0);
+    std::exit(128 + iCmdTerm);
+  }
   if (iCmdBreak == 0) return;
   iCmdBreak = 0;
   std::fflush(stdout);

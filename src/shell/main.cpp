@@ -4,7 +4,9 @@
 // SIGINT only sets a flag. The decoder and long-running code poll it and ask
 // whether to end the session; "no" throws hv::Interrupted, which unwinds the
 // running command (its resources are freed on the way) and lands here,
-// before the next prompt.
+// before the next prompt. SIGTERM and SIGHUP also only set a flag; the
+// session then ends like at the end of input, with 128 + the signal.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,12 +27,33 @@ namespace {
 
 extern "C" void HVbreak(int) { hv::iCmdBreak = 1; }
 
+extern "C" void HVterm(int iSig) { hv::iCmdTerm = iSig; }
+
 void InstallBreak() {
   struct sigaction sAct {};
   sAct.sa_handler = HVbreak;
   sigemptyset(&sAct.sa_mask);
   sAct.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sAct, nullptr);
+  // No SA_RESTART: a read waiting for the user returns EINTR and sees the
+  // flag; elsewhere the next poll does.
+  sAct.sa_handler = HVterm;
+  sAct.sa_flags = 0;
+  ::sigaction(SIGTERM, &sAct, nullptr);
+  ::sigaction(SIGHUP, &sAct, nullptr);
+}
+
+// Descriptors 0-2 closed at start would be taken by the next files opened,
+// the protocol first, and prompts and messages would land there.
+void OpenStandardDescriptors() {
+  for (int iFd = 0; iFd <= 2; ++iFd) {
+    if (::fcntl(iFd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int iNull = ::open("/dev/null", iFd == 0 ? O_RDONLY : O_WRONLY);
+    if (iNull >= 0 && iNull != iFd) {
+      ::dup2(iNull, iFd);
+      ::close(iNull);
+    }
+  }
 }
 
 // Everything after the command runtime, in reverse order of start-up.
@@ -42,17 +65,19 @@ void ShutdownSubsystems() {
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
 
-// The user ended the session at an interrupt: shut down, exit code 1.
+// The user ended the session at an interrupt (exit code 1), or a signal
+// ended it (128 + the signal).
 [[noreturn]] void TerminateAtBreak() {
   ShutdownSubsystems();
   (void)hv::_cmdterm(nullptr, 0);
-  std::exit(1);
+  std::exit(hv::iCmdTerm != 0 ? 128 + hv::iCmdTerm : 1);
 }
 
 }  // namespace
 
 int main() {
   using namespace hv;
+  OpenStandardDescriptors();
   int iExit = 1;
 
   // Session record defaults (sHV: HVInit).
@@ -105,7 +130,8 @@ int main() {
       sCMD.iExecDepth = 0;
     }
   }
-  iExit = 0;
+  // End of input, or a signal that stopped the read.
+  iExit = iCmdTerm != 0 ? 128 + iCmdTerm : 0;
 
   ShutdownSubsystems();
   (void)_cmdterm(nullptr, 0);
