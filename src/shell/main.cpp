@@ -23,6 +23,11 @@
 #include "shell/hverrmsg.h"
 #include "util/trace.h"
 
+// The build stamp of the banner; the build passes it in.
+#ifndef HV_BUILD_STAMP
+#define HV_BUILD_STAMP "local build"
+#endif
+
 namespace {
 
 extern "C" void HVbreak(int) { hv::iCmdBreak = 1; }
@@ -112,7 +117,7 @@ int main() {
   }
   CmdSetTerminateHook(TerminateAtBreak);
 
-  _prtcl("--- This is hv, Version 4604m(compiled " __DATE__ " " __TIME__
+  _prtcl("--- This is hv, Version 4604m(compiled " HV_BUILD_STAMP
          "), report problems to the hv developers ---",
          kPrtTerm | kPrtFile);
 
