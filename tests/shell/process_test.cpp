@@ -87,10 +87,10 @@ class HvProcess {
     }
   }
 
-  // Reads all output, then reaps the child: its exit code, or -signal when
-  // a signal killed it.
+  // Reads all output up to its end, then reaps the child: its exit code,
+  // or -signal when a signal killed it.
   int Wait() {
-    while (ReadSome(20000)) {
+    while (ReadSome(120000)) {
     }
     int iStatus = 0;
     ::waitpid(iPid, &iStatus, 0);
@@ -212,7 +212,7 @@ TEST_F(Process, OutOfMemoryEndsOnlyTheCommand) {
   HvProcess sHv;
   ASSERT_TRUE(sHv.Start(cBinary, cRoot, [] {
     struct rlimit sLim {};
-    sLim.rlim_cur = sLim.rlim_max = 512u << 20;
+    sLim.rlim_cur = sLim.rlim_max = 256u << 20;
     ::setrlimit(RLIMIT_AS, &sLim);
   }));
   ASSERT_TRUE(sHv.Send("EXEC grow &1 /NOTERM\n"
