@@ -77,13 +77,14 @@ int _cmdcmdquit(std::span<void* const> pVal) {
 int _cmdcmdshell(std::span<void* const> pVal) {
   std::string_view cCmd = pVal.empty() ? "" : CmdText(pVal, 0);
   while (!cCmd.empty() && IsBlank(cCmd.front())) cCmd.remove_prefix(1);
-  // Running a command line through the user's shell is this command's job.
-  const char* cShell = std::getenv("SHELL");
-  if (cShell == nullptr || *cShell == '\0') cShell = "/bin/sh";
-  std::vector<std::string> cArgv = {cShell};
+  // Running a command line through the system shell is this command's job;
+  // without one the user's own shell is started to work in.
+  std::vector<std::string> cArgv;
   if (!cCmd.empty()) {
-    cArgv.emplace_back("-c");
-    cArgv.emplace_back(cCmd);
+    cArgv = {"/bin/sh", "-c", std::string(cCmd)};
+  } else {
+    const char* cShell = std::getenv("SHELL");
+    cArgv = {(cShell == nullptr || *cShell == '\0') ? "/bin/sh" : cShell};
   }
   std::fflush(stdout);
   std::fflush(stderr);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "expr/numconv.h"
 #include "util/strings.h"
@@ -351,8 +353,21 @@ int _cmditemValue2Default(SCMDITEM* pItem, int iFlags) {
 int _cmditemListValue2Default(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListValue2Default)", iFlags);
   if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
-  for (SCMDITEM& s : *pList)
-    if (int iRc = _cmditemValue2Default(&s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
+  // The new default texts are copied aside first, so that running out of
+  // memory leaves every default as it was.
+  auto IsTextR = [](const SCMDITEM& s) {
+    return (s.lflag & kItemR) != 0 && s.ltype >= kItemChar && s.params.empty();
+  };
+  std::vector<std::string> cNew;
+  for (const SCMDITEM& s : *pList)
+    if (IsTextR(s)) cNew.push_back(s.valstr);
+  auto itNew = cNew.begin();
+  for (SCMDITEM& s : *pList) {
+    if (IsTextR(s))
+      s.defstr.swap(*itNew++);
+    else if (int iRc = _cmditemValue2Default(&s, iFlags & ~kFlgTrace); iRc != 0)
+      return iRc;
+  }
   return 0;
 }
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,7 @@
 namespace hv {
 
 volatile std::sig_atomic_t iCmdBreak = 0;
+volatile std::sig_atomic_t iCmdTerm = 0;
 
 namespace {
 
@@ -47,6 +51,12 @@ void CmdTakeTime() {
 void CmdSetTerminateHook(CmdTerminateHook pHook) { pTerminate = pHook; }
 
 void CmdPollInterrupt() {
+  if (iCmdTerm != 0) {
+    // Like the end of input: the protocol is kept only when the user asked.
+    if (pTerminate != nullptr) pTerminate();
+    (void)_cmdterm(nullptr, 0);
+    std::exit(128 + iCmdTerm);
+  }
   if (iCmdBreak == 0) return;
   iCmdBreak = 0;
   std::fflush(stdout);
@@ -77,61 +87,57 @@ std::optional<std::string> _cmdget(std::string_view cPrompt) {
   return cLine;
 }
 
-int _cmddec(const char* cLine, int iFlags) {
-  TraceScope sTr("cmddec", iFlags);
-  const int iSub = iFlags & kFlgTrace;
-  const bool bQuiet = (iFlags & kCmdDecQuiet) != 0;
+namespace {
+
+constexpr std::string_view cDecLabel = "cmddec";
+
+// The message of a failed line: the line goes to the protocol as a comment
+// first (unless quiet or already entered), then the message with its subject.
+int DecFail(std::string_view cCmdLine, bool bProtocol, int iIdx, std::string_view cSubject) {
+  if (bProtocol) _prtcl(cCmdLine, kPrtFile);
+  const std::string cSubj(cSubject);
   SCMDERR sErr;
-  if (cLine == nullptr) {
-    sErr.rc = kCmdErrAddress;
-    sErr.msg = "cmddec";
-    _cmdError(&sErr, 0);
-    return CmdErr(kCmdErrAddress);
-  }
-  std::string_view s(cLine);
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n && IsBlank(s[i])) ++i;
-  if (i == n) {
-    CmdTakeTime();
-    return 0;
-  }
-  const std::string_view cCmdLine = s.substr(i);
+  sErr.rc = iIdx;
+  sErr.msg = cSubj.c_str();
+  _cmdError(&sErr, 0);
+  return CmdErr(iIdx);
+}
 
-  std::string cSubject;
-  // The erroneous line goes to the protocol as a comment, then the message.
-  auto Fail = [&](int iIdx, std::string_view cSubj) {
-    if (!bQuiet) _prtcl(cCmdLine, kPrtFile);
-    cSubject.assign(cSubj);
-    sErr.rc = iIdx;
-    sErr.msg = cSubject.c_str();
-    _cmdError(&sErr, 0);
-    return CmdErr(iIdx);
-  };
-  auto FailHere = [&](int iIdx) { return Fail(iIdx, "cmddec"); };
-
-  // The command word.
-  std::size_t j = i;
-  while (j < n && !IsBlank(s[j]) && s[j] != '|' && s[j] != '/') ++j;
-  std::string_view cWord = s.substr(i, j - i);
-  if (cWord.find_first_of("()") != std::string_view::npos) return FailHere(kCmdErrSyntax);
-  SCMDITEM* pCmd = _cmditemListFindName(&sCMD.lCmds, cWord.data(), cWord.size(), iSub);
+// The registered command that the command word names, aliases resolved, with
+// its values set from the defaults. 0 or an error index; cSubject names the
+// message's subject when it is not the decoder's label.
+int CmdFind(std::string_view cWord, std::string_view cCmdLine, SCMDITEM*& pCmd,
+            std::string_view& cSubject, int iSub) {
+  if (cWord.find_first_of("()") != std::string_view::npos) return kCmdErrSyntax;
+  pCmd = _cmditemListFindName(&sCMD.lCmds, cWord.data(), cWord.size(), iSub);
   if (pCmd != nullptr && !pCmd->alias.empty()) pCmd = pCmd->target;
-  if (pCmd == nullptr) return Fail(kCmdErrNotFound, cCmdLine);
-  if (pCmd->efct == nullptr) return FailHere(kCmdErrHandler);
-  if (pCmd->npar > kCmdMaxPar) return FailHere(kCmdErrMaxPar);
-  if (_cmditemDefault2Value(pCmd, iSub) != 0) return FailHere(kCmdErrDefault2Value);
-  const bool bHidden = (pCmd->lflag & kItemHidden) != 0;
+  if (pCmd == nullptr) {
+    cSubject = cCmdLine;
+    return kCmdErrNotFound;
+  }
+  if (pCmd->efct == nullptr) return kCmdErrHandler;
+  if (pCmd->npar > kCmdMaxPar) return kCmdErrMaxPar;
+  if (_cmditemDefault2Value(pCmd, iSub) != 0) return kCmdErrDefault2Value;
+  return 0;
+}
 
-  // The parameters: positional tokens, "|" tokens, then "/" keywords.
-  auto itCur = pCmd->params.begin();
+// The parameter part of the line (from p on): positional tokens, "|"
+// tokens, then "/" keywords, assigned to the command's values. 0 or an
+// error index, with cSubject as for CmdFind.
+int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_view& cSubject,
+              int iSub) {
+  const std::size_t n = s.size();
+  auto itCur = sCmd.params.begin();
   int nPos = 0;
   enum { kPlain, kBar, kKeyword } iMode = kPlain;
-  const bool bSlash = pCmd->noptpar > 0;
+  const bool bSlash = sCmd.noptpar > 0;
   const bool bWhole =
-      pCmd->params.size() == 1 &&
-      (pCmd->params.front().lflag & (kItemRequired | kItemPositional)) != 0;
-  std::size_t p = j;
+      sCmd.params.size() == 1 &&
+      (sCmd.params.front().lflag & (kItemRequired | kItemPositional)) != 0;
+  auto FailAt = [&](int iIdx, std::size_t b) {
+    cSubject = s.substr(b);
+    return iIdx;
+  };
   for (;;) {
     while (p < n && IsBlank(s[p])) ++p;
     if (p == n) break;
@@ -150,10 +156,10 @@ int _cmddec(const char* cLine, int iFlags) {
 
     if (iMode == kKeyword) {
       while (p < n && !IsBlank(s[p]) && std::strchr("/()|", s[p]) == nullptr) ++p;
-      if (p == b) return FailHere(kCmdErrSyntax);
-      SCMDITEM* pPar = _cmditemListFindName(&pCmd->params, s.data() + b, p - b, iSub);
-      if (pPar == nullptr) return Fail(kCmdErrParNotFound, s.substr(b));
-      if ((pPar->lflag & kItemOptional) == 0) return Fail(kCmdErrNotOptional, s.substr(b));
+      if (p == b) return kCmdErrSyntax;
+      SCMDITEM* pPar = _cmditemListFindName(&sCmd.params, s.data() + b, p - b, iSub);
+      if (pPar == nullptr) return FailAt(kCmdErrParNotFound, b);
+      if ((pPar->lflag & kItemOptional) == 0) return FailAt(kCmdErrNotOptional, b);
       SCMDITEM* pDst = pPar->alias.empty() ? pPar : pPar->target;
       std::string_view cVal;
       if (p < n && s[p] == '(') {
@@ -163,7 +169,7 @@ int _cmddec(const char* cLine, int iFlags) {
           if (s[q] == '(') ++iDepth;
           if (s[q] == ')' && --iDepth == 0) break;
         }
-        if (q == n) return FailHere(kCmdErrSyntax);
+        if (q == n) return kCmdErrSyntax;
         cVal = s.substr(p + 1, q - p - 1);
         p = q + 1;
         if (cVal.empty() && pDst->ltype == kItemChar) cVal = " ";
@@ -171,17 +177,16 @@ int _cmddec(const char* cLine, int iFlags) {
         cVal = " ";
       }
       if (_cmditemValueFromStr(cVal.data(), cVal.size(), pDst, iSub) != 0)
-        return Fail(kCmdErrGetValue, s.substr(b));
+        return FailAt(kCmdErrGetValue, b);
       continue;
     }
 
-    if (pCmd->params.empty()) return FailHere(kCmdErrNoPar);
-    if (itCur == pCmd->params.end()) return FailHere(kCmdErrTooManyPos);
+    if (sCmd.params.empty()) return kCmdErrNoPar;
+    if (itCur == sCmd.params.end()) return kCmdErrTooManyPos;
     SCMDITEM& sCur = *itCur;
     const int64_t lWant = iMode == kBar ? kItemPositional : (kItemRequired | kItemPositional);
-    if ((sCur.lflag & lWant) == 0) return FailHere(kCmdErrTooManyPos);
-    if (iMode == kPlain && ++nPos > pCmd->nreqpar + pCmd->npospar)
-      return FailHere(kCmdErrTooManyPos);
+    if ((sCur.lflag & lWant) == 0) return kCmdErrTooManyPos;
+    if (iMode == kPlain && ++nPos > sCmd.nreqpar + sCmd.npospar) return kCmdErrTooManyPos;
     SCMDITEM* pDst = sCur.alias.empty() ? &sCur : sCur.target;
     std::string_view cTok;
     if (bWhole) {
@@ -189,7 +194,7 @@ int _cmddec(const char* cLine, int iFlags) {
       p = n;
     } else if (c == '"' || c == '\'') {
       std::size_t q = s.find(c, p + 1);
-      if (q == std::string_view::npos) return Fail(kCmdErrQuotes, s.substr(b));
+      if (q == std::string_view::npos) return FailAt(kCmdErrQuotes, b);
       cTok = s.substr(p + 1, q - p - 1);
       p = q + 1;
     } else {
@@ -200,17 +205,22 @@ int _cmddec(const char* cLine, int iFlags) {
       cTok = s.substr(b, p - b);
     }
     if (_cmditemValueFromStr(cTok.data(), cTok.size(), pDst, iSub) != 0)
-      return Fail(kCmdErrGetValue, s.substr(b));
+      return FailAt(kCmdErrGetValue, b);
     ++itCur;
   }
-  if (nPos < pCmd->nreqpar) return FailHere(kCmdErrTooFewReq);
+  if (nPos < sCmd.nreqpar) return kCmdErrTooFewReq;
+  return 0;
+}
 
-  if (!bHidden && !bQuiet) _prtcl(cCmdLine, kPrtFile | kPrtNoPrefix);
-
-  // The handler works on a private copy; its changes do not reach the defaults.
+// Calls the handler with the values of a private copy of the command, so
+// that its changes do not reach the registered values. The decoder's result
+// (the handler's for EXEC and EXIT, 2 for QUIT, else 0), or none when the
+// copy cannot be made.
+std::optional<int> CmdCall(const SCMDITEM& sCmd, int iFlags) {
+  const int iSub = iFlags & kFlgTrace;
   std::list<SCMDITEM> lCopy;
   SCMDITEM& sCopy = lCopy.emplace_back();
-  if (_cmditemDup(pCmd, &sCopy, iSub) != 0) return FailHere(kCmdErrDup);
+  if (_cmditemDup(&sCmd, &sCopy, iSub) != 0) return std::nullopt;
   std::array<void*, kCmdMaxPar> pVal{};
   std::size_t nVal = 0;
   for (SCMDITEM& sPar : sCopy.params)
@@ -218,23 +228,67 @@ int _cmddec(const char* cLine, int iFlags) {
 
   CmdPollInterrupt();
   if ((iFlags & kFlgTrace) != 0) std::fprintf(stderr, "<D> efct...\n");
-  int iHandler = sCopy.efct(std::span<void* const>(pVal.data(), nVal));
+  const int iHandler = sCopy.efct(std::span<void* const>(pVal.data(), nVal));
   if ((iFlags & kFlgTrace) != 0) std::fprintf(stderr, "<D> efct OK\n");
-  int iRc = 0;
-  switch (pCmd->ltype) {
+  switch (sCmd.ltype) {
     case kCmdExec:
     case kCmdExit:
-      iRc = iHandler;
-      break;
+      return iHandler;
     case kCmdQuit:
-      iRc = 2;
-      break;
+      return 2;
     default:
-      break;
+      return 0;
   }
-  if (_cmditemValue2Default(pCmd, iSub) != 0) return FailHere(kCmdErrValue2Default);
-  if (!bHidden) CmdTakeTime();
-  return iRc;
+}
+
+}  // namespace
+
+int _cmddec(const char* cLine, int iFlags) {
+  TraceScope sTr("cmddec", iFlags);
+  const int iSub = iFlags & kFlgTrace;
+  const bool bQuiet = (iFlags & kCmdDecQuiet) != 0;
+  if (cLine == nullptr) return DecFail("", false, kCmdErrAddress, cDecLabel);
+  const std::string_view s(cLine);
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  if (i == s.size()) {
+    CmdTakeTime();
+    return 0;
+  }
+  const std::string_view cCmdLine = s.substr(i);
+
+  bool bEntered = false;
+  try {
+    std::size_t j = i;
+    while (j < s.size() && !IsBlank(s[j]) && s[j] != '|' && s[j] != '/') ++j;
+    std::string_view cSubject = cDecLabel;
+    SCMDITEM* pCmd = nullptr;
+    if (int iIdx = CmdFind(s.substr(i, j - i), cCmdLine, pCmd, cSubject, iSub); iIdx != 0)
+      return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
+    if (int iIdx = CmdAssign(*pCmd, s, j, cSubject, iSub); iIdx != 0)
+      return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
+
+    const bool bHidden = (pCmd->lflag & kItemHidden) != 0;
+    if (!bHidden && !bQuiet) {
+      _prtcl(cCmdLine, kPrtFile | kPrtNoPrefix);
+      bEntered = true;
+    }
+    const std::optional<int> iRc = CmdCall(*pCmd, iFlags);
+    if (!iRc) return DecFail(cCmdLine, !bQuiet, kCmdErrDup, cDecLabel);
+    // R parameters keep the values of this line as their new defaults.
+    if (_cmditemValue2Default(pCmd, iSub) != 0)
+      return DecFail(cCmdLine, !bQuiet, kCmdErrValue2Default, cDecLabel);
+    if (!bHidden) CmdTakeTime();
+    return *iRc;
+  } catch (const std::bad_alloc&) {
+    // Out of memory while decoding or in the handler: a system error of this
+    // command. What the command had built is gone with the unwinding, and
+    // handlers swap in their results only when whole, so the session goes
+    // on unchanged.
+    if (!bEntered && !bQuiet) _prtcl(cCmdLine, kPrtFile);
+    errno = ENOMEM;
+    return DecFail(cCmdLine, false, kCmdErrSystem, cDecLabel);
+  }
 }
 
 }  // namespace hv

@@ -424,11 +424,12 @@ int _cmdcmdexec(std::span<void* const> pVal) {
     _cmdError(&sErr, 0);
     return CmdErr(kCmdErrExecNoFile);
   }
-  // An empty directory means the working directory.
+  // An empty directory, also one named by an empty variable, means the
+  // working directory.
   std::string cName;
   if (std::string_view cDir = TrimBlanks(CmdText(pVal, 9)); !cDir.empty()) {
     cName = EnvOrSelf(cDir);
-    if (cName.back() != '/') cName += '/';
+    if (!cName.empty() && cName.back() != '/') cName += '/';
   }
   cName += EnvOrSelf(cMember);
   std::optional<std::string> cExpanded = uexpfn(cName.c_str());

@@ -29,9 +29,11 @@ void WriteAll(int iFd, std::string_view s) {
   }
 }
 
-// One byte of standard input: 1 read, 0 end of input or error.
+// One byte of standard input: 1 read, 0 end of input or error. A signal
+// that ends the session ends it here, before the question gets an answer.
 int ReadByte(char& c) {
   for (;;) {
+    if (iCmdTerm != 0) CmdPollInterrupt();
     ssize_t n = ::read(0, &c, 1);
     if (n == 1) return 1;
     if (n < 0 && errno == EINTR) continue;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <list>
 
+#include "cmd/interrupt.h"
+
 namespace hv {
 namespace {
 
@@ -78,14 +80,16 @@ void TermRestore() {
 // A special character of the user's terminal; zero means "none".
 bool IsTermChar(char c, int iIdx) { return c != 0 && static_cast<cc_t>(c) == sRL.term_chars[iIdx]; }
 
-// One byte of input; false at end of input or on a read error.
+// One byte of input; false at end of input, on a read error, or once a
+// signal that ends the session has come (the read then returns EINTR).
 bool ReadChar(char& c) {
-  while (true) {
+  while (iCmdTerm == 0) {
     ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
     return false;
   }
+  return false;
 }
 
 // Display routines. The line tail: characters from the cursor to the end,
@@ -333,8 +337,8 @@ std::optional<std::string> readline(std::string_view cPrompt) {
     char c = 0;
     if (!ReadKey(c)) {
       // Input that ends without a newline still delivers its last line; the
-      // next call reports the end.
-      k = sRL.max_pos > 0 ? Key::kAccept : Key::kEnd;
+      // next call reports the end. A line cut off by a signal does not run.
+      k = sRL.max_pos > 0 && iCmdTerm == 0 ? Key::kAccept : Key::kEnd;
       break;
     }
     k = Apply(c);

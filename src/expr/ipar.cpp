@@ -58,11 +58,13 @@ std::string Format(const char* cFmt, auto... vArgs) {
 }
 
 // Reads a reference; -4 unless it is one name without wildcard, with nothing
-// after it.
-int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName) {
+// after it. *pTooLarge, when given, tells whether the subscripts ask for
+// more elements than an array can hold.
+int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName, bool* pTooLarge = nullptr) {
   if (cRef == nullptr || TrimBlanks(cRef).empty()) return IparErr(kIparErrPointer);
   const std::size_t nLen = std::strlen(cRef);
   int iRc = btreearr(cRef, nLen, &sArr, 0);
+  if (pTooLarge != nullptr) *pTooLarge = iRc == -kBtErrTooLarge;
   if (iRc <= 0 || sArr.nLen == 0 || (sArr.iFlags & kBtArrWild) != 0 ||
       static_cast<std::size_t>(iRc) != nLen)
     return IparErr(kIparErrName);
@@ -248,11 +250,16 @@ std::string TypeWord(const SIPAR& sPar) {
 }
 
 // A number gives the type directly; else a word recognised by its
-// beginning; anything else is boolean.
+// beginning; anything else is boolean. A number out of the 32-bit range
+// gives -1, an invalid type.
 int TypeFromText(const char* cType) {
   std::string_view c = TrimBlanks(cType != nullptr ? cType : "");
   int32_t l = 0;
-  if (!c.empty() && cn2l(c.data(), c.size(), &l) == 0) return l;
+  if (!c.empty()) {
+    const int iRc = cn2l(c.data(), c.size(), &l);
+    if (iRc == 0) return l;
+    if (iRc == -2) return -1;
+  }
   static constexpr std::pair<std::string_view, int> cWords[] = {
       {"bool", kIparBool},   {"short", kIparShort},   {"long", kIparLong},
       {"real", kIparFloat},  {"float", kIparFloat},   {"double", kIparDouble}};
@@ -354,7 +361,12 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
 
   SBTARR sArr;
   std::string_view cName;
-  if (int iRc = ReadRef(cRef, sArr, cName); iRc != 0) return Fail(IparErr(kIparErrName));
+  bool bTooLarge = false;
+  if (int iRc = ReadRef(cRef, sArr, cName, &bTooLarge); iRc != 0) {
+    if (!bTooLarge) return Fail(IparErr(kIparErrName));
+    errno = ENOMEM;
+    return Fail(IparErr(kIparErrSys));
+  }
   for (int k = 0; k < sArr.nDim; ++k)
     if (sArr.sSub[k].iFlags & kBtSubSym) return Fail(IparErr(kIparErrName));
   for (int k = 0; k < sArr.nDim; ++k)
@@ -365,7 +377,9 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
   sNew.cName = cName;
   strupr(sNew.cName);
   sNew.iType = TypeFromText(cType);
-  if (sNew.iType < 0) return Fail(IparErr(kIparErrType));
+  // A text of n characters takes n + 1 bytes an element, which must fit the
+  // store's limit.
+  if (sNew.iType < 0 || sNew.iType >= kMaxBytes) return Fail(IparErr(kIparErrType));
   sNew.iSize = SizeOfType(sNew.iType);
   sNew.sShape = SBTARR{};
   sNew.sShape.nDim = sArr.nDim;

@@ -4,23 +4,35 @@
 // SIGINT only sets a flag. The decoder and long-running code poll it and ask
 // whether to end the session; "no" throws hv::Interrupted, which unwinds the
 // running command (its resources are freed on the way) and lands here,
-// before the next prompt.
+// before the next prompt. SIGTERM and SIGHUP also only set a flag; the
+// session then ends like at the end of input, with 128 + the signal.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "cmd/cmd.h"
 #include "cmd/message.h"
 #include "graphics/graphics.h"
+#include "shell/hverrmsg.h"
 #include "util/trace.h"
+
+// The build stamp of the banner; the build passes it in.
+#ifndef HV_BUILD_STAMP
+#define HV_BUILD_STAMP "local build"
+#endif
 
 namespace {
 
 extern "C" void HVbreak(int) { hv::iCmdBreak = 1; }
+
+extern "C" void HVterm(int iSig) { hv::iCmdTerm = iSig; }
 
 void InstallBreak() {
   struct sigaction sAct {};
@@ -28,6 +40,25 @@ void InstallBreak() {
   sigemptyset(&sAct.sa_mask);
   sAct.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sAct, nullptr);
+  // No SA_RESTART: a read waiting for the user returns EINTR and sees the
+  // flag; elsewhere the next poll does.
+  sAct.sa_handler = HVterm;
+  sAct.sa_flags = 0;
+  ::sigaction(SIGTERM, &sAct, nullptr);
+  ::sigaction(SIGHUP, &sAct, nullptr);
+}
+
+// Descriptors 0-2 closed at start would be taken by the next files opened,
+// the protocol first, and prompts and messages would land there.
+void OpenStandardDescriptors() {
+  for (int iFd = 0; iFd <= 2; ++iFd) {
+    if (::fcntl(iFd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int iNull = ::open("/dev/null", iFd == 0 ? O_RDONLY : O_WRONLY);
+    if (iNull >= 0 && iNull != iFd) {
+      ::dup2(iNull, iFd);
+      ::close(iNull);
+    }
+  }
 }
 
 // Everything after the command runtime, in reverse order of start-up.
@@ -39,17 +70,19 @@ void ShutdownSubsystems() {
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
 
-// The user ended the session at an interrupt: shut down, exit code 1.
+// The user ended the session at an interrupt (exit code 1), or a signal
+// ended it (128 + the signal).
 [[noreturn]] void TerminateAtBreak() {
   ShutdownSubsystems();
   (void)hv::_cmdterm(nullptr, 0);
-  std::exit(1);
+  std::exit(hv::iCmdTerm != 0 ? 128 + hv::iCmdTerm : 1);
 }
 
 }  // namespace
 
 int main() {
   using namespace hv;
+  OpenStandardDescriptors();
   int iExit = 1;
 
   // Session record defaults (sHV: HVInit).
@@ -75,10 +108,16 @@ int main() {
   } catch (const Interrupted&) {
     (void)_cmdterm(nullptr, 0);
     return iExit;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    HVerrmsg("hv", -1);
+    ShutdownSubsystems();
+    (void)_cmdterm(nullptr, 0);
+    return iExit;
   }
   CmdSetTerminateHook(TerminateAtBreak);
 
-  _prtcl("--- This is hv, Version 4604m(compiled " __DATE__ " " __TIME__
+  _prtcl("--- This is hv, Version 4604m(compiled " HV_BUILD_STAMP
          "), report problems to the hv developers ---",
          kPrtTerm | kPrtFile);
 
@@ -96,7 +135,8 @@ int main() {
       sCMD.iExecDepth = 0;
     }
   }
-  iExit = 0;
+  // End of input, or a signal that stopped the read.
+  iExit = iCmdTerm != 0 ? 128 + iCmdTerm : 0;
 
   ShutdownSubsystems();
   (void)_cmdterm(nullptr, 0);

@@ -1,5 +1,5 @@
 // The built-in commands: the table's order and abbreviations, the HELP
-// listings, SHELL and DCL through the user's shell, and TIME.
+// listings, SHELL and DCL through the system shell or the user's, and TIME.
 #include "cmd/builtin.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ TEST_F(Builtin, HelpListsParameters) {
       << cOut;
 }
 
-TEST_F(Builtin, ShellRunsTheUsersShell) {
+TEST_F(Builtin, ShellRunsCommandsAndTheUsersShell) {
   const char* cOld = std::getenv("SHELL");
   const std::string cOldShell = cOld != nullptr ? cOld : "";
   // A "shell" that reports how it was called.
@@ -117,16 +117,24 @@ TEST_F(Builtin, ShellRunsTheUsersShell) {
     const char* cOut;
     const char* cErr;
   };
+  // The user's shell is started only without a command; a command goes to
+  // the system shell, whatever SHELL names.
   const Case cFakeCases[] = {
       {"SHELL", "fake 0 \n", ""},
       {"SHELL    ", "fake 0 \n", ""},
-      {"SHELL   ls -l  /tmp", "fake 2 -c ls -l  /tmp\n", ""},
-      {"DCL ls", "fake 2 -c ls\n", ""},
+      {"SHELL   echo a  b", "a b\n", ""},
+      {"DCL echo x", "x\n", ""},
   };
   for (const Case& c : cFakeCases) {
     Run(c.cLine);
     EXPECT_EQ(c.cOut, cOut) << c.cLine;
     EXPECT_EQ(c.cErr, cErr) << c.cLine;
+  }
+  for (const char* cHostile : {"/nonexistent", "python3", "false"}) {
+    ::setenv("SHELL", cHostile, 1);
+    Run("SHELL echo x");
+    EXPECT_EQ("x\n", cOut) << cHostile;
+    EXPECT_EQ("", cErr) << cHostile;
   }
 
   ::unsetenv("SHELL");  // /bin/sh then
@@ -149,7 +157,7 @@ TEST_F(Builtin, ShellRunsTheUsersShell) {
   EXPECT_EQ(SIG_DFL, sNow.sa_handler) << "the handler is back after the shell";
 
   ::setenv("SHELL", (cDir + "/missing").c_str(), 1);
-  Run("SHELL echo x");
+  Run("SHELL");
   EXPECT_EQ("<SYS> : No such file or directory\n", cErr);
   if (cOld != nullptr)
     ::setenv("SHELL", cOldShell.c_str(), 1);

@@ -1,7 +1,9 @@
 // Registration and decoding against a small registry of test commands: how
 // typed lines reach the handler, the decoder's errors, and the protocol.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -301,6 +303,34 @@ TEST_F(Decoder, InterruptAnsweredYesEnds) {
         CmdPollInterrupt();
       },
       ::testing::ExitedWithCode(1), "hook ran");
+}
+
+// Running out of memory in a handler is that command's system error: the
+// session goes on, and the R defaults keep what they held before the line.
+TEST_F(Decoder, OutOfMemoryInAHandler) {
+  static bool bThrow = false;
+  ASSERT_EQ(0, _cmddef("OOM |x(t(c)R(old)) / n(t(2)R(3))",
+                       [](std::span<void* const> pVal) {
+                         if (bThrow) throw std::bad_alloc();
+                         return Record(pVal);
+                       },
+                       0));
+  bThrow = true;
+  EXPECT_EQ(CmdErr(kCmdErrSystem), Run("OOM", "OOM new /n(9)"));
+  EXPECT_EQ(std::string("<SYS> cmddec: ") + std::strerror(ENOMEM) + "\n", cErr);
+  EXPECT_EQ(CmdErr(kCmdErrSystem), Run("OOM", "OOM new", kCmdDecQuiet));
+  bThrow = false;
+  EXPECT_EQ(0, Run("OOM", "OOM"));
+  EXPECT_EQ("[old] 3", Joined());
+  EXPECT_EQ("", cErr);
+
+  const std::string cStamp = R"(\* [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4}\n)";
+  const std::string cProt = Protocol();
+  EXPECT_TRUE(std::regex_match(
+      cProt, std::regex(cStamp + "OOM new /n\\(9\\)\n" + cStamp +
+                        R"(\* <SYS> cmddec: Cannot allocate memory\n)" + cStamp +
+                        R"(\* <SYS> cmddec: Cannot allocate memory\n)" + cStamp + "OOM\n")))
+      << cProt;
 }
 
 TEST_F(Decoder, Trace) {

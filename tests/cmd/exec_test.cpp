@@ -371,6 +371,15 @@ TEST_F(Exec, FileNames) {
   EXPECT_EQ(CmdErr(kCmdErrExecNoFile), Run("EXEC '  '"));
   EXPECT_EQ("<E> cmdexec: no exec command file given\n", cErr);
   EXPECT_EQ(0, sCMD.iExecDepth);
+
+  // A directory named by an empty variable is the working directory.
+  ::setenv("HVEXECTESTEMPTY", "", 1);
+  const fs::path cOldWd = fs::current_path();
+  fs::current_path(cDir + "/sub");
+  EXPECT_EQ(0, Run("EXEC s1 /PDS($HVEXECTESTEMPTY)")) << cErr;
+  fs::current_path(cOldWd);
+  ::unsetenv("HVEXECTESTEMPTY");
+  EXPECT_EQ("s1", lNoted.back());
 }
 
 TEST_F(Exec, DebugTrace) {

@@ -103,6 +103,35 @@ TEST_F(Ipar, TypesFromText) {
   EXPECT_EQ(-kIparErrType, iStatus);
 }
 
+// Element and array sizes that do not fit are refused with a message, never
+// computed with an overflow: an element too large is an invalid type, an
+// array too large is out of memory.
+TEST_F(Ipar, SizesBeyondTheLimitAreRefused) {
+  struct Case {
+    const char* cRef;
+    const char* cType;
+    int iStatus;
+  };
+  const Case cCases[] = {{"T", "2147483647", -kIparErrType},
+                         {"T", "99999999999", -kIparErrType},
+                         {"T", "-2147483648", -kIparErrType},
+                         {"T(2)", "1073741823", -kIparErrSys},
+                         {"T(1000,1000)", "5000", -kIparErrSys},
+                         {"T(2147483647)", "double", -kIparErrSys},
+                         {"T(46341,46341)", "bool", -kIparErrSys}};
+  for (const Case& c : cCases) {
+    int iStatus = 0;
+    CaptureStderr();
+    EXPECT_EQ(nullptr, _ipardef(c.cRef, c.cType, nullptr, nullptr, kIparDynamic, &iStatus));
+    const std::string cErr = GetCapturedStderr();
+    EXPECT_EQ(c.iStatus, iStatus) << c.cRef << " " << c.cType;
+    const char* cWant = c.iStatus == -kIparErrType ? "invalid global parameter data type"
+                                                    : std::strerror(ENOMEM);
+    EXPECT_NE(std::string::npos, cErr.find(cWant)) << cErr;
+  }
+  EXPECT_TRUE(lStore.empty());
+}
+
 TEST_F(Ipar, LookupByAbbreviationAndExistingNames) {
   SIPAR* pAbc = Def("ABC", "long", "7");
   SIPAR* pB = Def("B(2)", "double", "1 2");

@@ -39,6 +39,14 @@ TEST_F(Session, ProtocolKeptOnlyAfterExit) {
   }
 }
 
+// The build stamp comes from the build, not from the compiler's clock, so
+// that the same sources build the same program.
+TEST_F(Session, BannerCarriesTheBuildStamp) {
+  std::string cOut;
+  EXPECT_EQ(0, RunPiped("", cOut));
+  EXPECT_EQ(0u, cOut.find("--- This is hv, Version 4604m(compiled " HV_BUILD_STAMP "), ")) << cOut;
+}
+
 TEST_F(Session, ExitQuestions) {
   struct Case {
     const char* cKeys[3];
