@@ -1,6 +1,6 @@
 // The built-in command table and the handlers of EXIT, QUIT, SHELL and
 // TIME. HELP and EXEC live in help.cpp and exec.cpp, the global parameter
-// commands in expr/iparcmd.cpp.
+// commands in iparcmd.cpp.
 #include "cmd/builtin.h"
 
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "cmd/iparcmd.h"
 #include "cmd/message.h"
-#include "expr/iparcmd.h"
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/sigscope.h"

@@ -11,7 +11,7 @@
 
 #include "cmd/cmd.h"
 #include "expr/ipar.h"
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 #include "fuzz/fuzz_runtime.h"
 #include "util/files.h"
 

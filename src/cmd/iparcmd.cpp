@@ -2,7 +2,7 @@
 // one entry per parameter: a declaration line with the extents, an optional
 // "* comment" line and the value rows. It carries no types, so reading assigns
 // to parameters that exist already, and only when their shape matches.
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The plot program's message routine.
-#include "shell/hverrmsg.h"
+#include "plot/hverrmsg.h"
 
 #include <cerrno>
 #include <string>

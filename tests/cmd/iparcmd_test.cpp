@@ -1,7 +1,7 @@
 // The global parameter commands and parameter files: the file format, reading
 // entries back (and refusing bad ones without touching the parameter), and
 // IPAR, IPARDCL, IPARCONST as typed.
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
