@@ -97,9 +97,6 @@ enum : int {
   kCmdErrStopCount = 34,
 };
 
-// The error value of the runtime for a table index.
-constexpr int CmdErr(int iIdx) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx)); }
-
 [[nodiscard]] int _cmdinit(int iFlags);
 [[nodiscard]] int _cmddef(const char* cDef, CmdHandler pFct, int iFlags);
 // 0 after an ordinary command or a blank line, 1 after EXIT, 2 after QUIT,

@@ -90,14 +90,14 @@ const char* CmdItemMsgText(int iIdx) {
 }
 
 int _cmditemError(SCMDERR* pErr, int iFlags) {
-  if (pErr == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pErr == nullptr) return CmdErr(kItemErrAddress);
   pErr->err = CmdItemMsgText(pErr->rc);
   return _cmderrMsg(pErr, iFlags & ~kFlgTrace);
 }
 
 int _cmditemInit(SCMDITEM* pItem, int iFlags) {
   TraceScope sTr("cmditem(Init)", iFlags);
-  if (pItem == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pItem == nullptr) return CmdErr(kItemErrAddress);
   pItem->iType = 0;
   pItem->iPri = 0;
   pItem->cname.clear();
@@ -313,7 +313,7 @@ int _cmditemDefault2Value(SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListDefault2Value(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListDefault2Value)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   for (SCMDITEM& s : *pList)
     if (int iRc = _cmditemDefault2Value(&s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
   return 0;
@@ -350,7 +350,7 @@ int _cmditemValue2Default(SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListValue2Default(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListValue2Default)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   for (SCMDITEM& s : *pList)
     if (int iRc = _cmditemValue2Default(&s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
   return 0;
@@ -390,7 +390,7 @@ int _cmditemDup(const SCMDITEM* pFrom, SCMDITEM* pTo, int iFlags) {
 
 int _cmditemListDup(const std::list<SCMDITEM>* pFrom, std::list<SCMDITEM>* pTo, int iFlags) {
   TraceScope sTr("cmditem(ListDup)", iFlags);
-  if (pFrom == nullptr || pTo == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pFrom == nullptr || pTo == nullptr) return CmdErr(kItemErrAddress);
   std::list<SCMDITEM> lNew;
   for (const SCMDITEM& s : *pFrom)
     if (int iRc = _cmditemListNodeAdd(&lNew, &s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
@@ -479,14 +479,14 @@ int _cmditemListResolveAlias(std::list<SCMDITEM>* pList, int iFlags) {
 
 int _cmditemListFree(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListFree)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   pList->clear();
   return 0;
 }
 
 int _cmditemInspect(const SCMDITEM* pItem, int iFlags) {
   TraceScope sTr("cmditem(Inspect)", iFlags);
-  if (pItem == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pItem == nullptr) return CmdErr(kItemErrAddress);
   const SCMDITEM& s = *pItem;
   std::fprintf(stderr, "<D> SCMDITEM=%lX\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pItem)));
   std::fprintf(stderr, "       cname=%s\n", s.cname.empty() ? "NULL ptr" : s.cname.c_str());
@@ -539,7 +539,7 @@ int _cmditemInspect(const SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListInspect(const std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListInspect)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   for (const SCMDITEM& s : *pList) (void)_cmditemInspect(&s, iFlags & ~kFlgTrace);
   return 0;
 }

@@ -15,13 +15,6 @@
 namespace hv {
 namespace {
 
-std::string Format(const char* cFmt, auto... vArgs) {
-  int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
-  std::string c(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
-  return c;
-}
-
 // The name with "*" after the characters that must be typed.
 std::string NameStar(const SCMDITEM& s) {
   const std::size_t n = std::min<std::size_t>(s.nabbr, s.cname.size());

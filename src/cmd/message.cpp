@@ -13,21 +13,11 @@
 #include <string>
 
 #include "cmd/cmd.h"
+#include "util/files.h"
 #include "util/strings.h"
 
 namespace hv {
 namespace {
-
-void WriteAll(int iFd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(iFd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // One byte of standard input: 1 read, 0 end of input or error.
 int ReadByte(char& c) {
@@ -126,7 +116,7 @@ void _prtcl(std::string_view cText, int iLevel) {
     std::fflush(stdout);
     std::string cOut(cText);
     cOut += '\n';
-    WriteAll(1, cOut);
+    (void)WriteAll(1, cOut);
   }
   if ((iLevel & kPrtFile) != 0 && sCMD.iProtFd >= 0) {
     std::string cEntry;
@@ -135,7 +125,7 @@ void _prtcl(std::string_view cText, int iLevel) {
     cEntry += cText;
     cEntry += '\n';
     ProtLock sLock(sCMD.iProtFd);
-    WriteAll(sCMD.iProtFd, cEntry);
+    (void)WriteAll(sCMD.iProtFd, cEntry);
   }
 }
 
@@ -144,7 +134,7 @@ int _pyes(const char* cQuestion) {
   cAsk += " (y/n)? ";
   std::fflush(stdout);
   for (;;) {
-    WriteAll(1, cAsk);
+    (void)WriteAll(1, cAsk);
     enum { kNone, kAfterY, kAfterN } iState = kNone;
     bool bInvalid = false;
     while (!bInvalid) {
@@ -169,7 +159,7 @@ int _pyes(const char* cQuestion) {
 int _pcv(const char* cQuestion, char* cBuf, int nLen) {
   if (cQuestion == nullptr || cBuf == nullptr) return -1;
   std::fflush(stdout);
-  WriteAll(1, std::string(cQuestion) + " : ");
+  (void)WriteAll(1, std::string(cQuestion) + " : ");
   int n = 0;
   char c = 0;
   while (ReadByte(c) == 1 && c != '\n')

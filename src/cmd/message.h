@@ -21,6 +21,11 @@ struct SCMDERR {
   const char* err = nullptr;   // message text, borrowed, filled in when printed
 };
 
+// The error value of the runtime and the item model for a table index.
+constexpr int CmdErr(int iIdx) {
+  return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx));
+}
+
 int _cmderrInit(SCMDERR* pErr, int iFlags);
 int _cmderrMsg(SCMDERR* pErr, int iFlags);
 int _cmderrInspect(SCMDERR* pErr, int iFlags);

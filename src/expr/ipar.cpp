@@ -50,13 +50,6 @@ std::list<SIPAR>* pStoreInUse = nullptr;
 // A store larger than this is refused as out of memory.
 constexpr int64_t kMaxBytes = INT_MAX;
 
-std::string Format(const char* cFmt, auto... vArgs) {
-  int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
-  std::string c(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
-  return c;
-}
-
 // Reads a reference; -4 unless it is one name without wildcard, with nothing
 // after it.
 int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName) {

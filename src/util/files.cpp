@@ -65,8 +65,10 @@ TxtBlock TxtAlloc(std::size_t nLen) {
   return TxtBlock(p);
 }
 
-// Writes all of nLen bytes; 0 or -1 with errno.
-int WriteAll(int iFd, const char* p, std::size_t nLen) {
+}  // namespace
+
+int WriteAll(int iFd, const char* p, std::size_t nLen, int iFlags) {
+  (void)iFlags;
   while (nLen > 0) {
     ssize_t n = ::write(iFd, p, nLen);
     if (n < 0) {
@@ -78,6 +80,8 @@ int WriteAll(int iFd, const char* p, std::size_t nLen) {
   }
   return 0;
 }
+
+namespace {
 
 // Writes the nLen bytes of lines of a block with newlines for the zero bytes.
 int WriteLines(int iFd, const char* pBlock, std::size_t nLen) {
