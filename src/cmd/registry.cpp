@@ -1,25 +1,22 @@
-// The runtime state, its start and end (the protocol file's life), command
-// registration from definition strings, the runtime's message table, clock
-// readings and the shell service.
+// The runtime state, its start and end (the protocol opened, then kept or
+// removed; the global parameters emptied), command registration from
+// definition strings, the runtime's message table, clock readings and the
+// shell service.
 #include "cmd/cmd.h"
-#include "expr/ipar.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cmd/builtin.h"
+#include "cmd/prtcl/prtcl.h"
 #include "cmd/readline.h"
-#include "util/files.h"
+#include "expr/ipar.h"
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -117,20 +114,9 @@ int ielpst(int iUnit, SCMDTIME* pMark) {
 int _cmdinit(int iFlags) {
   TraceScope sTr("cmdinit", iFlags);
   sCMD = SCMD{};
-  IparSetStore(&sCMD.lIpar);  // the global parameters live in the runtime state
-
+  IparStore().clear();  // a new session starts without global parameters
   // The protocol: a private temporary file, kept or removed by _cmdterm.
-  const char* cTmp = std::getenv("TMPDIR");
-  std::string cPath = (cTmp != nullptr && *cTmp != '\0') ? cTmp : "/tmp";
-  cPath += "/hvprotXXXXXX";
-  std::vector<char> cName(cPath.begin(), cPath.end());
-  cName.push_back('\0');
-  int iFd = ::mkostemp(cName.data(), O_CLOEXEC);
-  if (iFd >= 0) {
-    ::fchmod(iFd, 0600);
-    sCMD.iProtFd = iFd;
-    sCMD.cProtPath = cName.data();
-  }
+  PrtclOpen(iFlags & kFlgTrace);
 
   for (const SCMDBUILTIN* p = cCmdBuiltin; p->cDef[0] != '\0'; ++p) {
     if (int iRc = _cmddef(p->cDef, p->pFct, iFlags | p->iFlags); iRc != 0) {
@@ -252,27 +238,14 @@ int _cmddef(const char* cDef, CmdHandler pFct, int iFlags) {
 int _cmdterm(void* pUnused, int iFlags) {
   (void)pUnused;
   TraceScope sTr("cmdterm", iFlags);
-  if (sCMD.iProtFd >= 0) {
-    ::close(sCMD.iProtFd);
-    sCMD.iProtFd = -1;
-    if ((iFlags & kCmdTermKeep) != 0 || (sCMD.lFlags & kCmdKeepProt) != 0) {
-      std::string cName = CmdTimeText();
-      cName.pop_back();
-      for (char& c : cName)
-        if (c == ':' || c == ' ') c = '.';
-      cName += ".prot";
-      ::unlink(cName.c_str());
-      if (MoveFile(sCMD.cProtPath.c_str(), cName.c_str()) != 0) {
-        SCMDERR sErr;
-        sErr.msg = "cmdterm";
-        _cmdError(&sErr, 0);
-      }
-    } else {
-      ::unlink(sCMD.cProtPath.c_str());
-    }
-    sCMD.cProtPath.clear();
+  const bool bKeep = (iFlags & kCmdTermKeep) != 0 || (sCMD.lFlags & kCmdKeepProt) != 0;
+  if (PrtclClose(bKeep, iFlags & kFlgTrace) != 0) {
+    SCMDERR sErr;
+    sErr.msg = "cmdterm";
+    _cmdError(&sErr, 0);
   }
   sCMD.lCmds.clear();
+  IparStore().clear();
   gnu_readline_ext_reset();
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include "cmd/message.h"
+#include "cmd/prtcl/prtcl.h"
 #include "expr/numconv.h"
 #include "util/list.h"
 #include "util/strings.h"
@@ -42,8 +42,7 @@ const std::array<std::string_view, 16> cIparMsg = {
 
 namespace {
 
-std::list<SIPAR> lOwnStore;
-std::list<SIPAR>* pStoreInUse = nullptr;
+std::list<SIPAR> lIpar;  // the global parameters
 
 [[gnu::noinline]] int IparErr(int iIdx) { return -iIdx; }
 
@@ -272,9 +271,7 @@ int SizeOfType(int iType) {
 
 }  // namespace
 
-void IparSetStore(std::list<SIPAR>* pStore) { pStoreInUse = pStore; }
-
-std::list<SIPAR>& IparStore() { return pStoreInUse != nullptr ? *pStoreInUse : lOwnStore; }
+std::list<SIPAR>& IparStore() { return lIpar; }
 
 int IparPerLine(int iType) {
   switch (iType) {

@@ -1,7 +1,7 @@
 // The global parameter store: named, typed scalars and arrays that live for
-// the whole session, kept in creation order in the runtime state. Any module
-// reaches a parameter's data by name; the IPAR commands declare, set, list
-// and delete them through the functions here.
+// the whole session, kept in creation order in one list of this module. Any
+// module reaches a parameter's data by name; the IPAR commands declare, set,
+// list and delete them through the functions here.
 #pragma once
 
 #include <array>
@@ -63,10 +63,8 @@ struct SIPAR {
   SBTARR sShape;  // nDim 0 for a scalar; per dimension 0..count-1, step 1
 };
 
-// The store the functions below work on. The runtime hands over its list at
-// start-up; until then (and in programs without a runtime) a list of this
-// module is used.
-void IparSetStore(std::list<SIPAR>* pStore);
+// The store, in creation order: the one list the functions below work on. The
+// command runtime empties it when a session starts and ends.
 std::list<SIPAR>& IparStore();
 
 // Values on one line of a value row, in listings and parameter files alike:

@@ -41,16 +41,9 @@ std::string ReadFile(const std::string& cPath) {
   return ss.str();
 }
 
+// The runtime empties the global parameters at start and at the end.
 class IparCmd : public test::CmdLineRuntime {
  protected:
-  void SetUp() override {
-    CmdLineRuntime::SetUp();
-    IparSetStore(&lStore);
-  }
-  void TearDown() override {
-    IparSetStore(nullptr);
-    CmdLineRuntime::TearDown();
-  }
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit, const char* cComment = nullptr,
              int iFlags = kIparDynamic) {
     test::FdCapture sOut(1);
@@ -73,7 +66,7 @@ class IparCmd : public test::CmdLineRuntime {
     return d;
   }
 
-  std::list<SIPAR> lStore;
+  std::list<SIPAR>& lStore = IparStore();
 };
 
 using Doubles = std::vector<double>;

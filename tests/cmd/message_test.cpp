@@ -65,7 +65,7 @@ TEST_F(Message, ErrorRecordLines) {
 
 TEST_F(Message, ProtocolLevels) {
   struct stat sSt {};
-  ASSERT_EQ(0, ::stat(sCMD.cProtPath.c_str(), &sSt));
+  ASSERT_EQ(0, ::stat(sPrtcl.cPath.c_str(), &sSt));
   EXPECT_EQ(0600u, sSt.st_mode & 0777u) << "the protocol is private";
 
   test::FdCapture sOut(1);

@@ -19,8 +19,9 @@ using ::testing::internal::GetCapturedStdout;
 
 class Ipar : public ::testing::Test {
  protected:
-  void SetUp() override { IparSetStore(&lStore); }
-  void TearDown() override { IparSetStore(nullptr); }
+  // Every test starts and ends with an empty store.
+  void SetUp() override { IparStore().clear(); }
+  void TearDown() override { IparStore().clear(); }
 
   // Declares a dynamic parameter, expecting success; output is dropped.
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit = nullptr,
@@ -46,7 +47,7 @@ class Ipar : public ::testing::Test {
     return c;
   }
 
-  std::list<SIPAR> lStore;
+  std::list<SIPAR>& lStore = IparStore();
 };
 
 TEST_F(Ipar, ShortInitializerWarnsAndZeroFills) {
