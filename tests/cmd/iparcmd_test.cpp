@@ -328,6 +328,20 @@ TEST_F(IparCmd, Delete) {
   EXPECT_EQ("C long 0 \nS long 1 \n", cOut);
 }
 
+// The parameters belong to the session: none is left after its end, and a
+// new session starts without the old ones.
+TEST_F(IparCmd, SessionEndEmptiesTheStore) {
+  Run("IPARDCL X /TYPE(double) /INITIALIZE(2)");
+  ASSERT_EQ(1u, lStore.size());
+  ASSERT_NE(nullptr, _ipar("X"));
+  (void)_cmdterm(nullptr, 0);
+  EXPECT_TRUE(lStore.empty());
+  EXPECT_EQ(nullptr, _ipar("X"));
+  ASSERT_EQ(0, _cmdinit(0));
+  Run("IPAR");
+  EXPECT_EQ("", cOut + cErr);
+}
+
 // The real program on a terminal.
 class IparCmdSession : public test::ProgramTest {};
 
