@@ -92,6 +92,7 @@ enum : int {
   kCmdErrSelect = 32,
   kCmdErrExecLevel = 33,
   kCmdErrStopCount = 34,
+  kCmdErrCount
 };
 
 [[nodiscard]] int _cmdinit(int iFlags);

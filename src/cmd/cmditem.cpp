@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "expr/numconv.h"
@@ -27,6 +28,7 @@ constexpr const char* cItemMsg[] = {
     "nested aliases not yet implemented",
     "bad item node",
 };
+static_assert(std::size(cItemMsg) == kItemErrCount);
 
 // Records the failure, prints it unless the record is silenced, and returns
 // the runtime's error value.
@@ -85,7 +87,7 @@ bool ParseType(std::string_view cArg, int64_t& lType) {
 }  // namespace
 
 const char* CmdItemMsgText(int iIdx) {
-  if (iIdx < 0 || iIdx >= static_cast<int>(std::size(cItemMsg))) return cItemMsg[0];
+  if (iIdx < 0 || iIdx >= kItemErrCount) return cItemMsg[0];
   return cItemMsg[iIdx];
 }
 

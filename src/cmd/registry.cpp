@@ -64,6 +64,7 @@ constexpr const char* cMsg[] = {
     "bad exec file level",
     "bad exec stop count",
 };
+static_assert(std::size(cMsg) == kCmdErrCount);
 
 [[gnu::noinline]] int CmdFail(SCMDERR& sErr, int iIdx, const char* cSubject, int iFlags) {
   sErr.rc = iIdx;
@@ -89,7 +90,7 @@ int ClockDiff(int iUnit, SCMDTIME* pMark, int64_t iUsec, int64_t iSec) {
 }  // namespace
 
 const char* CmdMsgText(int iIdx) {
-  if (iIdx < 0 || iIdx >= static_cast<int>(std::size(cMsg))) return cMsg[0];
+  if (iIdx < 0 || iIdx >= kCmdErrCount) return cMsg[0];
   return cMsg[iIdx];
 }
 
@@ -268,12 +269,12 @@ int _cmdshell(const char* cCommand, int iFlags) {
     SCMDERR sErr;
     sErr.msg = "cmdshell";
     _cmdError(&sErr, 0);
-    return CmdErr(0);
+    return CmdErr(kCmdErrUnknown);
   }
   char cBuf[64];
   std::snprintf(cBuf, sizeof cBuf, "<W> shell exit status = %d", iStatus);
   _prtcl(cBuf, kPrtTerm | kPrtFile);
-  return CmdErr(0);
+  return CmdErr(kCmdErrUnknown);
 }
 
 }  // namespace hv

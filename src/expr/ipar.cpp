@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "cmd/prtcl/prtcl.h"
@@ -21,7 +22,9 @@
 
 namespace hv {
 
-const std::array<std::string_view, 16> cIparMsg = {
+namespace {
+
+constexpr std::string_view cIparMsg[] = {
     "unknown error",
     "run time system error",
     "invalid global parameter data type",
@@ -39,8 +42,7 @@ const std::array<std::string_view, 16> cIparMsg = {
     "parameter attributes don't match",
     "file syntax error",
 };
-
-namespace {
+static_assert(std::size(cIparMsg) == kIparErrCount);
 
 std::list<SIPAR> lIpar;  // the global parameters
 
@@ -302,9 +304,7 @@ void _iparemsg(const char* cLabel, int iCode) {
     }
   } else {
     const int iIdx = -iCode;
-    std::string_view cText = iIdx >= 1 && iIdx < static_cast<int>(cIparMsg.size())
-                                 ? cIparMsg[iIdx]
-                                 : cIparMsg[0];
+    std::string_view cText = cIparMsg[iIdx >= 1 && iIdx < kIparErrCount ? iIdx : 0];
     cLine = Format("<E> %s: %.*s", cSubj, static_cast<int>(cText.size()), cText.data());
     std::fprintf(stderr, "%s\n", cLine.c_str());
   }

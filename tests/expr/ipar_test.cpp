@@ -278,7 +278,13 @@ TEST_F(Ipar, Messages) {
   _iparemsg("lbl", -kIparErrSys);
   EXPECT_EQ(std::string("<SYS> lbl: ") + std::strerror(ENOENT) + "\n", GetCapturedStderr());
   EXPECT_EQ(ENOENT, errno);
-  for (std::size_t i = 0; i < cIparMsg.size(); ++i) EXPECT_FALSE(cIparMsg[i].empty()) << i;
+  // Every named index has a text; the count is the first without.
+  for (int i = kIparErrSys + 1; i <= kIparErrCount; ++i) {
+    CaptureStderr();
+    _iparemsg("lbl", -i);
+    const std::string cLine = GetCapturedStderr();
+    EXPECT_EQ(i == kIparErrCount, cLine == "<E> lbl: unknown error\n") << i << cLine;
+  }
 }
 
 TEST_F(Ipar, FreeClearsTheRecord) {
