@@ -90,9 +90,10 @@ class HelpOut {
 }  // namespace
 
 int _cmdcmdHelp(std::span<void* const> pVal) {
-  const int iFlags = !pVal.empty() && CmdSwitch(pVal, pVal.size() - 1) != 0 ? kFlgTrace : 0;
+  const int iFlags =
+      pVal.size() > kHelpArgDebug && CmdSwitch(pVal, kHelpArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("cmdhelp", iFlags);
-  std::string_view cWant = pVal.empty() ? "" : CmdText(pVal, 0);
+  std::string_view cWant = pVal.empty() ? "" : CmdText(pVal, kHelpArgString);
   while (!cWant.empty() && IsBlank(cWant.front())) cWant.remove_prefix(1);
   const std::string cPattern(cWant);
   HelpOut sOut;
