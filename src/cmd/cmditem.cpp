@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "expr/numconv.h"
@@ -84,6 +85,112 @@ bool ParseType(std::string_view cArg, int64_t& lType) {
   return true;
 }
 
+// One attribute with its argument. D and R only hand their text back, since
+// the default can be converted only once the type is known. 0 or an item
+// error index.
+int ApplyAttribute(SCMDITEM& sItem, char cAttr, std::string_view cArg,
+                   std::optional<std::string_view>& cDef, std::optional<std::string_view>& cRep) {
+  switch (cAttr) {
+    case 'A': {
+      int32_t n = 0;
+      std::string_view a = TrimBlanks(cArg);
+      if (a.empty() || cn2l(a.data(), a.size(), &n) != 0) return kItemErrConversion;
+      if (n < 0) return kItemErrSyntax;
+      sItem.nabbr = std::min<uint64_t>(static_cast<uint64_t>(n), sItem.cname.size());
+      return 0;
+    }
+    case 'T':
+      return ParseType(cArg, sItem.ltype) ? 0 : kItemErrDataType;
+    case 'D':
+      cDef = cArg;
+      return 0;
+    case 'R':
+      cRep = cArg;
+      sItem.lflag |= kItemR;
+      return 0;
+    case 'L':
+      sItem.alias.assign(TrimBlanks(cArg));
+      return 0;
+    case 'C':
+      sItem.com.assign(cArg);
+      return 0;
+  }
+  return kItemErrSyntax;
+}
+
+// The attribute list that starts after the "(" at s[k - 1] and runs to its
+// ")": letters, each followed (after blanks) by a parenthesised argument in
+// which only the parentheses matter; nothing but blanks may follow. The
+// default's text comes back in cDefault, R's winning over D's. 0 or an item
+// error index.
+int ParseAttributes(std::string_view s, std::size_t k, SCMDITEM& sItem,
+                    std::optional<std::string_view>& cDefault) {
+  std::optional<std::string_view> cDef, cRep;
+  char cPrev = 0;
+  for (;;) {
+    if (k >= s.size()) return kItemErrParen;
+    char c = s[k];
+    if (IsBlank(c) || c == ',') {
+      ++k;
+      continue;
+    }
+    if (c == ')') {
+      ++k;
+      break;
+    }
+    char cAttr = Upper(c);
+    if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
+        Forbidden(cPrev, cAttr))
+      return kItemErrSyntax;
+    ++k;
+    while (k < s.size() && IsBlank(s[k])) ++k;
+    if (k >= s.size()) return kItemErrParen;
+    if (s[k] != '(') return kItemErrSyntax;
+    std::size_t nStart = ++k;
+    int iDepth = 1;
+    for (; k < s.size(); ++k) {
+      if (s[k] == '(') ++iDepth;
+      if (s[k] == ')' && --iDepth == 0) break;
+    }
+    if (k >= s.size()) return kItemErrParen;
+    if (int iIdx = ApplyAttribute(sItem, cAttr, s.substr(nStart, k - nStart), cDef, cRep);
+        iIdx != 0)
+      return iIdx;
+    ++k;
+    cPrev = cAttr;
+  }
+  for (; k < s.size(); ++k)
+    if (!IsBlank(s[k])) return kItemErrSyntax;
+  cDefault = cRep ? cRep : cDef;
+  return 0;
+}
+
+// The default from its text, now that the type is known: numbers converted,
+// texts copied, switches take none. 0 or kItemErrConversion.
+int SetDefault(SCMDITEM& sItem, std::string_view d) {
+  int iRc = 0;
+  switch (sItem.ltype) {
+    case kItemSwitch:
+      break;
+    case kItemShort:
+      iRc = cn2w(d.data(), d.size(), &sItem.def.w);
+      break;
+    case kItemLong:
+      iRc = cn2l(d.data(), d.size(), &sItem.def.l);
+      break;
+    case kItemFloat:
+      iRc = cn2s(d.data(), d.size(), &sItem.def.s);
+      break;
+    case kItemDouble:
+      iRc = cn2d(d.data(), d.size(), &sItem.def.d);
+      break;
+    default:
+      sItem.defstr.assign(d);
+      break;
+  }
+  return iRc < 0 ? kItemErrConversion : 0;
+}
+
 }  // namespace
 
 const char* CmdItemMsgText(int iIdx) {
@@ -147,100 +254,12 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
   if (cName.find_first_of(" \t,)") != std::string_view::npos) return Fail(kItemErrSyntax);
   pItem->cname.assign(cName);
 
-  // Attributes: a letter, blanks, then a parenthesised argument in which
-  // only the parentheses matter.
-  bool bDef = false, bRep = false;
-  std::string_view cDef, cRep;
+  std::optional<std::string_view> cDefault;
   if (j < s.size()) {
-    char cPrev = 0;
-    std::size_t k = j + 1;
-    for (;;) {
-      if (k >= s.size()) return Fail(kItemErrParen);
-      char c = s[k];
-      if (IsBlank(c) || c == ',') {
-        ++k;
-        continue;
-      }
-      if (c == ')') {
-        ++k;
-        break;
-      }
-      char cAttr = Upper(c);
-      if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
-          Forbidden(cPrev, cAttr))
-        return Fail(kItemErrSyntax);
-      ++k;
-      while (k < s.size() && IsBlank(s[k])) ++k;
-      if (k >= s.size()) return Fail(kItemErrParen);
-      if (s[k] != '(') return Fail(kItemErrSyntax);
-      std::size_t nStart = ++k;
-      int iDepth = 1;
-      for (; k < s.size(); ++k) {
-        if (s[k] == '(') ++iDepth;
-        if (s[k] == ')' && --iDepth == 0) break;
-      }
-      if (k >= s.size()) return Fail(kItemErrParen);
-      std::string_view cArg = s.substr(nStart, k - nStart);
-      ++k;
-      switch (cAttr) {
-        case 'A': {
-          int32_t n = 0;
-          std::string_view a = TrimBlanks(cArg);
-          if (a.empty() || cn2l(a.data(), a.size(), &n) != 0) return Fail(kItemErrConversion);
-          if (n < 0) return Fail(kItemErrSyntax);
-          pItem->nabbr = std::min<uint64_t>(static_cast<uint64_t>(n), pItem->cname.size());
-          break;
-        }
-        case 'T':
-          if (!ParseType(cArg, pItem->ltype)) return Fail(kItemErrDataType);
-          break;
-        case 'D':
-          bDef = true;
-          cDef = cArg;
-          break;
-        case 'R':
-          bRep = true;
-          cRep = cArg;
-          pItem->lflag |= kItemR;
-          break;
-        case 'L':
-          pItem->alias.assign(TrimBlanks(cArg));
-          break;
-        case 'C':
-          pItem->com.assign(cArg);
-          break;
-      }
-      cPrev = cAttr;
-    }
-    // Nothing but blanks may follow the attributes.
-    for (; k < s.size(); ++k)
-      if (!IsBlank(s[k])) return Fail(kItemErrSyntax);
+    if (int iIdx = ParseAttributes(s, j + 1, *pItem, cDefault); iIdx != 0) return Fail(iIdx);
   }
-
-  // The default, converted now that the type is known.
-  if (bDef || bRep) {
-    std::string_view d = bRep ? cRep : cDef;
-    int iRc = 0;
-    switch (pItem->ltype) {
-      case kItemSwitch:
-        break;
-      case kItemShort:
-        iRc = cn2w(d.data(), d.size(), &pItem->def.w);
-        break;
-      case kItemLong:
-        iRc = cn2l(d.data(), d.size(), &pItem->def.l);
-        break;
-      case kItemFloat:
-        iRc = cn2s(d.data(), d.size(), &pItem->def.s);
-        break;
-      case kItemDouble:
-        iRc = cn2d(d.data(), d.size(), &pItem->def.d);
-        break;
-      default:
-        pItem->defstr.assign(d);
-        break;
-    }
-    if (iRc < 0) return Fail(kItemErrConversion);
+  if (cDefault) {
+    if (int iIdx = SetDefault(*pItem, *cDefault); iIdx != 0) return Fail(iIdx);
   }
   SetPval(*pItem);
   return 0;
