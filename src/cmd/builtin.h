@@ -19,11 +19,29 @@ inline constexpr char cHelpDef[] =
     "PARAMETERS(T(c) D()) FUNCTION(T(0)) REMARKS(T(0)) EXAMPLE(T(0)) INTERNALS(T(0)) "
     "FULL(T(0)) debug(t(0))";
 enum : std::size_t {
-  kHelpArgString, kHelpArgUser, kHelpArgPds, kHelpArgQdoc, kHelpArgNews, kHelpArgShort,
-  kHelpArgDefinition, kHelpArgCommand, kHelpArgTso, kHelpArgMacro, kHelpArgProc,
-  kHelpArgDisplay, kHelpArgPrint, kHelpArgOutclass, kHelpArgPurpose, kHelpArgParameters,
-  kHelpArgFunction, kHelpArgRemarks, kHelpArgExample, kHelpArgInternals, kHelpArgFull,
-  kHelpArgDebug, kHelpArgCount
+  kHelpArgString,
+  kHelpArgUser,
+  kHelpArgPds,
+  kHelpArgQdoc,
+  kHelpArgNews,
+  kHelpArgShort,
+  kHelpArgDefinition,
+  kHelpArgCommand,
+  kHelpArgTso,
+  kHelpArgMacro,
+  kHelpArgProc,
+  kHelpArgDisplay,
+  kHelpArgPrint,
+  kHelpArgOutclass,
+  kHelpArgPurpose,
+  kHelpArgParameters,
+  kHelpArgFunction,
+  kHelpArgRemarks,
+  kHelpArgExample,
+  kHelpArgInternals,
+  kHelpArgFull,
+  kHelpArgDebug,
+  kHelpArgCount
 };
 
 inline constexpr char cExecDef[] =
@@ -32,9 +50,23 @@ inline constexpr char cExecDef[] =
     "PDS(T(80)R())USER(T(8)c(dummy,not used))BEGIN(T(80)) PATH(T(c)L(pds))DIR(T(c)L(pds))"
     "FILE(T(c)l(member)) LIST(T(0))NOTERM(T(0))NOSTOP(T(0))DEBUG(T(0))";
 enum : std::size_t {
-  kExecArgMember, kExecArgRepl1, kExecArgRepl2, kExecArgRepl3, kExecArgRepl4, kExecArgRepl5,
-  kExecArgRepl6, kExecArgRepl7, kExecArgRepl8, kExecArgPds, kExecArgUser, kExecArgBegin,
-  kExecArgList, kExecArgNoTerm, kExecArgNoStop, kExecArgDebug, kExecArgCount
+  kExecArgMember,
+  kExecArgRepl1,
+  kExecArgRepl2,
+  kExecArgRepl3,
+  kExecArgRepl4,
+  kExecArgRepl5,
+  kExecArgRepl6,
+  kExecArgRepl7,
+  kExecArgRepl8,
+  kExecArgPds,
+  kExecArgUser,
+  kExecArgBegin,
+  kExecArgList,
+  kExecArgNoTerm,
+  kExecArgNoStop,
+  kExecArgDebug,
+  kExecArgCount
 };
 
 inline constexpr char cExitDef[] = "EXIT(A(4))/DEBUG(T(0))";

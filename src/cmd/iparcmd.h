@@ -21,9 +21,22 @@ inline constexpr char cIparDef[] =
     "USER(T(4096))PDS(T(4096))MEMBER(T(4096)) COMMENT(T(c)) PATH(L(pds))DIR(L(pds))"
     "FILE(L(member)) LIST(T(0))GRAPHIC(T(0))ZEROES(T(0))APPEND(T(0)) DEBUG(T(0))";
 enum : std::size_t {
-  kIparArgNames, kIparArgValues, kIparArgDelete, kIparArgNoConfirm, kIparArgRead, kIparArgSave,
-  kIparArgUser, kIparArgPds, kIparArgMember, kIparArgComment, kIparArgList, kIparArgGraphic,
-  kIparArgZeroes, kIparArgAppend, kIparArgDebug, kIparArgCount
+  kIparArgNames,
+  kIparArgValues,
+  kIparArgDelete,
+  kIparArgNoConfirm,
+  kIparArgRead,
+  kIparArgSave,
+  kIparArgUser,
+  kIparArgPds,
+  kIparArgMember,
+  kIparArgComment,
+  kIparArgList,
+  kIparArgGraphic,
+  kIparArgZeroes,
+  kIparArgAppend,
+  kIparArgDebug,
+  kIparArgCount
 };
 
 inline constexpr char cIparConstDef[] = "IPARCONST(A(5))/TYPE(T(2)D(-1))LIST(T(0))DEBUG(T(0))";
@@ -33,8 +46,13 @@ inline constexpr char cIparDclDef[] =
     "IPARDCL(A(5))NAMES(T(256))/TYPE(T(c)D(-2))INITIALIZE(T(256)) "
     "COMMENT(T(128))LIST(T(0))DEBUG(T(0))";
 enum : std::size_t {
-  kIparDclArgNames, kIparDclArgType, kIparDclArgInitialize, kIparDclArgComment,
-  kIparDclArgList, kIparDclArgDebug, kIparDclArgCount
+  kIparDclArgNames,
+  kIparDclArgType,
+  kIparDclArgInitialize,
+  kIparDclArgComment,
+  kIparDclArgList,
+  kIparDclArgDebug,
+  kIparDclArgCount
 };
 
 inline constexpr char cIparHvDef[] =
@@ -43,9 +61,21 @@ inline constexpr char cIparHvDef[] =
     "YCOORD(A(2)T(100))YERROR(A(2)T(100))YTEXT(A(2)T(255)) YHEAD(A(2)T(255)) "
     "TITLE(A(2)T(255))TEXT(A(2)T(255))DEBUG(T(0))";
 enum : std::size_t {
-  kIparHvArgUser, kIparHvArgPds, kIparHvArgMember, kIparHvArgNew, kIparHvArgXcoord,
-  kIparHvArgXerror, kIparHvArgXtext, kIparHvArgYcoord, kIparHvArgYerror, kIparHvArgYtext,
-  kIparHvArgYhead, kIparHvArgTitle, kIparHvArgText, kIparHvArgDebug, kIparHvArgCount
+  kIparHvArgUser,
+  kIparHvArgPds,
+  kIparHvArgMember,
+  kIparHvArgNew,
+  kIparHvArgXcoord,
+  kIparHvArgXerror,
+  kIparHvArgXtext,
+  kIparHvArgYcoord,
+  kIparHvArgYerror,
+  kIparHvArgYtext,
+  kIparHvArgYhead,
+  kIparHvArgTitle,
+  kIparHvArgText,
+  kIparHvArgDebug,
+  kIparHvArgCount
 };
 
 inline constexpr char cIparOpDef[] = "IPAROP(A(5))OPERATION(T(256))/LIST(T(0))DEBUG(T(0))";
