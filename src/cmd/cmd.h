@@ -1,6 +1,7 @@
 // The command runtime: the registry of commands, the decoder that runs a
-// typed or scripted line, the interactive line reader, the session protocol
-// file and the interrupt poll that long-running code calls.
+// typed or scripted line, the interactive line reader and the interrupt poll
+// that long-running code calls. The runtime opens the session protocol
+// (cmd/prtcl/prtcl.h) at start and keeps or removes it at the end.
 //
 // Handlers have the type CmdHandler (cmd/cmditem.h): they get a span of the
 // command's npar value pointers in definition order instead of one C argument
@@ -18,7 +19,6 @@
 #include "cmd/cmditem.h"
 #include "cmd/interrupt.h"
 #include "cmd/message.h"
-#include "expr/ipar.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -32,7 +32,6 @@ struct SCMDTIME {
 // The runtime state, one per program.
 struct SCMD {
   int64_t lFlags = 0;
-  int iProtFd = -1;  // open protocol file, -1 when none
   long iExecMax = 10;
   long iExecDepth = 0;
   long lStopCount = 2147483647;
@@ -44,8 +43,6 @@ struct SCMD {
   int iCpuTotal = 0;
   SCMDTIME sCpuMark;
   std::list<SCMDITEM> lCmds;  // the registry, in registration order
-  std::list<SIPAR> lIpar;     // the global parameters
-  std::string cProtPath;      // the temporary protocol file
 };
 extern SCMD sCMD;
 
@@ -95,10 +92,8 @@ enum : int {
   kCmdErrSelect = 32,
   kCmdErrExecLevel = 33,
   kCmdErrStopCount = 34,
+  kCmdErrCount
 };
-
-// The error value of the runtime for a table index.
-constexpr int CmdErr(int iIdx) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx)); }
 
 [[nodiscard]] int _cmdinit(int iFlags);
 [[nodiscard]] int _cmddef(const char* cDef, CmdHandler pFct, int iFlags);
@@ -124,10 +119,6 @@ const char* CmdMsgText(int iIdx);
 // new reading is stored in mark. itaskt: user CPU time, ielpst: wall clock.
 int itaskt(int iUnit, SCMDTIME* pMark);
 int ielpst(int iUnit, SCMDTIME* pMark);
-
-// The local time in the fixed 24-character form and a newline, such as
-// "Mon Sep 30 23:49:10 2019\n": protocol time stamps and the kept name.
-std::string CmdTimeText();
 
 // Accessors for handler arguments.
 inline int32_t CmdSwitch(std::span<void* const> pVal, std::size_t i) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,7 @@ constexpr const char* cItemMsg[] = {
     "nested aliases not yet implemented",
     "bad item node",
 };
+static_assert(std::size(cItemMsg) == kItemErrCount);
 
 // Records the failure, prints it unless the record is silenced, and returns
 // the runtime's error value.
@@ -84,22 +87,128 @@ bool ParseType(std::string_view cArg, int64_t& lType) {
   return true;
 }
 
+// One attribute with its argument. D and R only hand their text back, since
+// the default can be converted only once the type is known. 0 or an item
+// error index.
+int ApplyAttribute(SCMDITEM& sItem, char cAttr, std::string_view cArg,
+                   std::optional<std::string_view>& cDef, std::optional<std::string_view>& cRep) {
+  switch (cAttr) {
+    case 'A': {
+      int32_t n = 0;
+      std::string_view a = TrimBlanks(cArg);
+      if (a.empty() || cn2l(a.data(), a.size(), &n) != 0) return kItemErrConversion;
+      if (n < 0) return kItemErrSyntax;
+      sItem.nabbr = std::min<uint64_t>(static_cast<uint64_t>(n), sItem.cname.size());
+      return 0;
+    }
+    case 'T':
+      return ParseType(cArg, sItem.ltype) ? 0 : kItemErrDataType;
+    case 'D':
+      cDef = cArg;
+      return 0;
+    case 'R':
+      cRep = cArg;
+      sItem.lflag |= kItemR;
+      return 0;
+    case 'L':
+      sItem.alias.assign(TrimBlanks(cArg));
+      return 0;
+    case 'C':
+      sItem.com.assign(cArg);
+      return 0;
+  }
+  return kItemErrSyntax;
+}
+
+// The attribute list that starts after the "(" at s[k - 1] and runs to its
+// ")": letters, each followed (after blanks) by a parenthesised argument in
+// which only the parentheses matter; nothing but blanks may follow. The
+// default's text comes back in cDefault, R's winning over D's. 0 or an item
+// error index.
+int ParseAttributes(std::string_view s, std::size_t k, SCMDITEM& sItem,
+                    std::optional<std::string_view>& cDefault) {
+  std::optional<std::string_view> cDef, cRep;
+  char cPrev = 0;
+  for (;;) {
+    if (k >= s.size()) return kItemErrParen;
+    char c = s[k];
+    if (IsBlank(c) || c == ',') {
+      ++k;
+      continue;
+    }
+    if (c == ')') {
+      ++k;
+      break;
+    }
+    char cAttr = Upper(c);
+    if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
+        Forbidden(cPrev, cAttr))
+      return kItemErrSyntax;
+    ++k;
+    while (k < s.size() && IsBlank(s[k])) ++k;
+    if (k >= s.size()) return kItemErrParen;
+    if (s[k] != '(') return kItemErrSyntax;
+    std::size_t nStart = ++k;
+    int iDepth = 1;
+    for (; k < s.size(); ++k) {
+      if (s[k] == '(') ++iDepth;
+      if (s[k] == ')' && --iDepth == 0) break;
+    }
+    if (k >= s.size()) return kItemErrParen;
+    if (int iIdx = ApplyAttribute(sItem, cAttr, s.substr(nStart, k - nStart), cDef, cRep);
+        iIdx != 0)
+      return iIdx;
+    ++k;
+    cPrev = cAttr;
+  }
+  for (; k < s.size(); ++k)
+    if (!IsBlank(s[k])) return kItemErrSyntax;
+  cDefault = cRep ? cRep : cDef;
+  return 0;
+}
+
+// The default from its text, now that the type is known: numbers converted,
+// texts copied, switches take none. 0 or kItemErrConversion.
+int SetDefault(SCMDITEM& sItem, std::string_view d) {
+  int iRc = 0;
+  switch (sItem.ltype) {
+    case kItemSwitch:
+      break;
+    case kItemShort:
+      iRc = cn2w(d.data(), d.size(), &sItem.def.w);
+      break;
+    case kItemLong:
+      iRc = cn2l(d.data(), d.size(), &sItem.def.l);
+      break;
+    case kItemFloat:
+      iRc = cn2s(d.data(), d.size(), &sItem.def.s);
+      break;
+    case kItemDouble:
+      iRc = cn2d(d.data(), d.size(), &sItem.def.d);
+      break;
+    default:
+      sItem.defstr.assign(d);
+      break;
+  }
+  return iRc < 0 ? kItemErrConversion : 0;
+}
+
 }  // namespace
 
 const char* CmdItemMsgText(int iIdx) {
-  if (iIdx < 0 || iIdx >= static_cast<int>(std::size(cItemMsg))) return cItemMsg[0];
+  if (iIdx < 0 || iIdx >= kItemErrCount) return cItemMsg[0];
   return cItemMsg[iIdx];
 }
 
 int _cmditemError(SCMDERR* pErr, int iFlags) {
-  if (pErr == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pErr == nullptr) return CmdErr(kItemErrAddress);
   pErr->err = CmdItemMsgText(pErr->rc);
   return _cmderrMsg(pErr, iFlags & ~kFlgTrace);
 }
 
 int _cmditemInit(SCMDITEM* pItem, int iFlags) {
   TraceScope sTr("cmditem(Init)", iFlags);
-  if (pItem == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pItem == nullptr) return CmdErr(kItemErrAddress);
   pItem->iType = 0;
   pItem->iPri = 0;
   pItem->cname.clear();
@@ -147,100 +256,12 @@ int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iF
   if (cName.find_first_of(" \t,)") != std::string_view::npos) return Fail(kItemErrSyntax);
   pItem->cname.assign(cName);
 
-  // Attributes: a letter, blanks, then a parenthesised argument in which
-  // only the parentheses matter.
-  bool bDef = false, bRep = false;
-  std::string_view cDef, cRep;
+  std::optional<std::string_view> cDefault;
   if (j < s.size()) {
-    char cPrev = 0;
-    std::size_t k = j + 1;
-    for (;;) {
-      if (k >= s.size()) return Fail(kItemErrParen);
-      char c = s[k];
-      if (IsBlank(c) || c == ',') {
-        ++k;
-        continue;
-      }
-      if (c == ')') {
-        ++k;
-        break;
-      }
-      char cAttr = Upper(c);
-      if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
-          Forbidden(cPrev, cAttr))
-        return Fail(kItemErrSyntax);
-      ++k;
-      while (k < s.size() && IsBlank(s[k])) ++k;
-      if (k >= s.size()) return Fail(kItemErrParen);
-      if (s[k] != '(') return Fail(kItemErrSyntax);
-      std::size_t nStart = ++k;
-      int iDepth = 1;
-      for (; k < s.size(); ++k) {
-        if (s[k] == '(') ++iDepth;
-        if (s[k] == ')' && --iDepth == 0) break;
-      }
-      if (k >= s.size()) return Fail(kItemErrParen);
-      std::string_view cArg = s.substr(nStart, k - nStart);
-      ++k;
-      switch (cAttr) {
-        case 'A': {
-          int32_t n = 0;
-          std::string_view a = TrimBlanks(cArg);
-          if (a.empty() || cn2l(a.data(), a.size(), &n) != 0) return Fail(kItemErrConversion);
-          if (n < 0) return Fail(kItemErrSyntax);
-          pItem->nabbr = std::min<uint64_t>(static_cast<uint64_t>(n), pItem->cname.size());
-          break;
-        }
-        case 'T':
-          if (!ParseType(cArg, pItem->ltype)) return Fail(kItemErrDataType);
-          break;
-        case 'D':
-          bDef = true;
-          cDef = cArg;
-          break;
-        case 'R':
-          bRep = true;
-          cRep = cArg;
-          pItem->lflag |= kItemR;
-          break;
-        case 'L':
-          pItem->alias.assign(TrimBlanks(cArg));
-          break;
-        case 'C':
-          pItem->com.assign(cArg);
-          break;
-      }
-      cPrev = cAttr;
-    }
-    // Nothing but blanks may follow the attributes.
-    for (; k < s.size(); ++k)
-      if (!IsBlank(s[k])) return Fail(kItemErrSyntax);
+    if (int iIdx = ParseAttributes(s, j + 1, *pItem, cDefault); iIdx != 0) return Fail(iIdx);
   }
-
-  // The default, converted now that the type is known.
-  if (bDef || bRep) {
-    std::string_view d = bRep ? cRep : cDef;
-    int iRc = 0;
-    switch (pItem->ltype) {
-      case kItemSwitch:
-        break;
-      case kItemShort:
-        iRc = cn2w(d.data(), d.size(), &pItem->def.w);
-        break;
-      case kItemLong:
-        iRc = cn2l(d.data(), d.size(), &pItem->def.l);
-        break;
-      case kItemFloat:
-        iRc = cn2s(d.data(), d.size(), &pItem->def.s);
-        break;
-      case kItemDouble:
-        iRc = cn2d(d.data(), d.size(), &pItem->def.d);
-        break;
-      default:
-        pItem->defstr.assign(d);
-        break;
-    }
-    if (iRc < 0) return Fail(kItemErrConversion);
+  if (cDefault) {
+    if (int iIdx = SetDefault(*pItem, *cDefault); iIdx != 0) return Fail(iIdx);
   }
   SetPval(*pItem);
   return 0;
@@ -315,7 +336,7 @@ int _cmditemDefault2Value(SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListDefault2Value(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListDefault2Value)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   for (SCMDITEM& s : *pList)
     if (int iRc = _cmditemDefault2Value(&s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
   return 0;
@@ -352,7 +373,7 @@ int _cmditemValue2Default(SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListValue2Default(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListValue2Default)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   // The new default texts are copied aside first, so that running out of
   // memory leaves every default as it was.
   auto IsTextR = [](const SCMDITEM& s) {
@@ -405,7 +426,7 @@ int _cmditemDup(const SCMDITEM* pFrom, SCMDITEM* pTo, int iFlags) {
 
 int _cmditemListDup(const std::list<SCMDITEM>* pFrom, std::list<SCMDITEM>* pTo, int iFlags) {
   TraceScope sTr("cmditem(ListDup)", iFlags);
-  if (pFrom == nullptr || pTo == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pFrom == nullptr || pTo == nullptr) return CmdErr(kItemErrAddress);
   std::list<SCMDITEM> lNew;
   for (const SCMDITEM& s : *pFrom)
     if (int iRc = _cmditemListNodeAdd(&lNew, &s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
@@ -494,14 +515,14 @@ int _cmditemListResolveAlias(std::list<SCMDITEM>* pList, int iFlags) {
 
 int _cmditemListFree(std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListFree)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   pList->clear();
   return 0;
 }
 
 int _cmditemInspect(const SCMDITEM* pItem, int iFlags) {
   TraceScope sTr("cmditem(Inspect)", iFlags);
-  if (pItem == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pItem == nullptr) return CmdErr(kItemErrAddress);
   const SCMDITEM& s = *pItem;
   std::fprintf(stderr, "<D> SCMDITEM=%lX\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pItem)));
   std::fprintf(stderr, "       cname=%s\n", s.cname.empty() ? "NULL ptr" : s.cname.c_str());
@@ -554,7 +575,7 @@ int _cmditemInspect(const SCMDITEM* pItem, int iFlags) {
 
 int _cmditemListInspect(const std::list<SCMDITEM>* pList, int iFlags) {
   TraceScope sTr("cmditem(ListInspect)", iFlags);
-  if (pList == nullptr) return static_cast<int>(0x80000000u | kItemErrAddress);
+  if (pList == nullptr) return CmdErr(kItemErrAddress);
   for (const SCMDITEM& s : *pList) (void)_cmditemInspect(&s, iFlags & ~kFlgTrace);
   return 0;
 }

@@ -96,6 +96,7 @@ enum : int {
   kItemErrSelfAlias = 9,
   kItemErrNestedAlias = 10,
   kItemErrNode = 11,
+  kItemErrCount
 };
 
 [[nodiscard]] int _cmditemInit(SCMDITEM* pItem, int iFlags);

@@ -393,13 +393,13 @@ int RunLines(SEXECRUN& sRun, const std::vector<std::string>& cLines,
 
 // EXEC: member, &1 ... &8, PDS, USER, BEGIN, LIST, NOTERM, NOSTOP, DEBUG.
 int _cmdcmdexec(std::span<void* const> pVal) {
-  const int iFlags = CmdSwitch(pVal, 15) != 0 ? kFlgTrace : 0;
+  const int iFlags = CmdSwitch(pVal, kExecArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("cmdexec", iFlags);
   ExecDepth sDepth;
   SEXECRUN sRun;
   sRun.iFlags = iFlags;
-  sRun.bNoTerm = CmdSwitch(pVal, 13) != 0;
-  sRun.bNoStop = CmdSwitch(pVal, 14) != 0;
+  sRun.bNoTerm = CmdSwitch(pVal, kExecArgNoTerm) != 0;
+  sRun.bNoStop = CmdSwitch(pVal, kExecArgNoStop) != 0;
   sRun.bEcho = !sRun.bNoTerm;
   SCMDERR sErr;
   sErr.msg = "cmdexec";
@@ -414,11 +414,11 @@ int _cmdcmdexec(std::span<void* const> pVal) {
 
   SEXECLVL sTop;
   sTop.iFlags = kLvlEnabled | kLvlActive;
-  sRun.cLabel = TrimBlanks(CmdText(pVal, 11));
+  sRun.cLabel = TrimBlanks(CmdText(pVal, kExecArgBegin));
   if (!sRun.cLabel.empty()) sTop.iFlags &= static_cast<uint8_t>(~kLvlEnabled);
   sRun.lLevels.push_back(std::move(sTop));
 
-  const std::string_view cMember = TrimBlanks(CmdText(pVal, 0));
+  const std::string_view cMember = TrimBlanks(CmdText(pVal, kExecArgMember));
   if (cMember.empty()) {
     sErr.rc = kCmdErrExecNoFile;
     _cmdError(&sErr, 0);
@@ -427,7 +427,7 @@ int _cmdcmdexec(std::span<void* const> pVal) {
   // An empty directory, also one named by an empty variable, means the
   // working directory.
   std::string cName;
-  if (std::string_view cDir = TrimBlanks(CmdText(pVal, 9)); !cDir.empty()) {
+  if (std::string_view cDir = TrimBlanks(CmdText(pVal, kExecArgPds)); !cDir.empty()) {
     cName = EnvOrSelf(cDir);
     if (!cName.empty() && cName.back() != '/') cName += '/';
   }
@@ -446,7 +446,7 @@ int _cmdcmdexec(std::span<void* const> pVal) {
   sText = STXT{};
 
   std::string cRepl[8];
-  for (int k = 0; k < 8; ++k) cRepl[k] = CmdText(pVal, static_cast<std::size_t>(1 + k));
+  for (int k = 0; k < 8; ++k) cRepl[k] = CmdText(pVal, static_cast<std::size_t>(kExecArgRepl1 + k));
   return RunLines(sRun, cLines, cRepl);
 }
 

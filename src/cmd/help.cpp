@@ -15,13 +15,6 @@
 namespace hv {
 namespace {
 
-std::string Format(const char* cFmt, auto... vArgs) {
-  int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
-  std::string c(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
-  return c;
-}
-
 // The name with "*" after the characters that must be typed.
 std::string NameStar(const SCMDITEM& s) {
   const std::size_t n = std::min<std::size_t>(s.nabbr, s.cname.size());
@@ -97,9 +90,10 @@ class HelpOut {
 }  // namespace
 
 int _cmdcmdHelp(std::span<void* const> pVal) {
-  const int iFlags = !pVal.empty() && CmdSwitch(pVal, pVal.size() - 1) != 0 ? kFlgTrace : 0;
+  const int iFlags =
+      pVal.size() > kHelpArgDebug && CmdSwitch(pVal, kHelpArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("cmdhelp", iFlags);
-  std::string_view cWant = pVal.empty() ? "" : CmdText(pVal, 0);
+  std::string_view cWant = pVal.empty() ? "" : CmdText(pVal, kHelpArgString);
   while (!cWant.empty() && IsBlank(cWant.front())) cWant.remove_prefix(1);
   const std::string cPattern(cWant);
   HelpOut sOut;

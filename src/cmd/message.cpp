@@ -1,82 +1,17 @@
-// The runtime's error record and message line, the protocol routine and the
-// questions put to the user. Terminal output here uses unbuffered writes so
-// that it keeps its order with the line editor's output and the protocol.
+// The runtime's error record and its message line: bold on a terminal,
+// also into the protocol.
 #include "cmd/message.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "cmd/cmd.h"
-#include "util/strings.h"
 
 namespace hv {
-namespace {
-
-void WriteAll(int iFd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(iFd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// One byte of standard input: 1 read, 0 end of input or error. A signal
-// that ends the session ends it here, before the question gets an answer.
-int ReadByte(char& c) {
-  for (;;) {
-    if (iCmdTerm != 0) CmdPollInterrupt();
-    ssize_t n = ::read(0, &c, 1);
-    if (n == 1) return 1;
-    if (n < 0 && errno == EINTR) continue;
-    return 0;
-  }
-}
-
-// Write lock on the whole protocol file, released on destruction.
-class ProtLock {
- public:
-  explicit ProtLock(int iFd) : iLockFd(iFd) { Set(F_WRLCK); }
-  ~ProtLock() { Set(F_UNLCK); }
-  ProtLock(const ProtLock&) = delete;
-  ProtLock& operator=(const ProtLock&) = delete;
-
- private:
-  void Set(short iType) {
-    struct flock sLk {};
-    sLk.l_type = iType;
-    sLk.l_whence = SEEK_SET;
-    while (::fcntl(iLockFd, F_SETLKW, &sLk) < 0 && errno == EINTR) {
-    }
-  }
-  int iLockFd;
-};
-
-}  // namespace
-
-// The local time in the fixed 24-character form plus newline, such as
-// "Mon Sep 30 23:49:10 2019\n".
-std::string CmdTimeText() {
-  std::time_t t = std::time(nullptr);
-  struct tm sTm {};
-  localtime_r(&t, &sTm);
-  static constexpr const char* cDay[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* cMon[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char cBuf[64];
-  std::snprintf(cBuf, sizeof cBuf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", cDay[sTm.tm_wday % 7],
-                cMon[sTm.tm_mon % 12], sTm.tm_mday, sTm.tm_hour, sTm.tm_min, sTm.tm_sec,
-                1900 + sTm.tm_year);
-  return cBuf;
-}
 
 int _cmderrInit(SCMDERR* pErr, int iFlags) {
   (void)iFlags;
@@ -94,7 +29,7 @@ int _cmderrMsg(SCMDERR* pErr, int iFlags) {
                                                        : "";
   std::string cSubject = pErr->msg != nullptr ? pErr->msg : "";
   std::string cLine;
-  bool bSys = pErr->rc == 1;
+  bool bSys = pErr->rc == kCmdErrSystem;
   if (bSys)
     cLine = "<SYS> " + cSubject + ": " + (iErrno != 0 ? std::strerror(iErrno) : "unknown error");
   else
@@ -121,65 +56,5 @@ int _cmderrInspect(SCMDERR* pErr, int iFlags) {
   if (pErr->err != nullptr) std::fprintf(stderr, "        err=%s\n", pErr->err);
   return 0;
 }
-
-void _prtcl(std::string_view cText, int iLevel) {
-  if (cText.empty()) return;
-  if ((iLevel & kPrtTerm) != 0) {
-    std::fflush(stdout);
-    std::string cOut(cText);
-    cOut += '\n';
-    WriteAll(1, cOut);
-  }
-  if ((iLevel & kPrtFile) != 0 && sCMD.iProtFd >= 0) {
-    std::string cEntry;
-    if ((iLevel & kPrtNoStamp) == 0) cEntry += "* " + CmdTimeText();
-    if ((iLevel & kPrtNoPrefix) == 0) cEntry += "* ";
-    cEntry += cText;
-    cEntry += '\n';
-    ProtLock sLock(sCMD.iProtFd);
-    WriteAll(sCMD.iProtFd, cEntry);
-  }
-}
-
-int _pyes(const char* cQuestion) {
-  std::string cAsk = cQuestion != nullptr ? cQuestion : "";
-  cAsk += " (y/n)? ";
-  std::fflush(stdout);
-  for (;;) {
-    WriteAll(1, cAsk);
-    enum { kNone, kAfterY, kAfterN } iState = kNone;
-    bool bInvalid = false;
-    while (!bInvalid) {
-      char c = 0;
-      if (ReadByte(c) == 0) return iState == kAfterN ? 0 : 1;
-      if (IsBlank(c)) continue;
-      if (c == '\n') return iState == kAfterN ? 0 : 1;
-      if (iState == kNone && (c == 'y' || c == 'Y')) {
-        iState = kAfterY;
-      } else if (iState == kNone && (c == 'n' || c == 'N')) {
-        iState = kAfterN;
-      } else {
-        bInvalid = true;
-      }
-    }
-    // Drop the rest of the line and ask again; end of input means yes.
-    for (char c = 0; c != '\n';)
-      if (ReadByte(c) == 0) return 1;
-  }
-}
-
-int _pcv(const char* cQuestion, char* cBuf, int nLen) {
-  if (cQuestion == nullptr || cBuf == nullptr) return -1;
-  std::fflush(stdout);
-  WriteAll(1, std::string(cQuestion) + " : ");
-  int n = 0;
-  char c = 0;
-  while (ReadByte(c) == 1 && c != '\n')
-    if (n < nLen) cBuf[n++] = c;
-  if (n < nLen) cBuf[n] = '\0';
-  return 0;
-}
-
-int _systso() { return ::isatty(0) ? 1 : 0; }
 
 }  // namespace hv

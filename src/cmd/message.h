@@ -1,17 +1,15 @@
-// Messages, the session protocol and questions to the user: the services of
-// the command runtime that every module reports through.
+// The runtime's error record and its message line. The lines also go to
+// the session protocol; the protocol routine and the questions to the user
+// live below the global parameters (cmd/prtcl/prtcl.h) and come along here
+// for the runtime's own code.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace hv {
+#include "cmd/prtcl/prtcl.h"
 
-// Protocol levels, a bit set (the second argument of _prtcl).
-inline constexpr int kPrtTerm = 0x001;      // text and newline to stdout
-inline constexpr int kPrtFile = 0x002;      // an entry of the protocol file
-inline constexpr int kPrtNoStamp = 0x100;   // no time-stamp line before the entry
-inline constexpr int kPrtNoPrefix = 0x200;  // no "* " before the entry's text
+namespace hv {
 
 // The runtime's error record.
 struct SCMDERR {
@@ -21,17 +19,13 @@ struct SCMDERR {
   const char* err = nullptr;   // message text, borrowed, filled in when printed
 };
 
+// The error value of the runtime and the item model for a table index.
+constexpr int CmdErr(int iIdx) {
+  return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx));
+}
+
 int _cmderrInit(SCMDERR* pErr, int iFlags);
 int _cmderrMsg(SCMDERR* pErr, int iFlags);
 int _cmderrInspect(SCMDERR* pErr, int iFlags);
-
-// Writes a text to the terminal and/or the protocol by level.
-void _prtcl(std::string_view cText, int iLevel);
-// Yes/no question on the terminal: 1 yes, 0 no.
-int _pyes(const char* cQuestion);
-// Asks for a value into cBuf (nLen + 1 bytes, cleared by the caller).
-int _pcv(const char* cQuestion, char* cBuf, int nLen);
-// 1 when stdin is a terminal (the session is interactive), else 0.
-int _systso();
 
 }  // namespace hv

@@ -1,25 +1,22 @@
-// The runtime state, its start and end (the protocol file's life), command
-// registration from definition strings, the runtime's message table, clock
-// readings and the shell service.
+// The runtime state, its start and end (the protocol opened, then kept or
+// removed; the global parameters emptied), command registration from
+// definition strings, the runtime's message table, clock readings and the
+// shell service.
 #include "cmd/cmd.h"
-#include "expr/ipar.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cmd/builtin.h"
+#include "cmd/prtcl/prtcl.h"
 #include "cmd/readline.h"
-#include "util/files.h"
+#include "expr/ipar.h"
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -67,6 +64,7 @@ constexpr const char* cMsg[] = {
     "bad exec file level",
     "bad exec stop count",
 };
+static_assert(std::size(cMsg) == kCmdErrCount);
 
 [[gnu::noinline]] int CmdFail(SCMDERR& sErr, int iIdx, const char* cSubject, int iFlags) {
   sErr.rc = iIdx;
@@ -89,10 +87,118 @@ int ClockDiff(int iUnit, SCMDTIME* pMark, int64_t iUsec, int64_t iSec) {
   return static_cast<int>(iDiff);
 }
 
+// Reading a definition string: blanks and commas separate items, "|" opens
+// the positional part and "/" the optional part.
+struct SDEFSCAN {
+  std::string_view s;
+  std::size_t i = 0;
+  int iSection = 0;       // 0 required, 1 positional, 2 optional
+  bool bHaveCmd = false;  // the command item has been read
+  std::size_t nAt = 0;    // where a syntax error lies
+};
+enum { kScanItem, kScanEnd, kScanSyntax, kScanUnclosed };
+
+// The next item, its name and one parenthesised group after optional blanks,
+// in cItem; kScanEnd after the last. "|" cannot lead back from the optional
+// part, and neither separator may come before the command.
+int ScanItem(SDEFSCAN& sScan, std::string_view& cItem) {
+  const std::string_view s = sScan.s;
+  const std::size_t n = s.size();
+  std::size_t& i = sScan.i;
+  for (;;) {
+    while (i < n && (IsBlank(s[i]) || s[i] == ',')) ++i;
+    if (i == n) return kScanEnd;
+    const char c = s[i];
+    if (c == '|' || c == '/') {
+      if (!sScan.bHaveCmd || (c == '|' && sScan.iSection == 2)) {
+        sScan.nAt = i;
+        return kScanSyntax;
+      }
+      sScan.iSection = c == '|' ? 1 : 2;
+      ++i;
+      continue;
+    }
+    if (c == '(' || c == ')') {
+      sScan.nAt = i;
+      return kScanSyntax;
+    }
+    break;
+  }
+  std::size_t nBeg = i;
+  while (i < n && std::strchr(" \t,()|/", s[i]) == nullptr) ++i;
+  std::size_t nEnd = i;
+  std::size_t k = i;
+  while (k < n && IsBlank(s[k])) ++k;
+  if (k < n && s[k] == '(') {
+    int iDepth = 0;
+    for (; k < n; ++k) {
+      if (s[k] == '(') ++iDepth;
+      if (s[k] == ')' && --iDepth == 0) break;
+    }
+    if (k == n) return kScanUnclosed;
+    nEnd = i = k + 1;
+    std::size_t q = i;
+    while (q < n && IsBlank(s[q])) ++q;
+    if (q < n && s[q] == '(') {
+      sScan.nAt = q;
+      return kScanSyntax;
+    }
+  }
+  cItem = s.substr(nBeg, nEnd - nBeg);
+  return kScanItem;
+}
+
+// The command item: name and attributes, the hidden bit from the flags, and
+// the kind by name. 0 or a runtime error index.
+int CommandFromItem(SCMDITEM& sCmd, std::string_view cItem, int iFlags) {
+  if (_cmditemFromStr(cItem.data(), cItem.size(), &sCmd, iFlags & kFlgTrace) != 0)
+    return kCmdErrCmdItem;
+  sCmd.lflag |= kItemCommand;
+  if ((iFlags & kCmdDefHidden) != 0) sCmd.lflag |= kItemHidden;
+  std::string_view cName = TrimBlanks(sCmd.cname);
+  sCmd.ltype = EqualNoCase(cName, "exit")   ? kCmdExit
+               : EqualNoCase(cName, "quit") ? kCmdQuit
+               : EqualNoCase(cName, "exec") ? kCmdExec
+                                            : kCmdOrdinary;
+  return 0;
+}
+
+// One parameter, flagged and counted by the part of the definition it
+// stands in. 0 or a runtime error index.
+int AddParameter(SCMDITEM& sCmd, std::string_view cItem, int iSection, int iSub) {
+  std::list<SCMDITEM> lPar;
+  SCMDITEM& sPar = lPar.emplace_back();
+  if (_cmditemFromStr(cItem.data(), cItem.size(), &sPar, iSub) != 0) return kCmdErrParItem;
+  static constexpr int64_t kSection[] = {kItemRequired, kItemPositional, kItemOptional};
+  sPar.lflag |= kSection[iSection];
+  if (_cmditemListNodeAdd(&sCmd.params, &sPar, iSub) != 0) return kCmdErrAddNode;
+  if (iSection == 0) ++sCmd.nreqpar;
+  if (iSection == 1) ++sCmd.npospar;
+  if (iSection == 2) ++sCmd.noptpar;
+  return 0;
+}
+
+// Settles the handler's argument count and adds the command to the
+// registry, where an alias command must find its target. 0 or a runtime
+// error index; the registry is unchanged on failure.
+int RegisterCommand(SCMDITEM& sCmd, CmdHandler pFct, int iSub) {
+  int nReal = _cmditemListResolveAlias(&sCmd.params, iSub);
+  if (nReal < 0) return kCmdErrAlias;
+  if (nReal > kCmdMaxPar) return kCmdErrMaxPar;
+  sCmd.npar = nReal;
+  sCmd.efct = pFct;
+  if (_cmditemListNodeAdd(&sCMD.lCmds, &sCmd, iSub) != 0) return kCmdErrAddNode;
+  if (_cmditemListResolveAlias(&sCMD.lCmds, iSub) < 0) {
+    sCMD.lCmds.pop_back();
+    return kCmdErrAlias;
+  }
+  return 0;
+}
+
 }  // namespace
 
 const char* CmdMsgText(int iIdx) {
-  if (iIdx < 0 || iIdx >= static_cast<int>(std::size(cMsg))) return cMsg[0];
+  if (iIdx < 0 || iIdx >= kCmdErrCount) return cMsg[0];
   return cMsg[iIdx];
 }
 
@@ -117,20 +223,13 @@ int ielpst(int iUnit, SCMDTIME* pMark) {
 int _cmdinit(int iFlags) {
   TraceScope sTr("cmdinit", iFlags);
   sCMD = SCMD{};
-  IparSetStore(&sCMD.lIpar);  // the global parameters live in the runtime state
-
+  IparStore().clear();  // a new session starts without global parameters
   // The protocol: a private temporary file, kept or removed by _cmdterm.
-  const char* cTmp = std::getenv("TMPDIR");
-  std::string cPath = (cTmp != nullptr && *cTmp != '\0') ? cTmp : "/tmp";
-  cPath += "/hvprotXXXXXX";
-  std::vector<char> cName(cPath.begin(), cPath.end());
-  cName.push_back('\0');
-  int iFd = ::mkostemp(cName.data(), O_CLOEXEC);
-  if (iFd >= 0) {
-    ::fchmod(iFd, 0600);
-    sCMD.iProtFd = iFd;
-    sCMD.cProtPath = cName.data();
-  }
+  PrtclOpen(iFlags & kFlgTrace);
+  // A question that waits for an answer gives way to a signal that ends the session.
+  PrtclSetReadHook([] {
+    if (iCmdTerm != 0) CmdPollInterrupt();
+  });
 
   for (const SCMDBUILTIN* p = cCmdBuiltin; p->cDef[0] != '\0'; ++p) {
     if (int iRc = _cmddef(p->cDef, p->pFct, iFlags | p->iFlags); iRc != 0) {
@@ -165,114 +264,35 @@ int _cmddef(const char* cDef, CmdHandler pFct, int iFlags) {
   // The command is built in a scratch list and copied into the registry.
   std::list<SCMDITEM> lScratch;
   SCMDITEM& sCmd = lScratch.emplace_back();
-  bool bHaveCmd = false;
-  int iSection = 0;  // 0 required, 1 positional, 2 optional
-  std::size_t i = 0;
-  const std::size_t n = s.size();
+  SDEFSCAN sScan{s};
   for (;;) {
-    while (i < n && (IsBlank(s[i]) || s[i] == ',')) ++i;
-    if (i == n) break;
-    char c = s[i];
-    if (c == '|') {
-      // "|" cannot lead back from the optional part.
-      if (!bHaveCmd || iSection == 2) return Syntax(i);
-      iSection = 1;
-      ++i;
-      continue;
-    }
-    if (c == '/') {
-      if (!bHaveCmd) return Syntax(i);
-      iSection = 2;
-      ++i;
-      continue;
-    }
-    if (c == '(' || c == ')') return Syntax(i);
-
-    // An item: the name, then after optional blanks one parenthesised group.
-    std::size_t nBeg = i;
-    while (i < n && std::strchr(" \t,()|/", s[i]) == nullptr) ++i;
-    std::size_t nEnd = i;
-    std::size_t k = i;
-    while (k < n && IsBlank(s[k])) ++k;
-    if (k < n && s[k] == '(') {
-      int iDepth = 0;
-      for (; k < n; ++k) {
-        if (s[k] == '(') ++iDepth;
-        if (s[k] == ')' && --iDepth == 0) break;
-      }
-      if (k == n) return CmdFail(sErr, kCmdErrAddress, cLabel, iFlags);
-      nEnd = i = k + 1;
-      std::size_t q = i;
-      while (q < n && IsBlank(s[q])) ++q;
-      if (q < n && s[q] == '(') return Syntax(q);
-    }
-    std::string_view cItem = s.substr(nBeg, nEnd - nBeg);
-
-    if (!bHaveCmd) {
-      if (_cmditemFromStr(cItem.data(), cItem.size(), &sCmd, iSub) != 0)
-        return CmdFail(sErr, kCmdErrCmdItem, cLabel, iFlags);
-      sCmd.lflag |= kItemCommand;
-      if ((iFlags & kCmdDefHidden) != 0) sCmd.lflag |= kItemHidden;
-      std::string_view cName = TrimBlanks(sCmd.cname);
-      sCmd.ltype = EqualNoCase(cName, "exit")   ? kCmdExit
-                   : EqualNoCase(cName, "quit") ? kCmdQuit
-                   : EqualNoCase(cName, "exec") ? kCmdExec
-                                                : kCmdOrdinary;
-      bHaveCmd = true;
-      continue;
-    }
-    std::list<SCMDITEM> lPar;
-    SCMDITEM& sPar = lPar.emplace_back();
-    if (_cmditemFromStr(cItem.data(), cItem.size(), &sPar, iSub) != 0)
-      return CmdFail(sErr, kCmdErrParItem, cLabel, iFlags);
-    static constexpr int64_t kSection[] = {kItemRequired, kItemPositional, kItemOptional};
-    sPar.lflag |= kSection[iSection];
-    if (_cmditemListNodeAdd(&sCmd.params, &sPar, iSub) != 0)
-      return CmdFail(sErr, kCmdErrAddNode, cLabel, iFlags);
-    if (iSection == 0) ++sCmd.nreqpar;
-    if (iSection == 1) ++sCmd.npospar;
-    if (iSection == 2) ++sCmd.noptpar;
+    std::string_view cItem;
+    const int iScan = ScanItem(sScan, cItem);
+    if (iScan == kScanEnd) break;
+    if (iScan == kScanSyntax) return Syntax(sScan.nAt);
+    if (iScan == kScanUnclosed) return CmdFail(sErr, kCmdErrAddress, cLabel, iFlags);
+    const int iIdx = sScan.bHaveCmd ? AddParameter(sCmd, cItem, sScan.iSection, iSub)
+                                    : CommandFromItem(sCmd, cItem, iFlags);
+    if (iIdx != 0) return CmdFail(sErr, iIdx, cLabel, iFlags);
+    sScan.bHaveCmd = true;
   }
-  if (!bHaveCmd) return Syntax(0);
-
-  int nReal = _cmditemListResolveAlias(&sCmd.params, iSub);
-  if (nReal < 0) return CmdFail(sErr, kCmdErrAlias, cLabel, iFlags);
-  if (nReal > kCmdMaxPar) return CmdFail(sErr, kCmdErrMaxPar, cLabel, iFlags);
-  sCmd.npar = nReal;
-  sCmd.efct = pFct;
-  if (_cmditemListNodeAdd(&sCMD.lCmds, &sCmd, iSub) != 0)
-    return CmdFail(sErr, kCmdErrAddNode, cLabel, iFlags);
-  if (_cmditemListResolveAlias(&sCMD.lCmds, iSub) < 0) {
-    sCMD.lCmds.pop_back();
-    return CmdFail(sErr, kCmdErrAlias, cLabel, iFlags);
-  }
+  if (!sScan.bHaveCmd) return Syntax(0);
+  if (int iIdx = RegisterCommand(sCmd, pFct, iSub); iIdx != 0)
+    return CmdFail(sErr, iIdx, cLabel, iFlags);
   return 0;
 }
 
 int _cmdterm(void* pUnused, int iFlags) {
   (void)pUnused;
   TraceScope sTr("cmdterm", iFlags);
-  if (sCMD.iProtFd >= 0) {
-    ::close(sCMD.iProtFd);
-    sCMD.iProtFd = -1;
-    if ((iFlags & kCmdTermKeep) != 0 || (sCMD.lFlags & kCmdKeepProt) != 0) {
-      std::string cName = CmdTimeText();
-      cName.pop_back();
-      for (char& c : cName)
-        if (c == ':' || c == ' ') c = '.';
-      cName += ".prot";
-      ::unlink(cName.c_str());
-      if (MoveFile(sCMD.cProtPath.c_str(), cName.c_str()) != 0) {
-        SCMDERR sErr;
-        sErr.msg = "cmdterm";
-        _cmdError(&sErr, 0);
-      }
-    } else {
-      ::unlink(sCMD.cProtPath.c_str());
-    }
-    sCMD.cProtPath.clear();
+  const bool bKeep = (iFlags & kCmdTermKeep) != 0 || (sCMD.lFlags & kCmdKeepProt) != 0;
+  if (PrtclClose(bKeep, iFlags & kFlgTrace) != 0) {
+    SCMDERR sErr;
+    sErr.msg = "cmdterm";
+    _cmdError(&sErr, 0);
   }
   sCMD.lCmds.clear();
+  IparStore().clear();
   gnu_readline_ext_reset();
   return 0;
 }
@@ -295,12 +315,12 @@ int _cmdshell(const char* cCommand, int iFlags) {
     SCMDERR sErr;
     sErr.msg = "cmdshell";
     _cmdError(&sErr, 0);
-    return CmdErr(0);
+    return CmdErr(kCmdErrUnknown);
   }
   char cBuf[64];
   std::snprintf(cBuf, sizeof cBuf, "<W> shell exit status = %d", iStatus);
   _prtcl(cBuf, kPrtTerm | kPrtFile);
-  return CmdErr(0);
+  return CmdErr(kCmdErrUnknown);
 }
 
 }  // namespace hv

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,7 +24,9 @@
 
 namespace hv {
 
-const std::array<std::string_view, 15> cBTreeMsg = {
+namespace {
+
+constexpr std::string_view cBTreeMsg[] = {
     "unknown error",
     "run time system error",
     "syntax error",
@@ -40,6 +43,9 @@ const std::array<std::string_view, 15> cBTreeMsg = {
     "invalid subscript",
     "array too large",
 };
+static_assert(std::size(cBTreeMsg) == kBtErrCount);
+
+}  // namespace
 
 const std::array<SBTOP, 22> sBTreeOp = {{
     {"", 0},         {"+", kBtOpAdd},      {"-", kBtOpSub},     {"*", kBtOpMul},
@@ -735,8 +741,7 @@ int btreeprc(const char* cSubject, const char* cRest, int iCode, int iAction) {
     std::fflush(stderr);
   } else {
     const int iIdx = -iCode;
-    std::string_view cMsg =
-        iIdx >= 0 && iIdx < static_cast<int>(cBTreeMsg.size()) ? cBTreeMsg[iIdx] : cBTreeMsg[0];
+    std::string_view cMsg = cBTreeMsg[iIdx >= 0 && iIdx < kBtErrCount ? iIdx : 0];
     std::fprintf(stderr, "<E> %s : %.*s\n", cSubj, static_cast<int>(cMsg.size()), cMsg.data());
     if (cRest != nullptr) std::fprintf(stderr, "    %s\n", cRest);
   }

@@ -17,22 +17,25 @@
 
 namespace hv {
 
-// Message indices; functions return their negative.
-inline constexpr int kBtErrSys = 1;         // run time system error
-inline constexpr int kBtErrSyntax = 2;      // syntax error
-inline constexpr int kBtErrOperand = 3;     // unknown operand/identifier
-inline constexpr int kBtErrOperator = 4;    // unknown operator
-inline constexpr int kBtErrTree = 5;        // invalid/corrupted binary tree
-inline constexpr int kBtErrDomain = 6;      // arithmetic domain error
-inline constexpr int kBtErrNoTree = 7;      // no binary tree
-inline constexpr int kBtErrAction = 8;      // action not yet implemented
-inline constexpr int kBtErrDim = 9;         // invalid dimension
-inline constexpr int kBtErrPointer = 10;    // invalid pointer argument
-inline constexpr int kBtErrName = 11;       // invalid variable name
-inline constexpr int kBtErrNSub = 12;       // invalid number of subscripts
-inline constexpr int kBtErrSub = 13;        // invalid subscript
-inline constexpr int kBtErrTooLarge = 14;   // array too large
-extern const std::array<std::string_view, 15> cBTreeMsg;
+// Indexes of the module's message table; functions return their negative.
+enum : int {
+  kBtErrUnknown = 0,  // unknown error
+  kBtErrSys,          // run time system error
+  kBtErrSyntax,       // syntax error
+  kBtErrOperand,      // unknown operand/identifier
+  kBtErrOperator,     // unknown operator
+  kBtErrTree,         // invalid/corrupted binary tree
+  kBtErrDomain,       // arithmetic domain error
+  kBtErrNoTree,       // no binary tree
+  kBtErrAction,       // action not yet implemented
+  kBtErrDim,          // invalid dimension
+  kBtErrPointer,      // invalid pointer argument
+  kBtErrName,         // invalid variable name
+  kBtErrNSub,         // invalid number of subscripts
+  kBtErrSub,          // invalid subscript
+  kBtErrTooLarge,     // array too large
+  kBtErrCount
+};
 
 // Actions of btreeprc; bit 31 of the action word switches on the trace.
 inline constexpr int kBtResolve = 2;
@@ -148,8 +151,8 @@ struct SBTARR {
 // reference, or a negative message index.
 int btreearr(const char* cText, std::size_t nLen, SBTARR* pArr, int iFlags = 0);
 
-// Computes strides and the total count from the subscripts' counts; -14 when
-// the total does not fit an int.
+// Computes strides and the total count from the subscripts' counts;
+// -kBtErrTooLarge when the total does not fit an int.
 int btreearrShape(SBTARR& sArr, int iFlags = 0);
 
 }  // namespace hv

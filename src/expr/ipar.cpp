@@ -11,9 +11,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
-#include "cmd/message.h"
+#include "cmd/prtcl/prtcl.h"
 #include "expr/numconv.h"
 #include "util/list.h"
 #include "util/strings.h"
@@ -21,7 +22,9 @@
 
 namespace hv {
 
-const std::array<std::string_view, 16> cIparMsg = {
+namespace {
+
+constexpr std::string_view cIparMsg[] = {
     "unknown error",
     "run time system error",
     "invalid global parameter data type",
@@ -39,23 +42,14 @@ const std::array<std::string_view, 16> cIparMsg = {
     "parameter attributes don't match",
     "file syntax error",
 };
+static_assert(std::size(cIparMsg) == kIparErrCount);
 
-namespace {
-
-std::list<SIPAR> lOwnStore;
-std::list<SIPAR>* pStoreInUse = nullptr;
+std::list<SIPAR> lIpar;  // the global parameters
 
 [[gnu::noinline]] int IparErr(int iIdx) { return -iIdx; }
 
 // A store larger than this is refused as out of memory.
 constexpr int64_t kMaxBytes = INT_MAX;
-
-std::string Format(const char* cFmt, auto... vArgs) {
-  int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
-  std::string c(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
-  return c;
-}
 
 // Reads a reference; -4 unless it is one name without wildcard, with nothing
 // after it. *pTooLarge, when given, tells whether the subscripts ask for
@@ -286,9 +280,7 @@ int SizeOfType(int iType) {
 
 }  // namespace
 
-void IparSetStore(std::list<SIPAR>* pStore) { pStoreInUse = pStore; }
-
-std::list<SIPAR>& IparStore() { return pStoreInUse != nullptr ? *pStoreInUse : lOwnStore; }
+std::list<SIPAR>& IparStore() { return lIpar; }
 
 int IparPerLine(int iType) {
   switch (iType) {
@@ -319,9 +311,7 @@ void _iparemsg(const char* cLabel, int iCode) {
     }
   } else {
     const int iIdx = -iCode;
-    std::string_view cText = iIdx >= 1 && iIdx < static_cast<int>(cIparMsg.size())
-                                 ? cIparMsg[iIdx]
-                                 : cIparMsg[0];
+    std::string_view cText = cIparMsg[iIdx >= 1 && iIdx < kIparErrCount ? iIdx : 0];
     cLine = Format("<E> %s: %.*s", cSubj, static_cast<int>(cText.size()), cText.data());
     std::fprintf(stderr, "%s\n", cLine.c_str());
   }

@@ -1,7 +1,7 @@
 // The global parameter store: named, typed scalars and arrays that live for
-// the whole session, kept in creation order in the runtime state. Any module
-// reaches a parameter's data by name; the IPAR commands declare, set, list
-// and delete them through the functions here.
+// the whole session, kept in creation order in one list of this module. Any
+// module reaches a parameter's data by name; the IPAR commands declare, set,
+// list and delete them through the functions here.
 #pragma once
 
 #include <array>
@@ -17,23 +17,26 @@
 
 namespace hv {
 
-// Message indices; functions return their negative.
-inline constexpr int kIparErrSys = 1;        // run time system error
-inline constexpr int kIparErrType = 2;       // invalid global parameter data type
-inline constexpr int kIparErrPointer = 3;    // invalid pointer
-inline constexpr int kIparErrName = 4;       // invalid global parameter name
-inline constexpr int kIparErrNotFound = 5;   // global parameter not found
-inline constexpr int kIparErrStatic = 6;     // can't modify/delete a static ...
-inline constexpr int kIparErrReadOnly = 7;   // can't modify/delete a readonly ...
-inline constexpr int kIparErrSubs = 8;       // invalid subscripts
-inline constexpr int kIparErrInit = 9;       // invalid initializer
-inline constexpr int kIparErrExists = 10;    // parameter already exists
-inline constexpr int kIparErrDim = 11;       // invalid dimension
-inline constexpr int kIparErrCmdPar = 12;    // command parameter not yet implemented
-inline constexpr int kIparErrCmd = 13;       // command not yet implemented
-inline constexpr int kIparErrAttr = 14;      // parameter attributes don't match
-inline constexpr int kIparErrFile = 15;      // file syntax error
-extern const std::array<std::string_view, 16> cIparMsg;
+// Indexes of the module's message table; functions return their negative.
+enum : int {
+  kIparErrUnknown = 0,  // unknown error
+  kIparErrSys,          // run time system error
+  kIparErrType,         // invalid global parameter data type
+  kIparErrPointer,      // invalid pointer
+  kIparErrName,         // invalid global parameter name
+  kIparErrNotFound,     // global parameter not found
+  kIparErrStatic,       // can't modify/delete a static ...
+  kIparErrReadOnly,     // can't modify/delete a readonly ...
+  kIparErrSubs,         // invalid subscripts
+  kIparErrInit,         // invalid initializer
+  kIparErrExists,       // parameter already exists
+  kIparErrDim,          // invalid dimension
+  kIparErrCmdPar,       // command parameter not yet implemented
+  kIparErrCmd,          // command not yet implemented
+  kIparErrAttr,         // parameter attributes don't match
+  kIparErrFile,         // file syntax error
+  kIparErrCount
+};
 
 // Record flags.
 inline constexpr uint8_t kIparReadOnly = 0x2;
@@ -63,10 +66,8 @@ struct SIPAR {
   SBTARR sShape;  // nDim 0 for a scalar; per dimension 0..count-1, step 1
 };
 
-// The store the functions below work on. The runtime hands over its list at
-// start-up; until then (and in programs without a runtime) a list of this
-// module is used.
-void IparSetStore(std::list<SIPAR>* pStore);
+// The store, in creation order: the one list the functions below work on. The
+// command runtime empties it when a session starts and ends.
 std::list<SIPAR>& IparStore();
 
 // Values on one line of a value row, in listings and parameter files alike:
@@ -74,8 +75,9 @@ std::list<SIPAR>& IparStore();
 int IparPerLine(int iType);
 
 // The record a reference names (the first whose name begins with the
-// reference's name, ignoring case), or null. *pStatus: 0, -3 no text, -4 not
-// a usable name (wildcard, syntax), -5 not found. Silent.
+// reference's name, ignoring case), or null. *pStatus: 0, -kIparErrPointer no
+// text, -kIparErrName not a usable name (wildcard, syntax), -kIparErrNotFound.
+// Silent.
 SIPAR* _iparptr(const char* cRef, int iFlags, int* pStatus);
 
 // The first element of the parameter a name refers to, or null.
@@ -97,15 +99,16 @@ int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags);
 
 // Resolves the subscripts of a reference against a parameter into a
 // selection (per dimension first and last index, step and count, all within
-// the extents). No subscripts select everything. -11 when the number of
-// subscripts differs, -8 for a symbolic subscript or one outside the extent.
+// the extents). No subscripts select everything. -kIparErrDim when the number
+// of subscripts differs, -kIparErrSubs for a symbolic subscript or one
+// outside the extent.
 int _iparsel(const SIPAR& sPar, const SBTARR& sRef, SBTARR& sSel, int iFlags);
 
 // Writes doubles into the selected elements in order, converted to the
-// parameter's type (not to texts: -2). Surplus values are ignored; returns
-// the number of elements written, or a negative code.
+// parameter's type (not to texts: -kIparErrType). Surplus values are ignored;
+// returns the number of elements written, or a negative code.
 int _iparputd(SIPAR& sPar, const SBTARR& sSel, std::span<const double> dVal, int iFlags);
-// One element as a double (texts: -2); iOffset counts elements.
+// One element as a double (texts: -kIparErrType); iOffset counts elements.
 int _ipargetd(const SIPAR& sPar, int iOffset, double* pOut, int iFlags);
 
 // Deletes a dynamic parameter. Silent.

@@ -20,7 +20,7 @@
 #include "cmd/cmd.h"
 #include "cmd/message.h"
 #include "graphics/graphics.h"
-#include "shell/hverrmsg.h"
+#include "plot/hverrmsg.h"
 #include "util/trace.h"
 
 // The build stamp of the banner; the build passes it in.

@@ -77,8 +77,10 @@ TxtBlock TxtAlloc(std::size_t nLen) {
   return TxtBlock(p);
 }
 
-// Writes all of nLen bytes; 0 or -1 with errno.
-int WriteAll(int iFd, const char* p, std::size_t nLen) {
+}  // namespace
+
+int WriteAll(int iFd, const char* p, std::size_t nLen, int iFlags) {
+  (void)iFlags;
   while (nLen > 0) {
     ssize_t n = ::write(iFd, p, nLen);
     if (n < 0) {
@@ -91,6 +93,8 @@ int WriteAll(int iFd, const char* p, std::size_t nLen) {
   return 0;
 }
 
+namespace {
+
 // Writes lines with newlines for their zero bytes; a last line without one
 // gets its newline too.
 int WriteLines(int iFd, std::string_view cLines) {
@@ -102,7 +106,7 @@ int WriteLines(int iFd, std::string_view cLines) {
     if (WriteAll(iFd, cBuf.data(), n) != 0) return -1;
     cLines.remove_prefix(n);
   }
-  return bOpenEnd ? WriteAll(iFd, "\n", 1) : 0;
+  return bOpenEnd ? WriteAll(iFd, std::string_view("\n")) : 0;
 }
 
 // unzip takes its archive name as a wildcard pattern, so "a[1].zip" would

@@ -179,6 +179,13 @@ int strsfn(std::string_view cPath, std::string& cDev, std::string& cDir, std::st
 // be examined.
 int fileeq(const char* cA, const char* cB, int iFlags = 0);
 
+// Writes all bytes to a descriptor, again after an interrupted write.
+// 0, or -1 with errno.
+int WriteAll(int iFd, const char* p, std::size_t nLen, int iFlags = 0);
+inline int WriteAll(int iFd, std::string_view cData, int iFlags = 0) {
+  return WriteAll(iFd, cData.data(), cData.size(), iFlags);
+}
+
 // Renames; across file systems copies (permissions 0600) and removes the
 // original. 0 or -1 with errno.
 [[nodiscard]] int MoveFile(const char* cFrom, const char* cTo, int iFlags = 0);

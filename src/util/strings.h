@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -107,6 +108,15 @@ constexpr std::size_t FindNoCase(std::string_view s, std::string_view p, std::si
   for (std::size_t i = iFrom; i + p.size() <= s.size(); ++i)
     if (EqualNoCase(s.substr(i, p.size()), p)) return i;
   return std::string_view::npos;
+}
+
+// A text made by printf from cFmt and the arguments.
+template <typename... T>
+std::string Format(const char* cFmt, T... vArgs) {
+  const int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
+  std::string c(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
+  return c;
 }
 
 // Enlarges (or shrinks) a block to nCount elements, new elements zeroed:

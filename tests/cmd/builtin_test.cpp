@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "cmd/cmd.h"
+#include "cmd/iparcmd.h"
 #include "cmd_fixture.h"
+#include "util/strings.h"
 
 namespace hv {
 namespace {
@@ -20,6 +24,100 @@ namespace {
 int Nothing(std::span<void* const>) { return 0; }
 
 using Builtin = test::CmdLineRuntime;
+
+// Handlers read their arguments by position. For every built-in definition
+// the index names must name the parameter at that position of the parsed
+// definition, and their count must be the command's argument count, so that
+// a changed definition cannot shift a handler's arguments unnoticed.
+struct ArgName {
+  std::size_t iIdx;
+  const char* cName;
+};
+struct DefCase {
+  const char* cDef;
+  std::size_t nCount;  // the enum's count; 0 for an alias command
+  std::vector<ArgName> sArgs;
+};
+
+TEST_F(Builtin, ArgumentIndexesNameTheDefinedParameters) {
+  const DefCase cCases[] = {
+      {cHelpDef, kHelpArgCount,
+       {{kHelpArgString, "STRING"},         {kHelpArgUser, "USER"},
+        {kHelpArgPds, "PDS"},               {kHelpArgQdoc, "QDOC"},
+        {kHelpArgNews, "NEWS"},             {kHelpArgShort, "SHORT"},
+        {kHelpArgDefinition, "DEFINITION"}, {kHelpArgCommand, "COMMAND"},
+        {kHelpArgTso, "TSO"},               {kHelpArgMacro, "MACRO"},
+        {kHelpArgProc, "PROC"},             {kHelpArgDisplay, "DISPLAY"},
+        {kHelpArgPrint, "PRINT"},           {kHelpArgOutclass, "OUTCLASS"},
+        {kHelpArgPurpose, "PURPOSE"},       {kHelpArgParameters, "PARAMETERS"},
+        {kHelpArgFunction, "FUNCTION"},     {kHelpArgRemarks, "REMARKS"},
+        {kHelpArgExample, "EXAMPLE"},       {kHelpArgInternals, "INTERNALS"},
+        {kHelpArgFull, "FULL"},             {kHelpArgDebug, "DEBUG"}}},
+      {cExecDef, kExecArgCount,
+       {{kExecArgMember, "MEMBER"}, {kExecArgRepl1, "&1"},      {kExecArgRepl2, "&2"},
+        {kExecArgRepl3, "&3"},      {kExecArgRepl4, "&4"},      {kExecArgRepl5, "&5"},
+        {kExecArgRepl6, "&6"},      {kExecArgRepl7, "&7"},      {kExecArgRepl8, "&8"},
+        {kExecArgPds, "PDS"},       {kExecArgUser, "USER"},     {kExecArgBegin, "BEGIN"},
+        {kExecArgList, "LIST"},     {kExecArgNoTerm, "NOTERM"}, {kExecArgNoStop, "NOSTOP"},
+        {kExecArgDebug, "DEBUG"}}},
+      {cExitDef, kExitArgCount, {{kExitArgDebug, "DEBUG"}}},
+      {cQuitDef, kQuitArgCount, {{kQuitArgDebug, "DEBUG"}}},
+      {cShellDef, kShellArgCount, {{kShellArgCmd, "CMD"}}},
+      {cDclDef, 0, {}},
+      {cTimeDef, kTimeArgCount,
+       {{kTimeArgOn, "ON"}, {kTimeArgOff, "OFF"}, {kTimeArgDebug, "DEBUG"}}},
+      {cIparDef, kIparArgCount,
+       {{kIparArgNames, "NAMES"},   {kIparArgValues, "VALUES"},       {kIparArgDelete, "DELETE"},
+        {kIparArgNoConfirm, "NOCONFIRM"}, {kIparArgRead, "READ"},     {kIparArgSave, "SAVE"},
+        {kIparArgUser, "USER"},     {kIparArgPds, "PDS"},             {kIparArgMember, "MEMBER"},
+        {kIparArgComment, "COMMENT"}, {kIparArgList, "LIST"},         {kIparArgGraphic, "GRAPHIC"},
+        {kIparArgZeroes, "ZEROES"}, {kIparArgAppend, "APPEND"},       {kIparArgDebug, "DEBUG"}}},
+      {cIparConstDef, kIparConstArgCount,
+       {{kIparConstArgType, "TYPE"}, {kIparConstArgList, "LIST"}, {kIparConstArgDebug, "DEBUG"}}},
+      {cIparDclDef, kIparDclArgCount,
+       {{kIparDclArgNames, "NAMES"}, {kIparDclArgType, "TYPE"},
+        {kIparDclArgInitialize, "INITIALIZE"}, {kIparDclArgComment, "COMMENT"},
+        {kIparDclArgList, "LIST"}, {kIparDclArgDebug, "DEBUG"}}},
+      {cIparHvDef, kIparHvArgCount,
+       {{kIparHvArgUser, "USER"},     {kIparHvArgPds, "PDS"},       {kIparHvArgMember, "MEMBER"},
+        {kIparHvArgNew, "NEW"},       {kIparHvArgXcoord, "XCOORD"}, {kIparHvArgXerror, "XERROR"},
+        {kIparHvArgXtext, "XTEXT"},   {kIparHvArgYcoord, "YCOORD"}, {kIparHvArgYerror, "YERROR"},
+        {kIparHvArgYtext, "YTEXT"},   {kIparHvArgYhead, "YHEAD"},   {kIparHvArgTitle, "TITLE"},
+        {kIparHvArgText, "TEXT"},     {kIparHvArgDebug, "DEBUG"}}},
+      {cIparOpDef, kIparOpArgCount,
+       {{kIparOpArgOperation, "OPERATION"}, {kIparOpArgList, "LIST"},
+        {kIparOpArgDebug, "DEBUG"}}},
+      {cIpOperDef, 0, {}},
+      {cOperDef, 0, {}},
+  };
+  // Every entry of the built-in table has its case.
+  std::size_t nBuiltin = 0;
+  for (const SCMDBUILTIN* p = cCmdBuiltin; p->cDef[0] != '\0'; ++p, ++nBuiltin)
+    EXPECT_TRUE(std::any_of(std::begin(cCases), std::end(cCases),
+                            [p](const DefCase& c) { return c.cDef == p->cDef; }))
+        << p->cDef;
+  EXPECT_EQ(std::size(cCases), nBuiltin);
+
+  for (const DefCase& c : cCases) {
+    // The registry holds the parsed definition under the command's name.
+    const std::string_view cDef(c.cDef);
+    const std::string cName(cDef.substr(0, cDef.find_first_of(" (")));
+    auto it = std::find_if(sCMD.lCmds.begin(), sCMD.lCmds.end(),
+                           [&](const SCMDITEM& s) { return EqualNoCase(s.cname, cName); });
+    ASSERT_NE(sCMD.lCmds.end(), it) << cName;
+    std::vector<std::string> cArgs;  // what the handler gets, in order
+    for (const SCMDITEM& sPar : it->params)
+      if (sPar.alias.empty()) cArgs.push_back(sPar.cname);
+    EXPECT_EQ(c.nCount, cArgs.size()) << cName;
+    EXPECT_EQ(static_cast<std::size_t>(it->npar), cArgs.size()) << cName;
+    EXPECT_EQ(c.nCount, c.sArgs.size()) << cName << ": every index is checked";
+    for (const ArgName& a : c.sArgs) {
+      ASSERT_LT(a.iIdx, cArgs.size()) << cName << " " << a.cName;
+      EXPECT_TRUE(EqualNoCase(cArgs[a.iIdx], a.cName))
+          << cName << " index " << a.iIdx << " is " << cArgs[a.iIdx] << ", not " << a.cName;
+    }
+  }
+}
 
 TEST_F(Builtin, HelpListsVisibleCommands) {
   ASSERT_EQ(0, _cmddef("P:(a(2)) |rest(t(c))", Nothing, kCmdDefHidden));

@@ -100,7 +100,7 @@ class CmdRuntime : public ::testing::Test {
     bHadTmp = cOld != nullptr;
     ::setenv("TMPDIR", cDir.c_str(), 1);
     ASSERT_EQ(0, _cmdinit(0));
-    ASSERT_GE(sCMD.iProtFd, 0);
+    ASSERT_GE(sPrtcl.iFd, 0);
   }
   void TearDown() override {
     (void)_cmdterm(nullptr, 0);
@@ -111,7 +111,7 @@ class CmdRuntime : public ::testing::Test {
     std::filesystem::remove_all(cDir);
   }
   static std::string Protocol() {
-    std::ifstream f(sCMD.cProtPath);
+    std::ifstream f(sPrtcl.cPath);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();

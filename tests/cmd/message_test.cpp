@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,9 +64,26 @@ TEST_F(Message, ErrorRecordLines) {
   EXPECT_NE(std::string::npos, cProt.find("\n* <W> cmddef: syntax error\n")) << cProt;
 }
 
+// Every named index of the runtime's and the item model's tables has a text
+// of its own; each count is the first index without one.
+TEST(MessageTables, EveryIndexHasText) {
+  struct Table {
+    const char* (*pText)(int);
+    int nCount;
+  };
+  for (const Table& t : {Table{CmdMsgText, kCmdErrCount}, Table{CmdItemMsgText, kItemErrCount}}) {
+    std::set<std::string> cSeen;
+    for (int i = 1; i < t.nCount; ++i) {
+      EXPECT_STRNE("unknown error", t.pText(i)) << i;
+      EXPECT_TRUE(cSeen.insert(t.pText(i)).second) << t.pText(i);
+    }
+    EXPECT_STREQ("unknown error", t.pText(t.nCount));
+  }
+}
+
 TEST_F(Message, ProtocolLevels) {
   struct stat sSt {};
-  ASSERT_EQ(0, ::stat(sCMD.cProtPath.c_str(), &sSt));
+  ASSERT_EQ(0, ::stat(sPrtcl.cPath.c_str(), &sSt));
   EXPECT_EQ(0600u, sSt.st_mode & 0777u) << "the protocol is private";
 
   test::FdCapture sOut(1);

@@ -311,7 +311,13 @@ TEST(BTree, Messages) {
   errno = 0;
   btreeprc("fmla", nullptr, -kBtErrSys, kBtMsg);
   EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
-  for (std::size_t i = 0; i < cBTreeMsg.size(); ++i) EXPECT_FALSE(cBTreeMsg[i].empty()) << i;
+  // Every named index has a text; the count is the first without.
+  for (int i = kBtErrSys + 1; i <= kBtErrCount; ++i) {
+    ::testing::internal::CaptureStderr();
+    btreeprc("fmla", nullptr, -i, kBtMsg);
+    const std::string cLine = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(i == kBtErrCount, cLine == "<E> fmla : unknown error\n") << i << cLine;
+  }
 }
 
 TEST(BTreeArr, References) {

@@ -19,8 +19,9 @@ using ::testing::internal::GetCapturedStdout;
 
 class Ipar : public ::testing::Test {
  protected:
-  void SetUp() override { IparSetStore(&lStore); }
-  void TearDown() override { IparSetStore(nullptr); }
+  // Every test starts and ends with an empty store.
+  void SetUp() override { IparStore().clear(); }
+  void TearDown() override { IparStore().clear(); }
 
   // Declares a dynamic parameter, expecting success; output is dropped.
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit = nullptr,
@@ -46,7 +47,7 @@ class Ipar : public ::testing::Test {
     return c;
   }
 
-  std::list<SIPAR> lStore;
+  std::list<SIPAR>& lStore = IparStore();
 };
 
 TEST_F(Ipar, ShortInitializerWarnsAndZeroFills) {
@@ -306,7 +307,13 @@ TEST_F(Ipar, Messages) {
   _iparemsg("lbl", -kIparErrSys);
   EXPECT_EQ(std::string("<SYS> lbl: ") + std::strerror(ENOENT) + "\n", GetCapturedStderr());
   EXPECT_EQ(ENOENT, errno);
-  for (std::size_t i = 0; i < cIparMsg.size(); ++i) EXPECT_FALSE(cIparMsg[i].empty()) << i;
+  // Every named index has a text; the count is the first without.
+  for (int i = kIparErrSys + 1; i <= kIparErrCount; ++i) {
+    CaptureStderr();
+    _iparemsg("lbl", -i);
+    const std::string cLine = GetCapturedStderr();
+    EXPECT_EQ(i == kIparErrCount, cLine == "<E> lbl: unknown error\n") << i << cLine;
+  }
 }
 
 TEST_F(Ipar, FreeClearsTheRecord) {

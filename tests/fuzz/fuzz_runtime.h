@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "cmd/cmd.h"
+#include "cmd/prtcl/prtcl.h"
+#include "expr/ipar.h"
 
 namespace hv::fuzz {
 
@@ -37,17 +39,17 @@ inline void RestrictBuiltins(bool bKeepExec) {
 
 // Keeps the protocol small over a long fuzzing run.
 inline void TrimProtocol() {
-  if (sCMD.iProtFd < 0) return;
+  if (sPrtcl.iFd < 0) return;
   struct stat sSt {};
-  if (::fstat(sCMD.iProtFd, &sSt) == 0 && sSt.st_size > (1 << 20)) {
-    if (::ftruncate(sCMD.iProtFd, 0) == 0) (void)::lseek(sCMD.iProtFd, 0, SEEK_SET);
+  if (::fstat(sPrtcl.iFd, &sSt) == 0 && sSt.st_size > (1 << 20)) {
+    if (::ftruncate(sPrtcl.iFd, 0) == 0) (void)::lseek(sPrtcl.iFd, 0, SEEK_SET);
   }
 }
 
 // The state that commands may leave behind and that must not carry over to
 // the next input.
 inline void ResetSession() {
-  sCMD.lIpar.clear();
+  IparStore().clear();
   sCMD.iExecMax = 10;
   sCMD.iExecDepth = 0;
   sCMD.lStopCount = 2147483647;

@@ -11,7 +11,7 @@
 
 #include "cmd/cmd.h"
 #include "expr/ipar.h"
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 #include "fuzz/fuzz_runtime.h"
 #include "util/files.h"
 
@@ -31,7 +31,7 @@ inline constexpr IparDecl cIparDecls[] = {
 // status of _iparrd, 0 when all were good, or 1 when the file could not be
 // written or loaded.
 inline int IparFileEntry(const std::string& cDir, const uint8_t* pData, std::size_t nSize) {
-  sCMD.lIpar.clear();
+  IparStore().clear();
   for (const IparDecl& s : cIparDecls) {
     int iStatus = 0;
     (void)_ipardef(s.cRef, s.cType, s.cInit, "old", kIparDynamic, &iStatus);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
-#include "shell/hverrmsg.h"
+#include "plot/hverrmsg.h"
 #include "support/program.h"
 #include "support/pty.h"
 

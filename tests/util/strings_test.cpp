@@ -140,6 +140,14 @@ TEST(Strings, ViewHelpers) {
   EXPECT_EQ(std::string_view::npos, FindNoCase("ab", "abc"));
 }
 
+TEST(Strings, Format) {
+  EXPECT_EQ("", Format("%s", ""));
+  EXPECT_EQ("X(1..3) char[8] 1.5", Format("X(%d..%d) char[%d] %G", 1, 3, 8, 1.5));
+  // Longer than any small fixed buffer: the whole text, nothing cut.
+  const std::string cLong(300, 'a');
+  EXPECT_EQ("<" + cLong + ">", Format("<%s>", cLong.c_str()));
+}
+
 TEST(Strings, Recalloc) {
   std::vector<int> v = {1, 2};
   EXPECT_EQ(0, recalloc(v, 5));

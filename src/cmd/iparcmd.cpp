@@ -2,7 +2,7 @@
 // one entry per parameter: a declaration line with the extents, an optional
 // "* comment" line and the value rows. It carries no types, so reading assigns
 // to parameters that exist already, and only when their shape matches.
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -246,7 +246,7 @@ int _iparrd(const char* cName, std::string_view cText, int iFlags) {
 }
 
 int _iparcmd(std::span<void* const> pVal) {
-  const int iFlags = CmdSwitch(pVal, 14) != 0 ? kFlgTrace : 0;
+  const int iFlags = CmdSwitch(pVal, kIparArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("iparcmd", iFlags);
   // Every failure ends the command; the handler's result itself is unused.
   auto Stop = [](const char* cLabel, int iRc) {
@@ -254,17 +254,17 @@ int _iparcmd(std::span<void* const> pVal) {
     return 0;
   };
   constexpr const char* cLabel = "iparcmd";
-  if (CmdSwitch(pVal, 11) != 0) return Stop("GRAPHIC", -kIparErrCmdPar);
+  if (CmdSwitch(pVal, kIparArgGraphic) != 0) return Stop("GRAPHIC", -kIparErrCmdPar);
 
-  const std::string cValues(LTrim(CmdText(pVal, 1)));
-  const std::string cUser(TrimBlanks(CmdText(pVal, 6)));
-  const std::string cPds(TrimBlanks(CmdText(pVal, 7)));
-  const std::string cMember(TrimBlanks(CmdText(pVal, 8)));
-  const bool bDelete = CmdSwitch(pVal, 2) != 0;
-  const bool bNoConfirm = CmdSwitch(pVal, 3) != 0;
-  bool bRead = CmdSwitch(pVal, 4) != 0;
-  const bool bSave = CmdSwitch(pVal, 5) != 0;
-  const bool bList = CmdSwitch(pVal, 10) != 0;
+  const std::string cValues(LTrim(CmdText(pVal, kIparArgValues)));
+  const std::string cUser(TrimBlanks(CmdText(pVal, kIparArgUser)));
+  const std::string cPds(TrimBlanks(CmdText(pVal, kIparArgPds)));
+  const std::string cMember(TrimBlanks(CmdText(pVal, kIparArgMember)));
+  const bool bDelete = CmdSwitch(pVal, kIparArgDelete) != 0;
+  const bool bNoConfirm = CmdSwitch(pVal, kIparArgNoConfirm) != 0;
+  bool bRead = CmdSwitch(pVal, kIparArgRead) != 0;
+  const bool bSave = CmdSwitch(pVal, kIparArgSave) != 0;
+  const bool bList = CmdSwitch(pVal, kIparArgList) != 0;
   const bool bImplicit = !bList && !bRead && !bSave && !bDelete && cValues.empty() &&
                          cUser.empty() && cPds.empty() && cMember.empty();
   int iRdFlags = iFlags;
@@ -273,7 +273,7 @@ int _iparcmd(std::span<void* const> pVal) {
     iRdFlags |= kIparRdList;
   }
 
-  std::string cNames(LTrim(CmdText(pVal, 0)));
+  std::string cNames(LTrim(CmdText(pVal, kIparArgNames)));
   if (cNames.empty()) cNames = "*";
   SBTARR sRef;
   int iLen = btreearr(cNames.c_str(), cNames.size(), &sRef, 0);
@@ -339,17 +339,18 @@ int _iparcmd(std::span<void* const> pVal) {
 }
 
 int _ipardcl(std::span<void* const> pVal) {
-  const int iFlags = CmdSwitch(pVal, 5) != 0 ? kFlgTrace : 0;
+  const int iFlags = CmdSwitch(pVal, kIparDclArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("ipardcl", iFlags);
-  const std::string cComment(TrimBlanks(CmdText(pVal, 3)));
+  const std::string cComment(TrimBlanks(CmdText(pVal, kIparDclArgComment)));
   int iStatus = 0;
-  SIPAR* pPar = _ipardef(CmdText(pVal, 0), CmdText(pVal, 1), CmdText(pVal, 2), cComment.c_str(),
+  SIPAR* pPar = _ipardef(CmdText(pVal, kIparDclArgNames), CmdText(pVal, kIparDclArgType),
+                         CmdText(pVal, kIparDclArgInitialize), cComment.c_str(),
                          kIparDynamic | iFlags, &iStatus);
   if (pPar == nullptr) {
     _iparemsg("ipardcl", iStatus == 1 ? -kIparErrExists : iStatus);
     return 0;
   }
-  if (CmdSwitch(pVal, 4) != 0) {
+  if (CmdSwitch(pVal, kIparDclArgList) != 0) {
     const std::string cName = pPar->cName;
     if (int iRc = _iparlst(cName.c_str(), iFlags); iRc != 0) _iparemsg("ipardcl", iRc);
   }
@@ -357,9 +358,9 @@ int _ipardcl(std::span<void* const> pVal) {
 }
 
 int _iparcnst(std::span<void* const> pVal) {
-  const int iFlags = CmdSwitch(pVal, 2) != 0 ? kFlgTrace : 0;
+  const int iFlags = CmdSwitch(pVal, kIparConstArgDebug) != 0 ? kFlgTrace : 0;
   TraceScope sTr("iparcnst", iFlags);
-  if (CmdLong(pVal, 0) > 0) {
+  if (CmdLong(pVal, kIparConstArgType) > 0) {
     _iparemsg("TYPE", -kIparErrCmdPar);
     return 0;
   }

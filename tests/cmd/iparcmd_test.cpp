@@ -1,7 +1,7 @@
 // The global parameter commands and parameter files: the file format, reading
 // entries back (and refusing bad ones without touching the parameter), and
 // IPAR, IPARDCL, IPARCONST as typed.
-#include "expr/iparcmd.h"
+#include "cmd/iparcmd.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,16 +43,9 @@ std::string ReadFile(const std::string& cPath) {
   return ss.str();
 }
 
+// The runtime empties the global parameters at start and at the end.
 class IparCmd : public test::CmdLineRuntime {
  protected:
-  void SetUp() override {
-    CmdLineRuntime::SetUp();
-    IparSetStore(&lStore);
-  }
-  void TearDown() override {
-    IparSetStore(nullptr);
-    CmdLineRuntime::TearDown();
-  }
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit, const char* cComment = nullptr,
              int iFlags = kIparDynamic) {
     test::FdCapture sOut(1);
@@ -75,7 +68,7 @@ class IparCmd : public test::CmdLineRuntime {
     return d;
   }
 
-  std::list<SIPAR> lStore;
+  std::list<SIPAR>& lStore = IparStore();
 };
 
 using Doubles = std::vector<double>;
@@ -370,6 +363,20 @@ TEST_F(IparCmd, Delete) {
   EXPECT_EQ("<E> iparcmd: can't modify/delete a static global parameter\n", cErr);
   Run("IPAR");
   EXPECT_EQ("C long 0 \nS long 1 \n", cOut);
+}
+
+// The parameters belong to the session: none is left after its end, and a
+// new session starts without the old ones.
+TEST_F(IparCmd, SessionEndEmptiesTheStore) {
+  Run("IPARDCL X /TYPE(double) /INITIALIZE(2)");
+  ASSERT_EQ(1u, lStore.size());
+  ASSERT_NE(nullptr, _ipar("X"));
+  (void)_cmdterm(nullptr, 0);
+  EXPECT_TRUE(lStore.empty());
+  EXPECT_EQ(nullptr, _ipar("X"));
+  ASSERT_EQ(0, _cmdinit(0));
+  Run("IPAR");
+  EXPECT_EQ("", cOut + cErr);
 }
 
 // The real program on a terminal.

@@ -1,5 +1,5 @@
 // The plot program's message table and its message routine.
-#include "shell/hverrmsg.h"
+#include "plot/hverrmsg.h"
 
 #include <unistd.h>
 
@@ -91,10 +91,10 @@ constexpr const char* cMsg[] = {
     "H2() operands do not match",
     "no y-column found in 'H:'-line",
 };
-static_assert(std::size(cMsg) == 78);
+static_assert(std::size(cMsg) == kHvErrCount);
 
 int Index(int iRc) {
-  if (iRc > 0 || -static_cast<long>(iRc) >= static_cast<long>(std::size(cMsg))) return 0;
+  if (iRc > 0 || -static_cast<long>(iRc) >= kHvErrCount) return 0;
   return -iRc;
 }
 
@@ -123,7 +123,7 @@ void HVerrmsg(std::string_view cSubject, int iRc) {
   const char* cOn = bBold ? "\x1b[1m" : "";
   const char* cOff = bBold ? "\x1b[0m" : "";
   int iIdx = Index(iRc);
-  if (iRc == -1) {
+  if (iRc == -kHvErrSystem) {
     if (iErrno == 0) return;
     std::fprintf(stderr, "%s<SYS> %.*s: %s%s\n", cOn, nSub, cSub, std::strerror(iErrno), cOff);
     std::fflush(stderr);

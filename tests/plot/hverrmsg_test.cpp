@@ -1,7 +1,8 @@
 // The plot program's message routine.
-#include "shell/hverrmsg.h"
+#include "plot/hverrmsg.h"
 
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,26 @@ TEST(HVerrmsg, Formats) {
     EXPECT_EQ(c.iErrno, errno) << c.iRc;
     EXPECT_EQ(c.cWant, sErr.Text()) << c.iRc;
   }
+}
+
+// Every named index has a text of its own; the count is the first without.
+TEST(HVerrmsg, EveryIndexHasText) {
+  std::set<std::string> cSeen;
+  for (int i = kHvErrSystem + 1; i <= kHvErrCount; ++i) {
+    test::FdCapture sErr(2);
+    HVerrmsg("s", -i);
+    const std::string cLine = sErr.Text();
+    if (i == kHvErrCount) {
+      EXPECT_EQ("<E> s: unknown error " + std::to_string(-i) + "\n", cLine);
+      break;
+    }
+    EXPECT_EQ(std::string::npos, cLine.find("unknown error")) << i;
+    EXPECT_TRUE(cSeen.insert(cLine).second) << "texts are distinct: " << cLine;
+  }
+  test::FdCapture sErr(2);
+  HVerrmsg("s", -kHvErrCmdSystem);
+  HVerrmsg("s", -kHvErrNoYColumn);
+  EXPECT_EQ("<E> s: command system error\n<E> s: no y-column found in 'H:'-line\n", sErr.Text());
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "cmd/prtcl/prot.h"
+#include "util/base.h"
+#include "expr/low.h"

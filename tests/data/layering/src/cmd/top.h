@@ -1,0 +1,3 @@
+#pragma once
+#include "expr/low.h"
+#include "cmd/prtcl/prot.h"

@@ -1,0 +1,3 @@
+#include "graphics/x11/win.h"
+#include "graphics/ps/dev.h"
+#include "cmd/top.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "graphics/core.h"
+#include "graphics/ps/dev.h"

@@ -1,0 +1,3 @@
+#pragma once
+// #include "shell/main.h" in a comment does not count
+#include "graphics/core.h"

@@ -1,0 +1,3 @@
+#include "plot/p.h"
+#include "expr/low.h"
+#include <cstdio>
