@@ -46,6 +46,10 @@ void InstallBreak() {
   sAct.sa_flags = 0;
   ::sigaction(SIGTERM, &sAct, nullptr);
   ::sigaction(SIGHUP, &sAct, nullptr);
+  // A write past the file-size limit then fails with EFBIG and is reported
+  // like a full disk, instead of ending the session in the middle of a save.
+  sAct.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &sAct, nullptr);
 }
 
 // Descriptors 0-2 closed at start would be taken by the next files opened,
@@ -110,7 +114,7 @@ int main() {
     return iExit;
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
-    HVerrmsg("hv", -1);
+    HVerrmsg("hv", -kHvErrSystem);
     ShutdownSubsystems();
     (void)_cmdterm(nullptr, 0);
     return iExit;

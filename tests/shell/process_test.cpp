@@ -199,18 +199,39 @@ TEST_F(Process, TerminatingSignalsRemoveTheTemporaryProtocol) {
   }
 }
 
+// A file that would grow past the file-size limit fails its write and is
+// reported like a full disk; the signal the limit raises must not end the
+// session halfway through a save, leaving the temporary file behind.
+TEST_F(Process, FileSizeLimitFailsTheWriteNotTheSession) {
+  const std::string cOld = "X(20000)\n* old\n1 2 3\n";
+  std::ofstream(cRoot / "work" / "x.ipar") << cOld;
+  HvProcess sHv;
+  ASSERT_TRUE(sHv.Start(cBinary, cRoot, [] {
+    struct rlimit sLim {};
+    sLim.rlim_cur = sLim.rlim_max = 8192;
+    ::setrlimit(RLIMIT_FSIZE, &sLim);
+  }));
+  ASSERT_TRUE(sHv.Send("IPARDCL X(20000) /TYPE(double)\n"
+                       "IPAR X /SAVE /PDS(.)\n"
+                       "IPARDCL Y /TYPE(long) /INIT(4) /LIST\n"));
+  sHv.CloseInput();
+  EXPECT_EQ(0, sHv.Wait()) << sHv.cErr;
+  EXPECT_NE(std::string::npos, sHv.cErr.find("File too large")) << sHv.cErr;
+  EXPECT_NE(std::string::npos, sHv.cOut.find("Y long 4")) << sHv.cOut;
+  EXPECT_EQ(cOld, Read(cRoot / "work" / "x.ipar"));
+  for (const auto& e : fs::directory_iterator(cRoot / "work"))
+    EXPECT_FALSE(e.path().filename().string().starts_with("x.ipar.")) << e.path();
+}
+
 // A command that runs out of memory fails with the system's message; the
-// session goes on. AddressSanitizer's allocator ends the process instead of
-// throwing, so this needs a build without it; the decoder's own test covers
-// the sanitized build.
+// session goes on. The program runs without the sanitizers here (their
+// allocator ends the process on a failed allocation instead of throwing);
+// the decoder's own test covers the sanitized build.
 TEST_F(Process, OutOfMemoryEndsOnlyTheCommand) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reports a failed allocation as fatal";
-#else
   // A script that calls itself with its argument four times over.
   std::ofstream(cRoot / "work" / "grow") << "CONTROL LEVEL(100)\nEXEC grow &1&1&1&1 /NOTERM\n";
   HvProcess sHv;
-  ASSERT_TRUE(sHv.Start(cBinary, cRoot, [] {
+  ASSERT_TRUE(sHv.Start(HV_DEF_PLAIN_BINARY, cRoot, [] {
     struct rlimit sLim {};
     sLim.rlim_cur = sLim.rlim_max = 256u << 20;
     ::setrlimit(RLIMIT_AS, &sLim);
@@ -223,7 +244,6 @@ TEST_F(Process, OutOfMemoryEndsOnlyTheCommand) {
   EXPECT_NE(std::string::npos, sHv.cErr.find("<SYS> cmddec: Cannot allocate memory")) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cErr.find("<SYS> ipardcl: Cannot allocate memory")) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cOut.find("Y long 4")) << sHv.cOut;
-#endif
 }
 
 }  // namespace
