@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "gtestutil.h"
@@ -13,14 +14,30 @@ namespace {
 
 using PSDevice = GraphicsTest;
 
+// While the window is open its file is written aside, next to the target
+// under the target's name and a six-character suffix; it replaces the target
+// when the window is closed.
+fs::path Aside(const std::string& cFile) {
+  const fs::path cTarget(cFile);
+  const std::string cStem = cTarget.filename().string() + ".";
+  std::vector<fs::path> cFound;
+  for (const auto& e : fs::directory_iterator(cTarget.parent_path())) {
+    const std::string c = e.path().filename().string();
+    if (c.starts_with(cStem) && c.size() == cStem.size() + 6) cFound.push_back(e.path());
+  }
+  EXPECT_EQ(1u, cFound.size()) << cFile;
+  return cFound.empty() ? cTarget : cFound[0];
+}
+
 // The text that f writes to the window's file.
 template <typename F>
 std::string Drawn(GWDW* p, F f) {
   EXPECT_EQ(0, _GFlush(p, 0));
-  const std::size_t nStart = fs::file_size(p->file);
+  const fs::path cFile = Aside(p->file);
+  const std::size_t nStart = fs::file_size(cFile);
   f(p);
   EXPECT_EQ(0, _GFlush(p, 0));
-  return ReadFile(p->file).substr(nStart);
+  return ReadFile(cFile).substr(nStart);
 }
 
 TEST_F(PSDevice, HeaderAndTrailer) {
@@ -248,10 +265,18 @@ void DrawAbout(GWDW* p, std::size_t nBytes, int& iRc) {
 }
 
 // A file that cannot be written completely (here: past a file-size limit,
-// as on a full disk) makes the call that finds it fail and is reported once.
+// as on a full disk) makes the call that finds it fail and is reported once;
+// an older file of the name stays as it was, and nothing is left beside it.
 TEST_F(PSDevice, WriteFailuresAreReported) {
   const std::string cWant = "<E> " + Path("full.ps") +
                             " (File too large) : can't write output file, RC=-48\n";
+  const std::string cOld = "%!PS-Adobe-2.0 EPSF-1.2\n% an older plot\n";
+  std::ofstream(Path("full.ps")) << cOld;
+  auto ExpectOldFileAlone = [&] {
+    EXPECT_EQ(cOld, ReadFile(Path("full.ps")));
+    for (const auto& e : fs::directory_iterator(fs::path(Path("full.ps")).parent_path()))
+      EXPECT_FALSE(e.path().filename().string().starts_with("full.ps.")) << e.path();
+  };
   // Found when the file is closed: everything before fitted the stream buffer.
   {
     GWDW* p = OpenPS("full.ps");
@@ -264,7 +289,7 @@ TEST_F(PSDevice, WriteFailuresAreReported) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
     EXPECT_EQ(cWant, testing::internal::GetCapturedStderr());
-    EXPECT_EQ(12000u, fs::file_size(Path("full.ps")));
+    ExpectOldFileAlone();
   }
   // Found while drawing: that call fails with the message, the later ones
   // and the closing fail without one.
@@ -286,6 +311,7 @@ TEST_F(PSDevice, WriteFailuresAreReported) {
     sLimit.Lift();
     EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    ExpectOldFileAlone();
   }
   // Quiet: the status alone.
   {
@@ -297,6 +323,7 @@ TEST_F(PSDevice, WriteFailuresAreReported) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", G_QUIET));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    ExpectOldFileAlone();
   }
 }
 

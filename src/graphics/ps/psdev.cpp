@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/ps/psprolog.h"
+#include "util/files.h"
 #include "util/spawn.h"
 #include "util/trace.h"
 
@@ -49,11 +51,21 @@ void Print(const std::string& cQueue, const std::string& cFile) {
 
 class PSDevice final : public GDevice {
  public:
-  PSDevice(std::FILE* pF, const GWDW& sW)
-      : cBuf(1 << 16), pOut(pF), cFile(sW.file), cQueue(sW.device),
-        bTmp((sW.flags & G_TMPFILE) != 0) {
-    std::setvbuf(pOut.get(), cBuf.data(), _IOFBF, cBuf.size());
+  explicit PSDevice(const GWDW& sW)
+      : cBuf(1 << 16), cFile(sW.file), cQueue(sW.device), bTmp((sW.flags & G_TMPFILE) != 0) {}
+  // The file is written aside and put in place by Finish, so a plot that
+  // fails to write leaves an older file of the name as it was.
+  int Open(int iFlags) {
+    if (sOut.emplace().Open(cFile.c_str()) != 0 || sOut->Stream() == nullptr) {
+      sOut.reset();
+      return GErr(kGErrSystem);
+    }
+    pOut = sOut->Stream();
+    std::setvbuf(pOut, cBuf.data(), _IOFBF, cBuf.size());
+    (void)iFlags;
+    return 0;
   }
+  std::FILE* Stream() const { return pOut; }
   // A window dropped without Close still gets a complete file.
   ~PSDevice() override { (void)Finish(false, G_QUIET); }
 
@@ -62,7 +74,7 @@ class PSDevice final : public GDevice {
     return Finish(true, iFlags);
   }
   int Flush(GWDW& /*sW*/, int iFlags) override {
-    if (pOut && std::fflush(pOut.get()) != 0) Failed(iFlags);
+    if (pOut != nullptr && std::fflush(pOut) != 0) Failed(iFlags);
     return Status(iFlags);
   }
   int Polyline(GWDW& sW, std::span<const double> dPts, bool bClosed, int iFlags) override;
@@ -86,7 +98,7 @@ class PSDevice final : public GDevice {
   // or in the result of a flush or of closing. The first failure is reported
   // (unless G_QUIET) and every call after it gives GErr(kGErrWrite).
   int Status(int iFlags) {
-    if (iErrno == 0 && pOut && std::ferror(pOut.get())) Failed(iFlags);
+    if (iErrno == 0 && pOut != nullptr && std::ferror(pOut)) Failed(iFlags);
     return iErrno != 0 ? GErr(kGErrWrite) : 0;
   }
   void Failed(int iFlags) {
@@ -96,24 +108,28 @@ class PSDevice final : public GDevice {
     const std::string cWhy = cFile + " (" + std::strerror(iErrno) + ")";
     _Gerrmsg(cWhy.c_str(), GErr(kGErrWrite));
   }
-  // The trailer, then the file closed; a complete file is printed when the
-  // window names a queue, a temporary one removed in any case.
+  // The trailer, then the file put in place when every write went through
+  // (else it is dropped and an older file of the name stays); a complete
+  // file is printed when the window names a queue, a temporary one removed
+  // in any case.
   int Finish(bool bPrint, int iFlags) {
-    if (!pOut) return Status(iFlags);
-    std::fputs("closepath showpage\n%%Pages: 1\n", pOut.get());
-    std::FILE* pF = pOut.get();
+    if (pOut == nullptr) return Status(iFlags);
+    std::fputs("closepath showpage\n%%Pages: 1\n", pOut);
     errno = 0;
-    if (std::fflush(pF) != 0 || std::ferror(pF)) Failed(iFlags);
+    if (std::fflush(pOut) != 0 || std::ferror(pOut)) Failed(iFlags);
+    pOut = nullptr;
     errno = 0;
-    if (std::fclose(pOut.release()) != 0) Failed(iFlags);
+    if (iErrno == 0 && sOut->Commit() != 0) Failed(iFlags);
+    sOut.reset();  // an uncommitted file is removed here
     if (bPrint && iErrno == 0 && !cQueue.empty()) Print(cQueue, cFile);
     if (bTmp) std::remove(cFile.c_str());
     return Status(iFlags);
   }
   void ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure);
 
-  std::vector<char> cBuf;  // stream buffer; declared first, so it outlives pOut
-  FilePtr pOut;
+  std::vector<char> cBuf;  // stream buffer; declared first, so it outlives the stream
+  std::optional<SafeFile> sOut;
+  std::FILE* pOut = nullptr;  // sOut's stream while the file is open
   std::string cFile;
   std::string cQueue;  // printer queue, empty: keep the file only
   bool bTmp;
@@ -121,7 +137,7 @@ class PSDevice final : public GDevice {
 };
 
 int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   const int n = static_cast<int>(dPts.size() / 2);
   if (pF == nullptr || n <= 0) return Status(iFlags);
   // A closed line starts at the last point and runs through all of them.
@@ -158,7 +174,7 @@ void PolygonPath(std::FILE* pF, std::span<const double> dPts) {
 }
 
 int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   if (pF == nullptr || dPts.size() < 2) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
@@ -193,7 +209,7 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
 }
 
 int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   const std::size_t n = dPts.size() / 2;
   if (pF == nullptr || n == 0) return Status(iFlags);
   const double dDx = 0.01 * sW.attr.lwidth;
@@ -209,14 +225,14 @@ int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int iFlags) {
 
 int PSDevice::Curve(GWDW& /*sW*/, std::span<const double> dPts, int iFlags) {
   if (!pOut || dPts.size() < 8) return Status(iFlags);
-  std::fprintf(pOut.get(), " %G %G m %G %G %G %G %G %G curveto s\n", dPts[0], dPts[1], dPts[2],
+  std::fprintf(pOut, " %G %G m %G %G %G %G %G %G curveto s\n", dPts[0], dPts[1], dPts[2],
                dPts[3], dPts[4], dPts[5], dPts[6], dPts[7]);
   return Status(iFlags);
 }
 
 // The path of an ellipse: a circle of radius dRx scaled in y by dRy/dRx.
 void PSDevice::ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   if (iClosure == kGArcPie) std::fprintf(pF, " %G %G m", sArc.dCx, sArc.dCy);
   std::fprintf(pF, " %G %G t 1 %G %G div sc 0 0 %G %G %G arc", sArc.dCx, sArc.dCy, dRy, dRx, dRx,
                sArc.dA1, sArc.dA2);
@@ -224,15 +240,15 @@ void PSDevice::ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure) {
 }
 
 int PSDevice::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int iFlags) {
-  if (!pOut) return Status(iFlags);
-  std::fputs(" gs", pOut.get());
+  if (pOut == nullptr) return Status(iFlags);
+  std::fputs(" gs", pOut);
   ArcPath(sArc, std::max(sArc.dRx, kCmPerPt), std::max(sArc.dRy, kCmPerPt), iClosure);
-  std::fputs(" s gr\n", pOut.get());
+  std::fputs(" s gr\n", pOut);
   return Status(iFlags);
 }
 
 int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   if (pF == nullptr) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
@@ -264,7 +280,7 @@ int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
 
 int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                      int iMarker, double dFactor, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   if (pF == nullptr || iMarker < 0 || iMarker > 49) return Status(iFlags);
   const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
@@ -286,25 +302,25 @@ int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const dou
 }
 
 int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int iFlags) {
-  if (!pOut) return Status(iFlags);
+  if (pOut == nullptr) return Status(iFlags);
   double dX = sW.clip[0], dY = sW.clip[1], dX1 = dX + sW.clip[2], dY1 = dY + sW.clip[3];
-  std::fprintf(pOut.get(), " cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n", dX, dY,
+  std::fprintf(pOut, " cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n", dX, dY,
                dX1, dY, dX1, dY1, dX, dY1);
   return Status(iFlags);
 }
 
 int PSDevice::SetColour(GWDW& /*sW*/, int /*iMode*/, const double dRgb[3], int iFlags) {
-  if (pOut) std::fprintf(pOut.get(), " %G %G %G c\n", dRgb[0], dRgb[1], dRgb[2]);
+  if (pOut != nullptr) std::fprintf(pOut, " %G %G %G c\n", dRgb[0], dRgb[1], dRgb[2]);
   return Status(iFlags);
 }
 
 int PSDevice::SetLineWidth(GWDW& /*sW*/, double dWidth, int iFlags) {
-  if (pOut) std::fprintf(pOut.get(), " %G lw ", dWidth > 0 ? dWidth : kHalfPt);
+  if (pOut != nullptr) std::fprintf(pOut, " %G lw ", dWidth > 0 ? dWidth : kHalfPt);
   return Status(iFlags);
 }
 
 int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
-  std::FILE* pF = pOut.get();
+  std::FILE* pF = pOut;
   if (pF == nullptr) return Status(iFlags);
   const double g = sW.attr.lwidth;
   double d[4];
@@ -332,8 +348,8 @@ int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
 }
 
 int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int iFlags) {
-  if (pOut)
-    std::fprintf(pOut.get(), " /hetchdist %G def\n", (dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth);
+  if (pOut != nullptr)
+    std::fprintf(pOut, " /hetchdist %G def\n", (dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth);
   return Status(iFlags);
 }
 
@@ -342,10 +358,9 @@ int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int iFlags) {
 int Open(GWDW& sW, int iFlags) {
   TraceScope sTr("psdev(PSOpnWdw)", iFlags);
   if (sW.file.empty()) return GErr(kGErrAddress);
-  std::FILE* pRaw = std::fopen(sW.file.c_str(), "w");
-  if (pRaw == nullptr) return GErr(kGErrSystem);
-  auto pDev = std::make_unique<PSDevice>(pRaw, sW);
-  std::FILE* pF = pRaw;
+  auto pDev = std::make_unique<PSDevice>(sW);
+  if (int iRc = pDev->Open(iFlags); iRc != 0) return iRc;
+  std::FILE* pF = pDev->Stream();
 
   const double x = sW.cmwdw[0], y = sW.cmwdw[1], w = sW.cmwdw[2], h = sW.cmwdw[3];
   const bool bLand = (sW.flags & G_LANDSCAPE) != 0;
