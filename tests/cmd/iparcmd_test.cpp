@@ -21,6 +21,7 @@
 #include "cmd/cmd_fixture.h"
 #include "support/program.h"
 #include "support/pty.h"
+#include "support/filesize.h"
 
 namespace hv {
 namespace {
@@ -333,18 +334,10 @@ TEST_F(IparCmd, FailedSaveKeepsOldFile) {
   Run("IPARDCL X(20000) /TYPE(double)");
   const std::string cOld = "X(20000)\n* old\n1 2 3\n";
   std::ofstream(cDir + "/x.ipar") << cOld;
-  struct sigaction sIgn {};
-  struct sigaction sOldSig {};
-  sIgn.sa_handler = SIG_IGN;
-  ASSERT_EQ(0, ::sigaction(SIGXFSZ, &sIgn, &sOldSig));
-  struct rlimit sLim, sOldLim;
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &sOldLim));
-  sLim = sOldLim;
-  sLim.rlim_cur = 8192;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &sLim));
+  FileSizeLimit sLimit(8192);
+  ASSERT_TRUE(sLimit.Set());
   Run("IPAR X /SAVE /PDS(" + cDir + ")");
-  ::setrlimit(RLIMIT_FSIZE, &sOldLim);
-  ::sigaction(SIGXFSZ, &sOldSig, nullptr);
+  sLimit.Lift();
   EXPECT_EQ("<SYS> ipar(_iparwr): File too large\n<SYS> iparcmd: File too large\n", cErr);
   EXPECT_EQ(cOld, ReadFile(cDir + "/x.ipar"));
   for (const auto& e : fs::directory_iterator(cDir))

@@ -23,6 +23,7 @@
 
 #include "graphics/graphics.h"
 #include "util/sigscope.h"
+#include "support/filesize.h"
 
 extern char** environ;
 
@@ -262,32 +263,6 @@ inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const f
     ADD_FAILURE() << iBad << " pixels differ from " << cRef << "; see " << cOut;
   }
 }
-
-// A limit on the size of the files this process writes, for a scope: a
-// write beyond it fails with EFBIG (SIGXFSZ is ignored meanwhile, so the
-// process lives on), as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t nBytes) : sIgnore({SIGXFSZ}) {
-    getrlimit(RLIMIT_FSIZE, &sOld);
-    rlimit sNew = sOld;
-    sNew.rlim_cur = nBytes;
-    bSet = setrlimit(RLIMIT_FSIZE, &sNew) == 0;
-  }
-  ~FileSizeLimit() { Lift(); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool Set() const { return bSet; }
-  void Lift() {
-    if (bSet) setrlimit(RLIMIT_FSIZE, &sOld);
-    bSet = false;
-  }
-
- private:
-  SigIgnoreScope sIgnore;
-  rlimit sOld{};
-  bool bSet = false;
-};
 
 // A fresh library handle and a scratch directory that is also TMPDIR, so
 // that temporary output files can be watched.

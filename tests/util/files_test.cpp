@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "util/spawn.h"
+#include "support/filesize.h"
 
 namespace hv {
 namespace {
@@ -315,18 +316,10 @@ TEST_F(FilesTest, FailedWriteKeepsOldContents) {
   ASSERT_TRUE(pBig);
   for (const char* cName : {"out.txt", "out.gz"}) {
     Write(Path(cName), "previous\n");
-    struct sigaction sIgn {
-    }, sOld{};
-    sIgn.sa_handler = SIG_IGN;
-    ASSERT_EQ(0, ::sigaction(SIGXFSZ, &sIgn, &sOld));
-    struct rlimit sLim, sOldLim;
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &sOldLim));
-    sLim = sOldLim;
-    sLim.rlim_cur = 1000;
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &sLim));
+    FileSizeLimit sLimit(1000);
+    ASSERT_TRUE(sLimit.Set());
     const int iRc = umem2txt(pBig.View(), Path(cName).c_str());
-    ::setrlimit(RLIMIT_FSIZE, &sOldLim);
-    ::sigaction(SIGXFSZ, &sOld, nullptr);
+    sLimit.Lift();
     EXPECT_EQ(-1, iRc) << cName;
     EXPECT_EQ("previous\n", Read(Path(cName))) << cName;
   }
