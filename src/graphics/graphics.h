@@ -279,6 +279,48 @@ class GStateScope {
 [[nodiscard]] int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker,
                            int iCount, int iFlags, double dFactor, double dHwidth);
 
+// Shapes. Each takes its parameter record (doubles, lengths in the units of
+// the coordinate type, angles in degrees counter-clockwise), ends in the
+// basic operations above and flushes.
+inline constexpr int G_ARROW_2PT = 0x100000;    // _GArrow: tip and tail given
+inline constexpr int G_ARROW_POLAR = 0x200000;  // _GArrow: tip, length and direction given
+inline constexpr int G_ERRBAR_VERT = 0x100000;  // _GErrBar: vertical bars
+inline constexpr int G_POLY_AXIS = 0x100000;    // _GPoly: fit in the axis space
+inline constexpr int G_POLY_DATA = 0x10000;     // _GPoly: curve over the data's x range only
+[[nodiscard]] int _GRect(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GCross(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GArrow(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GDecay(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GFinger(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GScissor(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GCircle(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GArc(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GEllipse(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GRsistor(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GDiode(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GCapcty(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GTsistor(GWDW* pW, const double* dRec, int iFlags);
+[[nodiscard]] int _GGrid(GWDW* pW, const double* dRec, int iFlags);
+// Error bars of n points; either error array may be null, not both.
+[[nodiscard]] int _GErrBar(GWDW* pW, const double* dX, const double* dY, const double* dLow,
+                           const double* dUp, int n, int iFlags);
+// A vertical line from the baseline (or the lower edge) to each point.
+[[nodiscard]] int _GVertLine(GWDW* pW, const double* dPts, int n, int iFlags);
+
+// Curves through data.
+struct SPOLFITDATA;
+struct SPOLFITPAR;
+[[nodiscard]] int _GSpline(GWDW* pW, const double* dX, const double* dY, const double* dYLow,
+                           const double* dYUp, const double* dXLow, const double* dXUp,
+                           double dSmooth, int n, int iFlags);
+[[nodiscard]] int _GPoly(GWDW* pW, const SPOLFITDATA* pData, SPOLFITPAR* pPar, int iFlags);
+// n x values equally spaced in the x axis space over dRange (a, b), or over
+// the window's x extent when dRange is null, into every iStride-th of dOut.
+[[nodiscard]] int _GRamp(GWDW* pW, const double* dRange, int iFlags, double* dOut, int iStride,
+                         int n);
+// The number of points used for smooth curves in this window.
+[[nodiscard]] int _GBrkPnt(GWDW* pW, int iReserved);
+
 // Interactive cursor (X11 windows only). The mode is the kind in the low
 // byte (1 pointer shape, 2 cross-hair, 4 two points, 8 rubber line,
 // G_CUR_RECT rectangle, 32 vertical and 64 horizontal line) with options.
