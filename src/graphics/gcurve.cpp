@@ -123,7 +123,7 @@ void Linspace(double a, double b, std::vector<double>& d) {
 struct SSPLINEIN {
   std::vector<double> dX, dY, dWx, dWy, dChord;
   bool bSmooth = false;  // natural smoothing splines of the chord length
-  bool bByX = false;     // y a local spline of x
+  bool bByX = false;     // parameter x: sections split at repeated x
 };
 
 // Weights of one coordinate: the sums of the two errors (all 2 when there
@@ -154,7 +154,7 @@ int SplineSection(const SSPLINEIN& s, int i0, int k, bool bPeriodic, int tx, int
   const double* x = s.dX.data() + i0;
   const double* y = s.dY.data() + i0;
   int iRc = 0;
-  if (s.bByX) {
+  if (s.bByX && !s.bSmooth) {
     Linspace(x[0], x[k - 1], dT);
     dEx = dT;
     iRc = splloc(x, y, k, dTable.data());
