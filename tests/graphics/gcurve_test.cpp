@@ -217,6 +217,27 @@ TEST_F(GraphicsCurve, SplineThroughPointsPreservesShape) {
   ExpectValidEps(Path(cEps));
 }
 
+TEST_F(GraphicsCurve, SplineThroughPointsOnEveryAxisType) {
+  const double x[4] = {1, 2, 3, 4}, y[4] = {1, 4, 2, 3};
+  for (int iAx : {1, 2, 3, 4, -2, -4}) {
+    const double dLim[4] = {0.5, 5, 0.5, 5};
+    ASSERT_NE(nullptr, Open("axis.eps", dLim, iAx, iAx));
+    double dCm[8];
+    for (int k = 0; k < 4; ++k) {
+      dCm[2 * k] = x[k];
+      dCm[2 * k + 1] = y[k];
+    }
+    ASSERT_EQ(0, _GCoord(pW, dCm, dCm, 4, 1));
+    EXPECT_EQ(0, _GSpline(pW, x, y, nullptr, nullptr, nullptr, nullptr, 0, 4, G_LOGICAL));
+    const Paths s = Close();
+    ASSERT_EQ(1u, s.lLines.size()) << "axis type " << iAx;
+    // Sharp turns leave up to a tenth of the point spacing between chords and knots.
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LT(Dist(s.lLines[0], dCm[2 * k], dCm[2 * k + 1]), 0.01)
+          << "axis type " << iAx << " point " << k;
+  }
+}
+
 TEST_F(GraphicsCurve, ClosedSplineIsFilledAndClosed) {
   ASSERT_NE(nullptr, OpenLin("closed.eps"));
   ASSERT_EQ(0, _GHMode(pW, 1, 0));
