@@ -4,3 +4,16 @@ if(TARGET hv_graphics_tests)
   target_compile_definitions(hv_graphics_tests PRIVATE
     HV_GRAPHICS_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 endif()
+
+# The reference images are PNG files deflated by zlib.
+if(TARGET hv_graphics_tests)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(hv_graphics_tests PRIVATE ZLIB::ZLIB)
+endif()
+
+# The gallery test runs the example program.
+if(TARGET hv_graphics_tests)
+  target_compile_definitions(hv_graphics_tests PRIVATE
+    HV_GALLERY_BINARY="$<TARGET_FILE:hv_gallery>")
+  add_dependencies(hv_graphics_tests hv_gallery)
+endif()

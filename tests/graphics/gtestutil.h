@@ -1,7 +1,6 @@
 // Helpers of the graphics tests: a fixture with a fresh library handle and a
 // scratch directory, running programs, rendering EPS with Ghostscript, and
-// reading and writing the reference images (PNG with stored deflate blocks,
-// which needs no compression library).
+// reading and writing the reference images (8-bit RGB PNG deflated by zlib).
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "graphics/graphics.h"
 #include "util/sigscope.h"
@@ -148,7 +148,7 @@ inline void Chunk(std::vector<uint8_t>& cOut, const char* cType, const std::vect
   Put32(cOut, Crc32(c.data(), c.size()) ^ 0xFFFFFFFFu);
 }
 
-// An 8-bit RGB PNG whose image data are stored, not compressed.
+// An 8-bit RGB PNG, filter 0 on every row, deflated by zlib.
 inline void WritePng(const fs::path& p, const Image& s) {
   std::vector<uint8_t> cRaw;
   for (int y = 0; y < s.iH; ++y) {
@@ -156,23 +156,13 @@ inline void WritePng(const fs::path& p, const Image& s) {
     auto it = s.cRgb.begin() + static_cast<std::ptrdiff_t>(y) * s.iW * 3;
     cRaw.insert(cRaw.end(), it, it + s.iW * 3);
   }
-  std::vector<uint8_t> cZ = {0x78, 0x01};
-  uint32_t a = 1, b = 0;
-  for (uint8_t u : cRaw) {
-    a = (a + u) % 65521;
-    b = (b + a) % 65521;
+  uLongf nZ = compressBound(static_cast<uLong>(cRaw.size()));
+  std::vector<uint8_t> cZ(nZ);
+  if (compress2(cZ.data(), &nZ, cRaw.data(), static_cast<uLong>(cRaw.size()), 9) != Z_OK) {
+    ADD_FAILURE() << "cannot compress " << p;
+    return;
   }
-  for (std::size_t i = 0; i < cRaw.size() || i == 0; i += 65535) {
-    std::size_t n = std::min<std::size_t>(65535, cRaw.size() - i);
-    cZ.push_back(i + n >= cRaw.size() ? 1 : 0);
-    cZ.push_back(static_cast<uint8_t>(n));
-    cZ.push_back(static_cast<uint8_t>(n >> 8));
-    cZ.push_back(static_cast<uint8_t>(~n));
-    cZ.push_back(static_cast<uint8_t>(~n >> 8));
-    cZ.insert(cZ.end(), cRaw.begin() + static_cast<std::ptrdiff_t>(i),
-              cRaw.begin() + static_cast<std::ptrdiff_t>(i + n));
-  }
-  Put32(cZ, (b << 16) | a);
+  cZ.resize(nZ);
   std::vector<uint8_t> cPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> cHdr;
   Put32(cHdr, static_cast<uint32_t>(s.iW));
@@ -185,7 +175,8 @@ inline void WritePng(const fs::path& p, const Image& s) {
                                            static_cast<std::streamsize>(cPng.size()));
 }
 
-// Reads a PNG written by WritePng (stored blocks, filter 0); false otherwise.
+// Reads an 8-bit RGB PNG with filter 0 on every row, as WritePng writes
+// them; false for anything else.
 inline bool ReadPng(const fs::path& p, Image& s) {
   std::string c = ReadFile(p);
   const auto* u = reinterpret_cast<const uint8_t*>(c.data());
@@ -198,25 +189,18 @@ inline bool ReadPng(const fs::path& p, Image& s) {
     if (cType == "IHDR") {
       s.iW = static_cast<int>(Get32(u + i + 8));
       s.iH = static_cast<int>(Get32(u + i + 12));
-      if (u[i + 16] != 8 || u[i + 17] != 2) return false;
+      if (u[i + 16] != 8 || u[i + 17] != 2 || u[i + 20] != 0) return false;
     } else if (cType == "IDAT") {
       cZ.insert(cZ.end(), u + i + 8, u + i + 8 + n);
     }
     i += 12 + n;
   }
-  std::vector<uint8_t> cRaw;
-  for (std::size_t i = 2; i < cZ.size();) {
-    uint8_t iHead = cZ[i];
-    if ((iHead & 6) != 0 || i + 5 > cZ.size()) return false;  // only stored blocks
-    std::size_t n = cZ[i + 1] | (cZ[i + 2] << 8);
-    if (i + 5 + n > cZ.size()) return false;
-    cRaw.insert(cRaw.end(), cZ.begin() + static_cast<std::ptrdiff_t>(i + 5),
-                cZ.begin() + static_cast<std::ptrdiff_t>(i + 5 + n));
-    i += 5 + n;
-    if (iHead & 1) break;
-  }
   const std::size_t nRow = static_cast<std::size_t>(s.iW) * 3 + 1;
-  if (cRaw.size() != nRow * s.iH) return false;
+  std::vector<uint8_t> cRaw(nRow * static_cast<std::size_t>(s.iH));
+  uLongf nRaw = static_cast<uLongf>(cRaw.size());
+  if (uncompress(cRaw.data(), &nRaw, cZ.data(), static_cast<uLong>(cZ.size())) != Z_OK ||
+      nRaw != cRaw.size())
+    return false;
   s.cRgb.clear();
   for (int y = 0; y < s.iH; ++y) {
     if (cRaw[y * nRow] != 0) return false;
