@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,9 @@ constexpr double kFourPt = 0.1411111111111111;
 constexpr double kMinRadius = 0.026458333333333334;  // fill of a degenerate arc
 constexpr int kLineChunk = 1024;                     // segments per stroke
 constexpr int kPointChunk = 512;                     // dots per stroke
+
+// A width as written: a non-finite one (which the file cannot hold) is 0.
+double Fin(double d) { return std::isfinite(d) ? d : 0.0; }
 
 // Runs "lpr -P<queue> <file>" without a shell and waits for it. A failure
 // to start it or a non-zero exit is reported; the caller goes on.
@@ -253,7 +257,7 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
   const int iPat = iMode & 0x7F;
   if (iMode == 0) return Status(iFlags);
   const double dLw = sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt;
-  const double dD = std::max(kTwoPt, dLw + sW.attr.hwidth);
+  const double dD = std::max(kTwoPt, dLw + Fin(sW.attr.hwidth));
   double dX0 = dPts[0], dX1 = dPts[0], dY0 = dPts[1], dY1 = dPts[1];
   for (std::size_t i = 0; i + 1 < dPts.size(); i += 2) {
     dX0 = std::min(dX0, dPts[i]);
@@ -325,7 +329,7 @@ int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
   if (iMode == 0) return Status(iFlags);
   const double dRx = sArc.dRx > 0 ? sArc.dRx : kMinRadius;
   const double dRy = sArc.dRy > 0 ? sArc.dRy : kMinRadius;
-  const double dD = sW.attr.hwidth > 0 ? sW.attr.hwidth : kTwoPt;
+  const double dD = Fin(sW.attr.hwidth) > 0 ? sW.attr.hwidth : kTwoPt;
   const double dLw = sW.attr.lwidth;
   if ((iMode & 0x80) != 0) {
     Text(" gs np 1 1 1 c");
@@ -352,7 +356,7 @@ int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
 int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                      int iMarker, double dFactor, int iFlags) {
   if (pOut == nullptr || iMarker < 0 || iMarker > 49) return Status(iFlags);
-  const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
+  const double dD = std::max(kTwoPt, Fin(sW.attr.hwidth) + sW.attr.lwidth);
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   char cCall[8];  // " m25 gr\n" and the like
   const auto r = std::to_chars(cCall + 2, cCall + 4, iMarker);
@@ -433,7 +437,7 @@ int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
 }
 
 int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int iFlags) {
-  if (pOut != nullptr) Fmt(" /hetchdist %G def\n", {(dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth});
+  if (pOut != nullptr) Fmt(" /hetchdist %G def\n", {(Fin(dWidth) > 0 ? dWidth : kTwoPt) + sW.attr.lwidth});
   return Status(iFlags);
 }
 
