@@ -180,7 +180,7 @@ void BM_X11Symbol(benchmark::State& state) {
   int iRc = 0;
   hv::GWDW* p = hv::_GOpnWdw("*", "xbench", iLim, hv::G_DEVICE, &iRc);
   if (p == nullptr) {
-    state.SkipWithError("cannot open a window on $DISPLAY");
+    state.SkipWithError(("cannot open a window on $DISPLAY, rc " + std::to_string(iRc)).c_str());
     hv::_GTerm(hv::_pGHd, 0);
     return;
   }
