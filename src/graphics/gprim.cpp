@@ -1,10 +1,17 @@
 // The basic drawing operations every other drawing ends in: polylines with
 // clipping, filled areas, dots, Bezier curves, ellipses and markers. Each
 // converts its points to cm, records the call, and hands device points to the
-// window's device.
+// window's device. A non-finite coordinate (NaN, or infinity, also from a
+// logical value outside a log or root axis) never reaches a device: a line
+// is broken around such a point, any other drawing leaves out what holds
+// one, and the call returns GErr(kGErrLogLimits), the code the core gives
+// for limits that are not finite.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "graphics/graphics.h"
@@ -15,6 +22,30 @@ namespace hv {
 namespace {
 
 bool IsDeviceInput(int iFlags) { return (iFlags & (G_LOGICAL | G_CM)) == 0; }
+
+// True when all n values are finite: x - x is 0 for a finite x and NaN
+// otherwise, and a NaN stays in the sum. One pass, no branch per value.
+bool AllFinite(const double* d, std::size_t n) {
+  double dSum = 0;
+  for (std::size_t i = 0; i < n; ++i) dSum += d[i] - d[i];
+  return dSum == 0;
+}
+
+bool FinitePt(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+
+// Runs a drawing call; a count too large for memory gives -1 (errno ENOMEM).
+template <typename F>
+int OutOfMemoryGuard(F f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  } catch (const std::length_error&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  }
+}
 
 std::size_t Len(int n) { return 2 * static_cast<std::size_t>(n); }
 
@@ -48,17 +79,32 @@ class LineClipper {
     y1 = s.clip[1] + s.clip[3];
   }
 
+  // bCheck: some point is not finite; a segment touching one is left out.
+  template <bool bCheck>
   int Run(const double* p, int n, bool bClosed) {
     sRun.d.clear();
     // A closed line starts with the segment from the last point to the first.
     const int iStart = bClosed ? n - 1 : 0;
     const int nSeg = bClosed ? n : n - 1;
     double ax = p[2 * iStart], ay = p[2 * iStart + 1];
-    int ca = Code(ax, ay);
+    bool bGoodA = !bCheck || FinitePt(p + 2 * iStart);
+    int ca = bGoodA ? Code(ax, ay) : 15;
     if (ca == 0) Add(ax, ay);
     for (int k = 0; k < nSeg; ++k) {
       const int j = bClosed ? k : k + 1;
       const double bx = p[2 * j], by = p[2 * j + 1];
+      if constexpr (bCheck) {
+        const bool bGoodB = FinitePt(p + 2 * j);
+        if (!bGoodA || !bGoodB) {  // the line breaks here
+          if (int iRc = Draw(); iRc != 0) return iRc;
+          ax = bx;
+          ay = by;
+          bGoodA = bGoodB;
+          ca = bGoodB ? Code(bx, by) : 15;
+          if (ca == 0) Add(bx, by);
+          continue;
+        }
+      }
       const int cb = Code(bx, by);
       double ex = 0, ey = 0, fx = 0, fy = 0;
       if (ca == 0 && cb == 0) {
@@ -143,6 +189,21 @@ class LineClipper {
   GPtsBuf sDev;  // the piece in device units
 };
 
+// Device points with some non-finite ones: each run of finite points is
+// drawn as a line of its own (a closed line stays closed only when whole).
+int FiniteRuns(GWDW& sW, const double* dPts, int n, bool bClosed, int iFlags) {
+  int iRc = 0, i = 0;
+  (void)bClosed;  // never whole here: some point is bad
+  while (i < n) {
+    while (i < n && !FinitePt(dPts + 2 * i)) ++i;
+    const int iFirst = i;
+    while (i < n && FinitePt(dPts + 2 * i)) ++i;
+    if (i - iFirst >= 2)
+      iRc = GFirst(iRc, sW.pDev->Polyline(sW, {dPts + 2 * iFirst, Len(i - iFirst)}, false, iFlags));
+  }
+  return iRc;
+}
+
 // Arc record in cm: centre and radii converted from logical units when needed.
 int ArcToCm(GWDW& sW, const double* dArc, int iCount, int iFlags, double dOut[6]) {
   std::copy(dArc, dArc + 2 * std::min(iCount, 3), dOut);
@@ -193,6 +254,7 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
   iCount = std::min(iCount, 3);
   double d[6];
   if (int iRc = ArcToCm(sW, dArc, iCount, iFlags, d); iRc != 0) return iRc;
+  if (!AllFinite(d, 6)) return GErr(kGErrLogLimits);
   int iRec = 0;
   if (GRecWants(sW, iFlags, true))
     iRec = GRecPut(sW, bFill ? kGRecEllArea : kGRecEllLine, (iFlags & (G_PIE | G_CHORD)) | G_CM,
@@ -208,9 +270,24 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
 
 // The markers inside the clip rectangle (edges included; device points are
 // all kept), their sizes alongside.
-void KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::size_t n,
+// A marker with a non-finite point or size is left out; the result is
+// false then.
+bool KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::size_t n,
                 bool bDev, std::vector<double>& dKeep, std::vector<double>& dKeepSz) {
   const double x0 = sW.clip[0], x1 = x0 + sW.clip[2], y0 = sW.clip[1], y1 = y0 + sW.clip[3];
+  if (!AllFinite(dPts, 2 * n) || !AllFinite(dSizes, n)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = dPts[2 * i], y = dPts[2 * i + 1];
+      if (!FinitePt(dPts + 2 * i) || !std::isfinite(dSizes[i])) continue;
+      if (!bDev && !(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+      dKeep.push_back(x);
+      dKeep.push_back(y);
+      dKeepSz.push_back(dSizes[i]);
+    }
+    return false;
+  }
+  dKeep.reserve(2 * n);
+  dKeepSz.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double x = dPts[2 * i], y = dPts[2 * i + 1];
     if (!bDev && !(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
@@ -218,6 +295,7 @@ void KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::s
     dKeep.push_back(y);
     dKeepSz.push_back(dSizes[i]);
   }
+  return true;
 }
 
 }  // namespace
@@ -229,18 +307,26 @@ int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
   if (n < 2 || (sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
   const bool bClosed = (iFlags & G_CLOSED) != 0;
-  if (IsDeviceInput(iFlags))
-    return sW.pDev->Polyline(sW, {dPts, Len(n)}, bClosed && (iFlags & G_DEVICE) != 0, iFlags);
-  GPtsBuf sCm(sW);
-  const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  const int iRec = GRecWants(sW, iFlags, true)
-                       ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, Len(n))}, iFlags)
-                       : 0;
-  if ((iFlags & G_TRACE) != 0)
-    std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
-                 sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);
-  return GFirst(LineClipper(sW, iFlags).Run(dCm, n, bClosed), iRec);
+  return OutOfMemoryGuard([&] {
+    if (IsDeviceInput(iFlags)) {
+      const bool bDevClosed = bClosed && (iFlags & G_DEVICE) != 0;
+      if (AllFinite(dPts, Len(n))) return sW.pDev->Polyline(sW, {dPts, Len(n)}, bDevClosed, iFlags);
+      return GFirst(FiniteRuns(sW, dPts, n, bDevClosed, iFlags), GErr(kGErrLogLimits));
+    }
+    GPtsBuf sCm(sW);
+    const double* dCm = nullptr;
+    if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+    const int iRec = GRecWants(sW, iFlags, true)
+                         ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM,
+                                   {GBytes(dCm, Len(n))}, iFlags)
+                         : 0;
+    if ((iFlags & G_TRACE) != 0)
+      std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
+                   sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);
+    LineClipper sClip(sW, iFlags);
+    if (AllFinite(dCm, Len(n))) return GFirst(sClip.Run<false>(dCm, n, bClosed), iRec);
+    return GFirst(GFirst(sClip.Run<true>(dCm, n, bClosed), GErr(kGErrLogLimits)), iRec);
+  });
 }
 
 int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -249,13 +335,20 @@ int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
   GWDW& sW = *pW;
   if (n < 3 || sW.attr.hmode == 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  if (IsDeviceInput(iFlags)) return sW.pDev->FillPolygon(sW, {dPts, Len(n)}, iFlags);
-  GPtsBuf sCm(sW), sDev(sW);
-  const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  const int iRec =
-      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
-  return GFirst(sW.pDev->FillPolygon(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
+  return OutOfMemoryGuard([&] {
+    if (IsDeviceInput(iFlags)) {
+      if (!AllFinite(dPts, Len(n))) return GErr(kGErrLogLimits);
+      return sW.pDev->FillPolygon(sW, {dPts, Len(n)}, iFlags);
+    }
+    GPtsBuf sCm(sW), sDev(sW);
+    const double* dCm = nullptr;
+    if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+    if (!AllFinite(dCm, Len(n))) return GErr(kGErrLogLimits);
+    const int iRec = GRecWants(sW, iFlags, true)
+                         ? GRecPut(sW, kGRecArea, G_CM, {GBytes(dCm, Len(n))}, iFlags)
+                         : 0;
+    return GFirst(sW.pDev->FillPolygon(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
+  });
 }
 
 int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -264,13 +357,27 @@ int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
   GWDW& sW = *pW;
   if (n < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  if (IsDeviceInput(iFlags)) return sW.pDev->Points(sW, {dPts, Len(n)}, iFlags);
-  GPtsBuf sCm(sW), sDev(sW);
-  const double* dCm = nullptr;
-  if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-  const int iRec =
-      GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, Len(n))}, iFlags) : 0;
-  return GFirst(sW.pDev->Points(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
+  return OutOfMemoryGuard([&] {
+    GPtsBuf sCm(sW), sDev(sW), sGood(sW);
+    const bool bDev = IsDeviceInput(iFlags);
+    const double* dCm = dPts;
+    if (!bDev)
+      if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+    int iBad = 0;
+    if (!AllFinite(dCm, Len(n))) {  // only the finite points are drawn
+      for (int i = 0; i < n; ++i)
+        if (FinitePt(dCm + 2 * i)) sGood.d.insert(sGood.d.end(), dCm + 2 * i, dCm + 2 * i + 2);
+      dCm = sGood.d.data();
+      n = static_cast<int>(sGood.d.size() / 2);
+      iBad = GErr(kGErrLogLimits);
+      if (n == 0) return iBad;
+    }
+    if (bDev) return GFirst(sW.pDev->Points(sW, {dCm, Len(n)}, iFlags), iBad);
+    const int iRec = GRecWants(sW, iFlags, true)
+                         ? GRecPut(sW, kGRecPoint, G_CM, {GBytes(dCm, Len(n))}, iFlags)
+                         : 0;
+    return GFirst(GFirst(sW.pDev->Points(sW, ToDev(sW, dCm, n, sDev), iFlags), iBad), iRec);
+  });
 }
 
 int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
@@ -280,10 +387,12 @@ int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags) {
   if (n != 4) return GErr(kGErrPoints);
   if ((sW.attr.lmode & 8) != 0) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  if (IsDeviceInput(iFlags)) return sW.pDev->Curve(sW, {dPts, 8}, iFlags);
+  if (IsDeviceInput(iFlags))
+    return AllFinite(dPts, 8) ? sW.pDev->Curve(sW, {dPts, 8}, iFlags) : GErr(kGErrLogLimits);
   GPtsBuf sCm(sW), sDev(sW);
   const double* dCm = nullptr;
   if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
+  if (!AllFinite(dCm, 8)) return GErr(kGErrLogLimits);
   const int iRec =
       GRecWants(sW, iFlags, true) ? GRecPut(sW, kGRecCurve, G_CM, {GBytes(dCm, 8)}, iFlags) : 0;
   return GFirst(sW.pDev->Curve(sW, ToDev(sW, dCm, n, sDev), iFlags), iRec);
@@ -305,38 +414,42 @@ int _GSymbol(GWDW* pW, const double* dPts, const double* dSizes, int iMarker, in
   GWDW& sW = *pW;
   if (iCount < 1) return 0;
   if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
-  const bool bDev = IsDeviceInput(iFlags);
-  GPtsBuf sCm(sW), sKeep(sW), sKeepSz(sW), sDev(sW);
-  const double* dCm = dPts;
-  if (!bDev)
-    if (int iRc = ToCm(sW, dPts, iCount, iFlags, sCm, dCm); iRc != 0) return iRc;
-  const std::size_t n = static_cast<std::size_t>(iCount);
-  int iRec = 0;
-  if (GRecWants(sW, iFlags, true)) {
-    const int iSlot[2] = {iMarker, 0};  // the marker number in an 8-byte slot
-    const double dPar[2] = {dFactor, dHwidth};
-    iRec = GRecPut(sW, kGRecSymbol, G_CM,
-                   {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)},
-                   iFlags);
-  }
-  if (iMarker < 0 || iMarker > 49) return iRec;
-  KeepInside(sW, dCm, dSizes, n, bDev, sKeep.d, sKeepSz.d);
-  if (sKeepSz.d.empty()) return iRec;
-  const int nKeep = static_cast<int>(sKeepSz.d.size());
-  const std::span<const double> dDevPts = bDev ? sKeep.d : ToDev(sW, sKeep.d.data(), nKeep, sDev);
+  if (!std::isfinite(dFactor) || !std::isfinite(dHwidth)) return GErr(kGErrLogLimits);
+  return OutOfMemoryGuard([&] {
+    const bool bDev = IsDeviceInput(iFlags);
+    GPtsBuf sCm(sW), sKeep(sW), sKeepSz(sW), sDev(sW);
+    const double* dCm = dPts;
+    if (!bDev)
+      if (int iRc = ToCm(sW, dPts, iCount, iFlags, sCm, dCm); iRc != 0) return iRc;
+    const std::size_t n = static_cast<std::size_t>(iCount);
+    int iRec = 0;
+    if (GRecWants(sW, iFlags, true)) {
+      const int iSlot[2] = {iMarker, 0};  // the marker number in an 8-byte slot
+      const double dPar[2] = {dFactor, dHwidth};
+      iRec = GRecPut(sW, kGRecSymbol, G_CM,
+                     {GBytes(iSlot, 2), GBytes(dPar, 2), GBytes(dCm, 2 * n), GBytes(dSizes, n)},
+                     iFlags);
+    }
+    if (iMarker < 0 || iMarker > 49) return iRec;
+    const int iBad =
+        KeepInside(sW, dCm, dSizes, n, bDev, sKeep.d, sKeepSz.d) ? 0 : GErr(kGErrLogLimits);
+    if (sKeepSz.d.empty()) return GFirst(iBad, iRec);
+    const int nKeep = static_cast<int>(sKeepSz.d.size());
+    const std::span<const double> dDevPts = bDev ? sKeep.d : ToDev(sW, sKeep.d.data(), nKeep, sDev);
 
-  // The marker's own line mode, fill and hatch width, put back afterwards;
-  // the inner drawing is not recorded: the marker call was.
-  static constexpr int iFill[5] = {0x80, 0x81, 0x88, 0x85, 0x86};
-  const int iSub = (iFlags & (G_TRACE | G_QUIET)) | G_NORECORD;
-  GStateScope sKeepState(pW, iSub | G_ATTR_LMODE | G_ATTR_HMODE | G_ATTR_HWIDTH | G_ATTR_LWIDTH);
-  int iRc = _GLMode(pW, 1, iSub);
-  if (iRc == 0) iRc = _GHMode(pW, iFill[(iMarker / 10) % 5], iSub);
-  if (iRc == 0) iRc = _GHWidth(pW, iSub, dHwidth);
-  if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDevPts, sKeepSz.d, iMarker, dFactor, iFlags);
-  if (int i = sW.pDev->Flush(sW, iFlags); iRc == 0) iRc = i;
-  if (int i = sKeepState.Restore(); iRc == 0) iRc = i;
-  return GFirst(iRc, iRec);
+    // The marker's own line mode, fill and hatch width, put back afterwards;
+    // the inner drawing is not recorded: the marker call was.
+    static constexpr int iFill[5] = {0x80, 0x81, 0x88, 0x85, 0x86};
+    const int iSub = (iFlags & (G_TRACE | G_QUIET)) | G_NORECORD;
+    GStateScope sKeepState(pW, iSub | G_ATTR_LMODE | G_ATTR_HMODE | G_ATTR_HWIDTH | G_ATTR_LWIDTH);
+    int iRc = _GLMode(pW, 1, iSub);
+    if (iRc == 0) iRc = _GHMode(pW, iFill[(iMarker / 10) % 5], iSub);
+    if (iRc == 0) iRc = _GHWidth(pW, iSub, dHwidth);
+    if (iRc == 0) iRc = sW.pDev->Symbol(sW, dDevPts, sKeepSz.d, iMarker, dFactor, iFlags);
+    if (int i = sW.pDev->Flush(sW, iFlags); iRc == 0) iRc = i;
+    if (int i = sKeepState.Restore(); iRc == 0) iRc = i;
+    return GFirst(GFirst(iRc, iBad), iRec);
+  });
 }
 
 }  // namespace hv

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <vector>
 
@@ -104,6 +106,14 @@ TEST_F(PSDevice, LineClipping) {
       {{-1, 7.5, 1, 9.5}, G_CM, ""},                                       // beside a corner
       {{-5, 1, -1, 1}, G_CM, ""},                                          // all outside
       {{1, 1, 9, 1, 9, 7}, G_CM | G_CLOSED, "9 7 m 1 1 l 9 1 l 9 7 l \ns\n"},
+      // Closed, the last point outside: the line from it to the first enters.
+      {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.45455 m 1 1 l 9 1 l 10 2 l \ns\n"},
+      // Through the corner (10, 8) exactly and on along the top edge.
+      {{8, 6, 12, 10}, G_CM, "8 6 m 10 8 l \ns\n"},
+      {{-2, 8, 12, 8}, G_CM, "0 8 m 10 8 l \ns\n"},
+      // Leaves, runs outside, comes back twice: three runs.
+      {{5, 1, 5, -1, 6, -1, 6, 1, 7, 1, 7, 9, 8, 9, 8, 7}, G_CM,
+       "5 1 m 5 0 l \ns\n6 0 m 6 1 l 7 1 l 7 8 l \ns\n8 8 m 8 7 l \ns\n"},
   };
   for (const Case& c : cCases) {
     EXPECT_EQ(c.cWant, Drawn(p, [&](GWDW* w) {
@@ -409,6 +419,180 @@ TEST_F(PSPrint, IncompleteFileIsNotPrinted) {
   EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("can't write output file"));
   EXPECT_FALSE(fs::exists(Path("lpr.log")));
   EXPECT_FALSE(fs::exists(cTmp));
+}
+
+// Every marker number as a procedure call: the tens digit sets the fill, 20
+// to 29 get the dash array of the dotted hatch, 50 and above write nothing;
+// marker 0 is a dot of the marker's line width. Attributes come back.
+TEST_F(PSDevice, MarkerTable) {
+  GWDW* p = OpenPS("mt.ps");
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.03));
+  ASSERT_EQ(0, _GLMode(p, 2, 0));
+  ASSERT_EQ(0, _GHMode(p, 5, 0));
+  ASSERT_EQ(0, _GHWidth(p, 0, 0.4));
+  const GFXATTR sBefore = p->attr;
+  // On the clip edge, inside, outside by a hair.
+  const double dP[6] = {10, 8, 5, 4, 10.0001, 4};
+  const double dS[3] = {0.1, 0.3, 0.3};
+  for (int n = 0; n <= 55; ++n) {
+    const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, n, 3, G_CM, 0.1, 0.2)); });
+    if (n >= 50) {
+      EXPECT_EQ("", c) << n;
+      continue;
+    }
+    const std::string cCall = " m" + std::to_string(n) + " gr\n";
+    if (n == 0) {
+      EXPECT_EQ(2, Count(c, "np 0 0 m 0 0 l s gr\n")) << c;
+      EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t np")) << c;
+    } else if (n >= 20 && n <= 29) {
+      EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t /sz 0.1 def [0.0001 0.2299]" + cCall)) << c;
+      EXPECT_NE(std::string::npos, c.find(" 0.03 lw gs 5 4 t /sz 0.3 def [0.0003 0.2297]" + cCall)) << c;
+    } else {
+      EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t /sz 0.1 def" + cCall)) << c;
+      EXPECT_NE(std::string::npos, c.find(" 0.03 lw gs 5 4 t /sz 0.3 def" + cCall)) << c;
+    }
+    EXPECT_EQ(n == 0 ? 0 : 2, Count(c, cCall)) << n;
+    EXPECT_EQ(std::string::npos, c.find("10.0001")) << n;
+    EXPECT_EQ(sBefore.hmode, p->attr.hmode) << n;
+    EXPECT_EQ(sBefore.lwidth, p->attr.lwidth) << n;
+    EXPECT_EQ(sBefore.lmode, p->attr.lmode) << n;
+    EXPECT_EQ(sBefore.hwidth, p->attr.hwidth) << n;
+    // The marker's hatch width first, the window's line width, dashes and
+    // hatch width written back after the last marker.
+    EXPECT_EQ(0u, c.find(" [ ] 0 sd  /hetchdist 0.23 def\n")) << c;
+    const std::string cTail = c.substr(c.rfind("gr\n") + 3);
+    EXPECT_EQ(" 0.03 lw  0.03 lw  [0.105833 0.141111 0.105833 0.141111] 0 sd  /hetchdist 0.43 def\n",
+              cTail) << n;
+  }
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("mt.ps"));
+}
+
+// NaN and infinite coordinates, bad counts and null arguments: no "nan" or
+// "inf" text reaches the file, each call gives its status, a line is broken
+// around a bad point, and the file still renders.
+TEST_F(PSDevice, BadValuesLeaveAValidFile) {
+  GWDW* p = OpenPS("bad.ps");
+  ASSERT_NE(nullptr, p);
+  const double dLim[4] = {1, 100, 0, 10}, dFld[4] = {0, 0, 10, 8};
+  const int iAx[2] = {2, 1};  // logarithmic x
+  ASSERT_EQ(0, _GScale(p, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(p, dFld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(p, nullptr, nullptr, 0, 0));
+  ASSERT_EQ(0, _GHMode(p, 5, 0));
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  const int kLim = GErr(kGErrLogLimits);
+  // A line through a NaN and an infinite point: the pieces between them.
+  const double dLine[10] = {1, 1, 2, 1, kNan, 5, 3, 2, 4, 2};
+  EXPECT_EQ("1 1 m 2 1 l \ns\n3 2 m 4 2 l \ns\n",
+            Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLine, 5, G_CM)); }));
+  const double dLineInf[8] = {1, 1, 2, kInf, 3, 3, -kInf, 2};
+  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLineInf, 4, G_CM | G_CLOSED)); }));
+  // Logical x = 0 and -1 have no place on a log axis.
+  const double dLog[8] = {10, 1, 0, 2, 20, 3, 30, 4};
+  EXPECT_EQ(1, Count(Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLog, 4, G_LOGICAL)); }), "s\n"));
+  const double dTri[6] = {1, 1, kInf, 1, 2, 3};
+  const double dPts[6] = {1, 1, kNan, kNan, 2, 2};
+  const double dCurve[8] = {1, 1, 2, kNan, 3, 3, 4, 1};
+  const double dArc[6] = {5, 4, kInf, 1, 0, 90};
+  const double dArcAngle[6] = {5, 4, 1, 1, 0, kNan};
+  const double dSz[3] = {0.1, kNan, 0.1}, dSzOk[3] = {0.1, 0.1, 0.1};
+  struct Case { const char* cWhat; std::function<int(GWDW*)> f; int iRc; const char* cWant; };
+  const Case cCases[] = {
+      {"area", [&](GWDW* w) { return _GArea(w, dTri, 3, G_CM); }, kLim, ""},
+      {"area log", [&](GWDW* w) { return _GArea(w, dLog, 4, G_LOGICAL); }, kLim, ""},
+      {"points", [&](GWDW* w) { return _GPoint(w, dPts, 3, G_CM); }, kLim,
+       "1 1 m 1 1 l 2 2 m 2 2 l \ns\n"},
+      {"points device", [&](GWDW* w) { return _GPoint(w, dPts, 3, G_DEVICE); }, kLim,
+       "1 1 m 1 1 l 2 2 m 2 2 l \ns\n"},
+      {"line device", [&](GWDW* w) { return _GLine(w, dLine, 5, G_DEVICE); }, kLim,
+       "1 1 m 2 1 l \ns\n3 2 m 4 2 l \ns\n"},
+      {"curve", [&](GWDW* w) { return _GCurve(w, dCurve, 4, G_CM); }, kLim, ""},
+      {"curve device", [&](GWDW* w) { return _GCurve(w, dCurve, 4, G_DEVICE); }, kLim, ""},
+      {"ellipse", [&](GWDW* w) { return _GEllLine(w, dArc, 3, G_CM | G_PIE); }, kLim, ""},
+      {"ellipse angle", [&](GWDW* w) { return _GEllArea(w, dArcAngle, 3, G_CM | G_PIE); }, kLim, ""},
+      {"markers", [&](GWDW* w) { return _GSymbol(w, dPts, dSzOk, 1, 3, G_CM, 0.1, 0.1); }, kLim,
+       nullptr},
+      {"marker size", [&](GWDW* w) { return _GSymbol(w, dTri + 2, dSz, 1, 2, G_CM, 0.1, 0.1); },
+       kLim, ""},
+      {"marker factor", [&](GWDW* w) { return _GSymbol(w, dPts, dSzOk, 1, 1, G_CM, kNan, 0.1); },
+       kLim, ""},
+      {"marker hatch", [&](GWDW* w) { return _GSymbol(w, dPts, dSzOk, 1, 1, G_CM, 0.1, kInf); },
+       kLim, ""},
+      {"curve count", [&](GWDW* w) { return _GCurve(w, dCurve, 5, G_CM); }, GErr(kGErrPoints), ""},
+      {"negative count", [&](GWDW* w) { return _GLine(w, dLine, -3, G_CM); }, 0, ""},
+      {"area count", [&](GWDW* w) { return _GArea(w, dTri, 2, G_CM); }, 0, ""},
+      {"marker count", [&](GWDW* w) { return _GSymbol(w, dPts, dSz, 1, -1, G_CM, 0.1, 0.1); }, 0, ""},
+      {"null points", [&](GWDW* w) { return _GPoint(w, nullptr, 3, G_CM); }, GErr(kGErrAddress), ""},
+      {"null sizes", [&](GWDW* w) { return _GSymbol(w, dPts, nullptr, 1, 1, G_CM, 0.1, 0.1); },
+       GErr(kGErrAddress), ""},
+      {"null window", [&](GWDW*) { return _GArea(nullptr, dTri, 3, G_CM); }, GErr(kGErrHandle), ""},
+      {"null arc", [&](GWDW* w) { return _GEllArea(w, nullptr, 3, G_CM); }, GErr(kGErrAddress), ""},
+  };
+  for (const Case& c : cCases) {
+    const std::string cText = Drawn(p, [&](GWDW* w) { EXPECT_EQ(c.iRc, c.f(w)) << c.cWhat; });
+    if (c.cWant != nullptr) {
+      EXPECT_EQ(c.cWant, cText) << c.cWhat;
+    }
+  }
+  // A hatch width that is not finite is written as the default.
+  EXPECT_EQ(" /hetchdist 0.0705556 def\n",
+            Drawn(p, [&](GWDW* w) { EXPECT_EQ(0, _GHWidth(w, 0, kInf)); }));
+  const double dOk[4] = {1, 1, 9, 7};
+  ASSERT_EQ(0, _GLine(p, dOk, 2, G_CM));
+  _GClsWdw("*", 0);
+  const std::string cAll = ReadFile(Path("bad.ps"));
+  for (const char* cBad : {"nan", "NAN", "inf", "INF"})
+    EXPECT_EQ(std::string::npos, cAll.find(cBad)) << cBad;
+  EXPECT_NE(std::string::npos, cAll.find("1 1 m 9 7 l \ns\n"));
+  ExpectValidEps(Path("bad.ps"));
+}
+
+// A recording of a mixed drawing, copied to another PostScript file, renders
+// to exactly the same pixels as the original.
+TEST_F(PSDevice, CopyRendersTheSamePixels) {
+  GWDW* p = OpenPS("orig.eps", G_RECORD, 8, 6);
+  ASSERT_NE(nullptr, p);
+  const double dLim[4] = {0, 10, 0, 10}, dFld[4] = {1, 1, 6, 4};
+  const int iAx[2] = {1, 1};
+  ASSERT_EQ(0, _GScale(p, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(p, dFld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(p, nullptr, nullptr, 0, 0));
+  ASSERT_EQ(G_CLIP_WINDOW, _GClpRct(p, nullptr, G_CLIP_FIELD));
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.05));
+  const double dZig[12] = {-2, 5, 3, 12, 5, 2, 7, 14, 9, -3, 12, 6};  // leaves and re-enters
+  ASSERT_EQ(0, _GLine(p, dZig, 6, G_LOGICAL));
+  ASSERT_EQ(0, _GHMode(p, 0x85, 0));
+  ASSERT_EQ(0, _GHWidth(p, 0, 0.1));
+  const double dPie[6] = {3, 3, 2, 2, 20, 140};
+  ASSERT_EQ(0, _GEllArea(p, dPie, 3, G_LOGICAL | G_PIE));
+  ASSERT_EQ(0, _GEllLine(p, dPie, 3, G_LOGICAL | G_PIE));
+  const double dM[6] = {2, 8, 5, 8, 8, 8}, dS[3] = {0.2, 0.25, 0.3};
+  ASSERT_EQ(0, _GSymbol(p, dM, dS, 3, 3, G_LOGICAL, 0.1, 0.05));
+  ASSERT_EQ(0, _GSymbol(p, dM, dS, 26, 3, G_LOGICAL, 0.1, 0.05));
+  ASSERT_EQ(0, _GSymbol(p, dM + 2, dS, 42, 2, G_LOGICAL, 0.1, 0.05));
+  const double dC[8] = {6, 1, 7, 6, 9, 6, 9, 2};
+  ASSERT_EQ(0, _GCurve(p, dC, 4, G_LOGICAL));
+  const double dDots[6] = {1, 1, 1.5, 1.2, 2, 1.4};
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.15));
+  ASSERT_EQ(0, _GPoint(p, dDots, 3, G_LOGICAL));
+  int iRc = 1;
+  ASSERT_NE(nullptr, _GCopy(p, Path("copy.eps").c_str(), "copy", nullptr, 0, &iRc));
+  ASSERT_EQ(0, iRc);
+  _GClsWdw("*", 0);
+  Image a, b;
+  Render(Path("orig.eps"), Path("orig.ppm"), "ppmraw");
+  Render(Path("copy.eps"), Path("copy.ppm"), "ppmraw");
+  ASSERT_TRUE(ReadPpm(Path("orig.ppm"), a));
+  ASSERT_TRUE(ReadPpm(Path("copy.ppm"), b));
+  ASSERT_EQ(a.iW, b.iW);
+  ASSERT_EQ(a.iH, b.iH);
+  EXPECT_TRUE(a.cRgb == b.cRgb);
+  int nInk = 0;
+  for (uint8_t c : a.cRgb) nInk += c < 128;
+  EXPECT_GT(nInk, 500);  // something was drawn
 }
 
 // A line, a hatched polygon and a clip, compared pixel by pixel.

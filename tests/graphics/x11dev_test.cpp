@@ -633,6 +633,67 @@ TEST_F(X11Test, PointsCurvesAndMarkers) {
     for (int x = 310; x < 350; ++x) ASSERT_EQ(kWhite, s.At(x, y)) << "marker 27 is empty";
 }
 
+// Markers are sent in batches; overlapping markers still stack as if drawn
+// one by one (a later white or hatched one hides an earlier one), also when
+// the size changes from marker to marker.
+TEST_F(X11Test, BatchedMarkersStackLikeSingleOnes) {
+  GWDW* pA = OpenPx(300, 200, "batch");
+  GWDW* pB = OpenPx(300, 200, "single");
+  ASSERT_NE(nullptr, pA);
+  ASSERT_NE(nullptr, pB);
+  std::vector<double> dPts, dSz;
+  for (int i = 0; i < 60; ++i) {
+    dPts.push_back(20 + 4 * i);
+    dPts.push_back(40 + (i % 7) * 18);
+    dSz.push_back((i % 5 == 4 ? 14 : 9) / pA->dpc[0]);
+  }
+  const int n = static_cast<int>(dSz.size());
+  for (GWDW* p : {pA, pB}) {
+    ASSERT_EQ(0, _GHMode(p, 1, 0));
+    const double dBar[8] = {0, 90, 300, 90, 300, 110, 0, 110};
+    ASSERT_EQ(0, _GArea(p, dBar, 4, G_DEVICE));
+  }
+  for (int iMarker : {6, 3, 11, 22, 2, 41, 14, 20, 0, 9}) {
+    const GFXATTR sBefore = pA->attr;
+    ASSERT_EQ(0, _GSymbol(pA, dPts.data(), dSz.data(), iMarker, n, G_DEVICE, 0.15, 0.05));
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(0, _GSymbol(pB, &dPts[2 * i], &dSz[i], iMarker, 1, G_DEVICE, 0.15, 0.05));
+    EXPECT_EQ(sBefore.lwidth, pA->attr.lwidth);
+    EXPECT_EQ(sBefore.ilwidth, pA->attr.ilwidth);
+    EXPECT_EQ(sBefore.hmode, pA->attr.hmode);
+    EXPECT_EQ(sBefore.lmode, pA->attr.lmode);
+    const Image a = Shot(pA), b = Shot(pB);
+    EXPECT_EQ(0, x11test::Diff(a, b)) << "marker " << iMarker;
+    EXPECT_GT(Count(a, kBlack), 200) << "marker " << iMarker;
+  }
+}
+
+// Centres are clipped, not shapes: a marker just outside the clip rectangle
+// is left out even where it would reach inside, one on the edge is drawn;
+// 27 and 55 draw nothing.
+TEST_F(X11Test, MarkerCentresAreClipped) {
+  GWDW* pW = OpenPx(200, 150);
+  ASSERT_NE(nullptr, pW);
+  const double dLim[4] = {0, 1, 0, 1};
+  const int iAx[2] = {1, 1};
+  ASSERT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(pW, pW->cmwdw, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
+  const double dEdge = pW->clip[0] + pW->clip[2], dMid = pW->clip[1] + 0.5 * pW->clip[3];
+  const double dSz[1] = {12 / pW->dpc[0]};
+  const double dOut[2] = {dEdge + 0.5 / pW->dpc[0], dMid};
+  ASSERT_EQ(0, _GSymbol(pW, dOut, dSz, 11, 1, G_CM, 0.1, 0.1));
+  const double dIn[2] = {pW->clip[0] + 0.5 * pW->clip[2], dMid};
+  ASSERT_EQ(0, _GSymbol(pW, dIn, dSz, 27, 1, G_CM, 0.1, 0.1));
+  ASSERT_EQ(0, _GSymbol(pW, dIn, dSz, 55, 1, G_CM, 0.1, 0.1));
+  EXPECT_EQ(200 * 150, Count(Shot(pW), kWhite));
+  const double dOn[2] = {dEdge, dMid};
+  ASSERT_EQ(0, _GSymbol(pW, dOn, dSz, 11, 1, G_CM, 0.1, 0.1));
+  const Image s = Shot(pW);
+  EXPECT_EQ(kBlack, s.At(195, 75));
+  EXPECT_EQ(kWhite, s.At(180, 75));
+}
+
 // ------------------------------------------------------------------ bitmaps
 
 TEST(X11Bitmap, CreateAndFree) {

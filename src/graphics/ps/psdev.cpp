@@ -1,21 +1,26 @@
 // The PostScript device: header, prolog and page set-up when opened, one
 // text form per drawing operation while the window lives, the trailer,
 // printing and removal of a temporary file when it is closed. Coordinates
-// arrive in cm of the window and are written with "%G".
+// arrive in cm of the window and are written in the "%G" form by FmtG into
+// the device's own buffer, which goes to the file in large blocks.
 #include "graphics/ps/psdev.h"
 
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/ps/psfmt.h"
 #include "graphics/ps/psprolog.h"
 #include "util/files.h"
 #include "util/spawn.h"
@@ -32,6 +37,9 @@ constexpr double kFourPt = 0.1411111111111111;
 constexpr double kMinRadius = 0.026458333333333334;  // fill of a degenerate arc
 constexpr int kLineChunk = 1024;                     // segments per stroke
 constexpr int kPointChunk = 512;                     // dots per stroke
+
+// A width as written: a non-finite one (which the file cannot hold) is 0.
+double Fin(double d) { return std::isfinite(d) ? d : 0.0; }
 
 // Runs "lpr -P<queue> <file>" without a shell and waits for it. A failure
 // to start it or a non-zero exit is reported; the caller goes on.
@@ -52,7 +60,7 @@ void Print(const std::string& cQueue, const std::string& cFile) {
 class PSDevice final : public GDevice {
  public:
   explicit PSDevice(const GWDW& sW)
-      : cBuf(1 << 16), cFile(sW.file), cQueue(sW.device), bTmp((sW.flags & G_TMPFILE) != 0) {}
+      : cBuf(kBufSize), cFile(sW.file), cQueue(sW.device), bTmp((sW.flags & G_TMPFILE) != 0) {}
   // The file is written aside and put in place by Finish, so a plot that
   // fails to write leaves an older file of the name as it was.
   int Open(int iFlags) {
@@ -61,11 +69,68 @@ class PSDevice final : public GDevice {
       return GErr(kGErrSystem);
     }
     pOut = sOut->Stream();
-    std::setvbuf(pOut, cBuf.data(), _IOFBF, cBuf.size());
     (void)iFlags;
     return 0;
   }
   std::FILE* Stream() const { return pOut; }
+
+  // Output into the buffer. Text appends a literal; G a number in the "%G"
+  // form; Fmt a form in which each "%G" takes the next value and each "%d"
+  // the next value as an integer.
+  void Text(std::string_view c) {
+    if (c.size() > cBuf.size() - nBuf) {
+      Drain();
+      if (c.size() > cBuf.size()) {
+        if (pOut != nullptr) Write(c.data(), c.size());
+        return;
+      }
+    }
+    std::memcpy(cBuf.data() + nBuf, c.data(), c.size());
+    nBuf += c.size();
+  }
+  void Char(char c) {
+    if (nBuf == cBuf.size()) Drain();
+    cBuf[nBuf++] = c;
+  }
+  void G(double d) {
+    if (cBuf.size() - nBuf < kFmtGMax) Drain();
+    nBuf = static_cast<std::size_t>(FmtG(cBuf.data() + nBuf, d) - cBuf.data());
+  }
+  // x, y and a literal: the item of every path.
+  void Pt(double x, double y, std::string_view cAfter) {
+    if (cBuf.size() - nBuf < 2 * kFmtGMax + 2 + cAfter.size()) Drain();
+    char* p = cBuf.data() + nBuf;
+    p = FmtG(p, x);
+    *p++ = ' ';
+    p = FmtG(p, y);
+    std::memcpy(p, cAfter.data(), cAfter.size());
+    nBuf = static_cast<std::size_t>(p + cAfter.size() - cBuf.data());
+  }
+  void Fmt(std::string_view cForm, std::initializer_list<double> dVals) {
+    auto it = dVals.begin();
+    std::size_t i = 0;
+    while (i < cForm.size()) {
+      const std::size_t j = cForm.find('%', i);
+      Text(cForm.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i));
+      if (j == std::string_view::npos || j + 1 >= cForm.size()) break;
+      const char c = cForm[j + 1];
+      if (c == 'G' && it != dVals.end()) {
+        G(*it++);
+      } else if (c == 'd' && it != dVals.end()) {
+        char cNum[16];
+        const auto r = std::to_chars(cNum, cNum + sizeof cNum, static_cast<int>(*it++));
+        Text(std::string_view(cNum, static_cast<std::size_t>(r.ptr - cNum)));
+      } else {
+        Char(c);  // "%%"
+      }
+      i = j + 2;
+    }
+  }
+  // The buffer to the file.
+  void Drain() {
+    if (nBuf > 0 && pOut != nullptr) Write(cBuf.data(), nBuf);
+    nBuf = 0;
+  }
   // A window dropped without Close still gets a complete file.
   ~PSDevice() override { (void)Finish(false, G_QUIET); }
 
@@ -74,6 +139,7 @@ class PSDevice final : public GDevice {
     return Finish(true, iFlags);
   }
   int Flush(GWDW& /*sW*/, int iFlags) override {
+    Drain();
     if (pOut != nullptr && std::fflush(pOut) != 0) Failed(iFlags);
     return Status(iFlags);
   }
@@ -98,12 +164,12 @@ class PSDevice final : public GDevice {
   // or in the result of a flush or of closing. The first failure is reported
   // (unless G_QUIET) and every call after it gives GErr(kGErrWrite).
   int Status(int iFlags) {
-    if (iErrno == 0 && pOut != nullptr && std::ferror(pOut)) Failed(iFlags);
+    if (iErrno == 0 && (iLost != 0 || (pOut != nullptr && std::ferror(pOut)))) Failed(iFlags);
     return iErrno != 0 ? GErr(kGErrWrite) : 0;
   }
   void Failed(int iFlags) {
     if (iErrno != 0) return;
-    iErrno = errno != 0 ? errno : EIO;
+    iErrno = iLost != 0 ? iLost : errno != 0 ? errno : EIO;
     if ((iFlags & G_QUIET) != 0) return;
     const std::string cWhy = cFile + " (" + std::strerror(iErrno) + ")";
     _Gerrmsg(cWhy.c_str(), GErr(kGErrWrite));
@@ -114,7 +180,8 @@ class PSDevice final : public GDevice {
   // in any case.
   int Finish(bool bPrint, int iFlags) {
     if (pOut == nullptr) return Status(iFlags);
-    std::fputs("closepath showpage\n%%Pages: 1\n", pOut);
+    Text("closepath showpage\n%%Pages: 1\n");
+    Drain();
     errno = 0;
     if (std::fflush(pOut) != 0 || std::ferror(pOut)) Failed(iFlags);
     pOut = nullptr;
@@ -125,62 +192,72 @@ class PSDevice final : public GDevice {
     if (bTmp) std::remove(cFile.c_str());
     return Status(iFlags);
   }
+  // A block to the file; the cause of the first short write is kept until
+  // the next status reports it.
+  void Write(const char* p, std::size_t n) {
+    errno = 0;
+    if (std::fwrite(p, 1, n, pOut) != n && iLost == 0) iLost = errno != 0 ? errno : EIO;
+  }
   void ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure);
+  void PolygonPath(std::span<const double> dPts);
 
-  std::vector<char> cBuf;  // stream buffer; declared first, so it outlives the stream
+  static constexpr std::size_t kBufSize = 1 << 16;
+  std::vector<char> cBuf;  // text not yet written to the file
+  std::size_t nBuf = 0;    // bytes in use
   std::optional<SafeFile> sOut;
   std::FILE* pOut = nullptr;  // sOut's stream while the file is open
   std::string cFile;
   std::string cQueue;  // printer queue, empty: keep the file only
   bool bTmp;
   int iErrno = 0;  // the system error of the first failed write, 0 while none failed
+  int iLost = 0;   // the system error of a short block write not yet reported
 };
 
 int PSDevice::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int iFlags) {
-  std::FILE* pF = pOut;
   const int n = static_cast<int>(dPts.size() / 2);
-  if (pF == nullptr || n <= 0) return Status(iFlags);
+  if (pOut == nullptr || n <= 0) return Status(iFlags);
   // A closed line starts at the last point and runs through all of them.
-  int iFirst = bClosed ? n - 1 : 0;
-  int iNext = bClosed ? 0 : 1;
-  double dLx = dPts[2 * iFirst], dLy = dPts[2 * iFirst + 1];
-  std::fprintf(pF, "%G %G m ", dLx, dLy);
+  const int iFirst = bClosed ? n - 1 : 0;
+  const int iNext = bClosed ? 0 : 1;
+  const double* p = dPts.data();
+  double dLx = p[2 * iFirst], dLy = p[2 * iFirst + 1];
+  Pt(dLx, dLy, " m ");
   int iItems = 0;
   for (int i = iNext; i < n; ++i) {
     if (iItems == kLineChunk) {  // stroke this piece, go on from its last point
-      if (iItems % 5 != 0) std::fputc('\n', pF);
-      std::fprintf(pF, "s\ncp np %G %G m \n", dLx, dLy);
+      if (iItems % 5 != 0) Char('\n');
+      Text("s\ncp np ");
+      Pt(dLx, dLy, " m \n");
       iItems = 0;
     }
-    dLx = dPts[2 * i];
-    dLy = dPts[2 * i + 1];
-    std::fprintf(pF, "%G %G l ", dLx, dLy);
-    if (++iItems % 5 == 0) std::fputc('\n', pF);
+    dLx = p[2 * i];
+    dLy = p[2 * i + 1];
+    Pt(dLx, dLy, ++iItems % 5 == 0 ? " l \n" : " l ");
   }
-  if (iItems % 5 != 0 || iItems == 0) std::fputc('\n', pF);
-  std::fputs("s\n", pF);
+  if (iItems % 5 != 0 || iItems == 0) Char('\n');
+  Text("s\n");
   return Status(iFlags);
 }
 
 // The path of a polygon for a fill: from the last point through all points.
-void PolygonPath(std::FILE* pF, std::span<const double> dPts) {
+void PSDevice::PolygonPath(std::span<const double> dPts) {
   const std::size_t n = dPts.size() / 2;
-  std::fprintf(pF, " %G %G m", dPts[2 * n - 2], dPts[2 * n - 1]);
+  Char(' ');
+  Pt(dPts[2 * n - 2], dPts[2 * n - 1], " m");
   for (std::size_t i = 0; i < n; ++i) {
-    std::fprintf(pF, " %G %G l", dPts[2 * i], dPts[2 * i + 1]);
-    if ((i + 1) % 5 == 0) std::fputc('\n', pF);
+    Char(' ');
+    Pt(dPts[2 * i], dPts[2 * i + 1], (i + 1) % 5 == 0 ? " l\n" : " l");
   }
-  std::fputc('\n', pF);
+  Char('\n');
 }
 
 int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
-  std::FILE* pF = pOut;
-  if (pF == nullptr || dPts.size() < 2) return Status(iFlags);
+  if (pOut == nullptr || dPts.size() < 2) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
   if (iMode == 0) return Status(iFlags);
-  double dLw = sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt;
-  double dD = std::max(kTwoPt, dLw + sW.attr.hwidth);
+  const double dLw = sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt;
+  const double dD = std::max(kTwoPt, dLw + Fin(sW.attr.hwidth));
   double dX0 = dPts[0], dX1 = dPts[0], dY0 = dPts[1], dY1 = dPts[1];
   for (std::size_t i = 0; i + 1 < dPts.size(); i += 2) {
     dX0 = std::min(dX0, dPts[i]);
@@ -189,139 +266,151 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
     dY1 = std::max(dY1, dPts[i + 1]);
   }
   if ((iMode & 0x80) != 0) {  // opaque: white underneath first
-    std::fputs(" gs np 1 1 1 c", pF);
-    PolygonPath(pF, dPts);
-    std::fputs(" eofill gr\n", pF);
+    Text(" gs np 1 1 1 c");
+    PolygonPath(dPts);
+    Text(" eofill gr\n");
     if (iPat == 0) return Status(iFlags);
   }
-  std::fputs(" gs np", pF);
-  PolygonPath(pF, dPts);
+  Text(" gs np");
+  PolygonPath(dPts);
   if (iPat <= 1) {
-    std::fputs(" eofill gr\n", pF);
+    Text(" eofill gr\n");
   } else if (iPat == 8) {
-    std::fprintf(pF, " eoclip np %G lw [%G %G] 0 sd %G %G %G %G %G h%d s gr\n", dLw, 0.01 * dLw,
-                 std::max(0.0, dD - 0.01 * dLw), dX0, dY0, dX1, dY1, dD, 8);
+    Fmt(" eoclip np %G lw [%G %G] 0 sd %G %G %G %G %G h%d s gr\n",
+        {dLw, 0.01 * dLw, std::max(0.0, dD - 0.01 * dLw), dX0, dY0, dX1, dY1, dD, 8});
   } else {
-    std::fprintf(pF, " eoclip np %G lw %G %G %G %G %G h%d s gr\n", dLw, dX0, dY0, dX1, dY1, dD,
-                 iPat);
+    Fmt(" eoclip np %G lw %G %G %G %G %G h%d s gr\n",
+        {dLw, dX0, dY0, dX1, dY1, dD, static_cast<double>(iPat)});
   }
   return Status(iFlags);
 }
 
 int PSDevice::Points(GWDW& sW, std::span<const double> dPts, int iFlags) {
-  std::FILE* pF = pOut;
   const std::size_t n = dPts.size() / 2;
-  if (pF == nullptr || n == 0) return Status(iFlags);
+  if (pOut == nullptr || n == 0) return Status(iFlags);
   const double dDx = 0.01 * sW.attr.lwidth;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && i % kPointChunk == 0) std::fputs("cp np\n", pF);
-    double dX = dPts[2 * i], dY = dPts[2 * i + 1];
-    std::fprintf(pF, "%G %G m %G %G l ", dX, dY, dX + dDx, dY);
-    if ((i + 1) % 5 == 0) std::fputc('\n', pF);
-    if ((i + 1) % kPointChunk == 0 || i + 1 == n) std::fputs("\ns\n", pF);
+    if (i > 0 && i % kPointChunk == 0) Text("cp np\n");
+    const double dX = dPts[2 * i], dY = dPts[2 * i + 1];
+    Pt(dX, dY, " m ");
+    Pt(dX + dDx, dY, (i + 1) % 5 == 0 ? " l \n" : " l ");
+    if ((i + 1) % kPointChunk == 0 || i + 1 == n) Text("\ns\n");
   }
   return Status(iFlags);
 }
 
 int PSDevice::Curve(GWDW& /*sW*/, std::span<const double> dPts, int iFlags) {
-  if (!pOut || dPts.size() < 8) return Status(iFlags);
-  std::fprintf(pOut, " %G %G m %G %G %G %G %G %G curveto s\n", dPts[0], dPts[1], dPts[2],
-               dPts[3], dPts[4], dPts[5], dPts[6], dPts[7]);
+  if (pOut == nullptr || dPts.size() < 8) return Status(iFlags);
+  Fmt(" %G %G m %G %G %G %G %G %G curveto s\n",
+      {dPts[0], dPts[1], dPts[2], dPts[3], dPts[4], dPts[5], dPts[6], dPts[7]});
   return Status(iFlags);
 }
 
 // The path of an ellipse: a circle of radius dRx scaled in y by dRy/dRx.
 void PSDevice::ArcPath(const GARC& sArc, double dRx, double dRy, int iClosure) {
-  std::FILE* pF = pOut;
-  if (iClosure == kGArcPie) std::fprintf(pF, " %G %G m", sArc.dCx, sArc.dCy);
-  std::fprintf(pF, " %G %G t 1 %G %G div sc 0 0 %G %G %G arc", sArc.dCx, sArc.dCy, dRy, dRx, dRx,
-               sArc.dA1, sArc.dA2);
-  if (iClosure == kGArcPie || iClosure == kGArcChord) std::fputs(" cp", pF);
+  if (iClosure == kGArcPie) Fmt(" %G %G m", {sArc.dCx, sArc.dCy});
+  Fmt(" %G %G t 1 %G %G div sc 0 0 %G %G %G arc",
+      {sArc.dCx, sArc.dCy, dRy, dRx, dRx, sArc.dA1, sArc.dA2});
+  if (iClosure == kGArcPie || iClosure == kGArcChord) Text(" cp");
 }
 
 int PSDevice::EllLine(GWDW& /*sW*/, const GARC& sArc, int iClosure, int iFlags) {
   if (pOut == nullptr) return Status(iFlags);
-  std::fputs(" gs", pOut);
+  Text(" gs");
   ArcPath(sArc, std::max(sArc.dRx, kCmPerPt), std::max(sArc.dRy, kCmPerPt), iClosure);
-  std::fputs(" s gr\n", pOut);
+  Text(" s gr\n");
   return Status(iFlags);
 }
 
 int PSDevice::EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) {
-  std::FILE* pF = pOut;
-  if (pF == nullptr) return Status(iFlags);
+  if (pOut == nullptr) return Status(iFlags);
   const int iMode = sW.attr.hmode;
   const int iPat = iMode & 0x7F;
   if (iMode == 0) return Status(iFlags);
-  double dRx = sArc.dRx > 0 ? sArc.dRx : kMinRadius;
-  double dRy = sArc.dRy > 0 ? sArc.dRy : kMinRadius;
-  double dD = sW.attr.hwidth > 0 ? sW.attr.hwidth : kTwoPt;
-  double dLw = sW.attr.lwidth;
+  const double dRx = sArc.dRx > 0 ? sArc.dRx : kMinRadius;
+  const double dRy = sArc.dRy > 0 ? sArc.dRy : kMinRadius;
+  const double dD = Fin(sW.attr.hwidth) > 0 ? sW.attr.hwidth : kTwoPt;
+  const double dLw = sW.attr.lwidth;
   if ((iMode & 0x80) != 0) {
-    std::fputs(" gs np 1 1 1 c", pF);
+    Text(" gs np 1 1 1 c");
     ArcPath(sArc, dRx, dRy, iClosure);
-    std::fputs(" eofill gr\n", pF);
+    Text(" eofill gr\n");
     if (iPat == 0) return Status(iFlags);
   }
-  std::fputs(" gs np", pF);
+  Text(" gs np");
   ArcPath(sArc, dRx, dRy, iClosure);
   if (iPat <= 1) {
-    std::fputs(" eofill gr\n", pF);
+    Text(" eofill gr\n");
   } else if (iPat == 8) {
-    std::fprintf(pF, " eoclip np [%G %G] 0 sd 1 %G %G div sc %G %G %G %G %G h%d s gr\n",
-                 0.01 * dLw, std::max(0.0, dD - 0.01 * dLw), dRx, dRy, -dRx, -dRy, dRx, dRy, dD,
-                 8);
+    Fmt(" eoclip np [%G %G] 0 sd 1 %G %G div sc %G %G %G %G %G h%d s gr\n",
+        {0.01 * dLw, std::max(0.0, dD - 0.01 * dLw), dRx, dRy, -dRx, -dRy, dRx, dRy, dD, 8});
   } else {
-    std::fprintf(pF, " eoclip np 1 %G %G div sc %G %G %G %G %G h%d s gr\n", dRx, dRy, -dRx, -dRy,
-                 dRx, dRy, dD, iPat);
+    Fmt(" eoclip np 1 %G %G div sc %G %G %G %G %G h%d s gr\n",
+        {dRx, dRy, -dRx, -dRy, dRx, dRy, dD, static_cast<double>(iPat)});
   }
   return Status(iFlags);
 }
 
+// One procedure call per marker, each with its own line width; marker 0,
+// which has no procedure, is a dot of that width.
 int PSDevice::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                      int iMarker, double dFactor, int iFlags) {
-  std::FILE* pF = pOut;
-  if (pF == nullptr || iMarker < 0 || iMarker > 49) return Status(iFlags);
-  const double dD = std::max(kTwoPt, sW.attr.hwidth + sW.attr.lwidth);
+  if (pOut == nullptr || iMarker < 0 || iMarker > 49) return Status(iFlags);
+  const double dD = std::max(kTwoPt, Fin(sW.attr.hwidth) + sW.attr.lwidth);
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
+  char cCall[8];  // " m25 gr\n" and the like
+  const auto r = std::to_chars(cCall + 2, cCall + 4, iMarker);
+  cCall[0] = ' ';
+  cCall[1] = 'm';
+  const std::string_view cTail(cCall, static_cast<std::size_t>(r.ptr - cCall));
+  const bool bDash = iMarker >= 20 && iMarker <= 29;
   for (std::size_t i = 0; i < n; ++i) {
-    // Each marker is drawn with its own line width; the one in force comes back below.
     const double dLw = GLineWidth(dFactor * dSizes[i]);
-    (void)SetLineWidth(sW, dLw, iFlags);
-    double dX = dPts[2 * i], dY = dPts[2 * i + 1], dSz = dSizes[i] * sW.dpc[0];
-    if (iMarker == 0) {  // no prolog procedure: a dot of the line width
-      std::fprintf(pF, "gs %G %G t np 0 0 m 0 0 l s gr\n", dX, dY);
-    } else if (iMarker >= 20 && iMarker <= 29) {
-      std::fprintf(pF, "gs %G %G t /sz %G def [%G %G] m%d gr\n", dX, dY, dSz, 0.01 * dLw,
-                   std::max(0.0, dD - 0.01 * dLw), iMarker);
-    } else {
-      std::fprintf(pF, "gs %G %G t /sz %G def m%d gr\n", dX, dY, dSz, iMarker);
+    Text(" ");
+    G(dLw > 0 ? dLw : kHalfPt);
+    Text(" lw gs ");
+    Pt(dPts[2 * i], dPts[2 * i + 1], " t ");
+    if (iMarker == 0) {
+      Text("np 0 0 m 0 0 l s gr\n");
+      continue;
     }
+    Text("/sz ");
+    G(dSizes[i] * sW.dpc[0]);
+    Text(" def");
+    if (bDash) {
+      Text(" [");
+      Pt(0.01 * dLw, std::max(0.0, dD - 0.01 * dLw), "]");
+    }
+    Text(cTail);
+    Text(" gr\n");
   }
   return SetLineWidth(sW, sW.attr.lwidth, iFlags);
 }
 
 int PSDevice::SetClip(GWDW& sW, int /*iMode*/, int iFlags) {
   if (pOut == nullptr) return Status(iFlags);
-  double dX = sW.clip[0], dY = sW.clip[1], dX1 = dX + sW.clip[2], dY1 = dY + sW.clip[3];
-  std::fprintf(pOut, " cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n", dX, dY,
-               dX1, dY, dX1, dY1, dX, dY1);
+  const double dX = sW.clip[0], dY = sW.clip[1], dX1 = dX + sW.clip[2], dY1 = dY + sW.clip[3];
+  Fmt(" cp initclip np %G %G m %G %G l %G %G l %G %G l cp clip np\n",
+      {dX, dY, dX1, dY, dX1, dY1, dX, dY1});
   return Status(iFlags);
 }
 
 int PSDevice::SetColour(GWDW& /*sW*/, int /*iMode*/, const double dRgb[3], int iFlags) {
-  if (pOut != nullptr) std::fprintf(pOut, " %G %G %G c\n", dRgb[0], dRgb[1], dRgb[2]);
+  if (pOut != nullptr) Fmt(" %G %G %G c\n", {dRgb[0], dRgb[1], dRgb[2]});
   return Status(iFlags);
 }
 
 int PSDevice::SetLineWidth(GWDW& /*sW*/, double dWidth, int iFlags) {
-  if (pOut != nullptr) std::fprintf(pOut, " %G lw ", dWidth > 0 ? dWidth : kHalfPt);
+  if (pOut != nullptr) {
+    Text(" ");
+    G(dWidth > 0 ? dWidth : kHalfPt);
+    Text(" lw ");
+  }
   return Status(iFlags);
 }
 
 int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
-  std::FILE* pF = pOut;
-  if (pF == nullptr) return Status(iFlags);
+  if (pOut == nullptr) return Status(iFlags);
   const double g = sW.attr.lwidth;
   double d[4];
   switch (iLmode) {
@@ -340,16 +429,15 @@ int PSDevice::SetLineMode(GWDW& sW, int iLmode, int iFlags) {
       d[3] = std::max(6 * g, kFourPt);
       break;
     default:
-      std::fputs(" [ ] 0 sd ", pF);
+      Text(" [ ] 0 sd ");
       return Status(iFlags);
   }
-  std::fprintf(pF, " [%G %G %G %G] %d sd ", d[0], d[1], d[2], d[3], 0);
+  Fmt(" [%G %G %G %G] %d sd ", {d[0], d[1], d[2], d[3], 0});
   return Status(iFlags);
 }
 
 int PSDevice::SetHatchWidth(GWDW& sW, double dWidth, int iFlags) {
-  if (pOut != nullptr)
-    std::fprintf(pOut, " /hetchdist %G def\n", (dWidth > 0 ? dWidth : kTwoPt) + sW.attr.lwidth);
+  if (pOut != nullptr) Fmt(" /hetchdist %G def\n", {(Fin(dWidth) > 0 ? dWidth : kTwoPt) + sW.attr.lwidth});
   return Status(iFlags);
 }
 
@@ -360,31 +448,37 @@ int Open(GWDW& sW, int iFlags) {
   if (sW.file.empty()) return GErr(kGErrAddress);
   auto pDev = std::make_unique<PSDevice>(sW);
   if (int iRc = pDev->Open(iFlags); iRc != 0) return iRc;
-  std::FILE* pF = pDev->Stream();
+  PSDevice& s = *pDev;
 
   const double x = sW.cmwdw[0], y = sW.cmwdw[1], w = sW.cmwdw[2], h = sW.cmwdw[3];
   const bool bLand = (sW.flags & G_LANDSCAPE) != 0;
-  std::fprintf(pF, "%%!PS-Adobe-2.0 EPSF-1.2\n");
-  std::fprintf(pF, "%%%%BoundingBox: %G %G %G %G\n", 2 / kCmPerPt, 1 / kCmPerPt,
-               (2 + (bLand ? y + h : x + w)) / kCmPerPt, (1 + (bLand ? x + w : y + h)) / kCmPerPt);
+  s.Text("%!PS-Adobe-2.0 EPSF-1.2\n");
+  s.Fmt("%%%%BoundingBox: %G %G %G %G\n",
+        {2 / kCmPerPt, 1 / kCmPerPt, (2 + (bLand ? y + h : x + w)) / kCmPerPt,
+         (1 + (bLand ? x + w : y + h)) / kCmPerPt});
   struct utsname sUts {};
   if (uname(&sUts) != 0) {
     std::strcpy(sUts.sysname, "?");
     sUts.version[0] = sUts.release[0] = '\0';
   }
-  std::fprintf(pF, "%%%%Title: %s\n%%%%Creator: G for %s version %s release %s\n", sW.file.c_str(),
-               sUts.sysname, sUts.version, sUts.release);
+  const std::string cCreator = std::string("%%Title: ") + sW.file + "\n%%Creator: G for " +
+                               sUts.sysname + " version " + sUts.version + " release " +
+                               sUts.release + "\n";
+  s.Text(cCreator);
   std::time_t tNow = std::time(nullptr);
   char cDate[64] = "\n";
   if (const std::tm* pTm = std::localtime(&tNow); pTm != nullptr) {
     std::strftime(cDate, sizeof cDate, "%a %b %e %H:%M:%S %Y\n", pTm);  // the ctime() form
   }
-  std::fprintf(pF, "%%%%CreationDate: %s\n%%%%EndComments\n", cDate);
-  std::fputs(cProlog, pF);
-  std::fprintf(pF, "%%%%EndProlog\n");
-  std::fprintf(pF, "72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np %G %G t\n", 2.0, 1.0);
-  if (bLand) std::fprintf(pF, "%G 0 t 90 rot\n", y + h);
-  if (std::ferror(pF)) return GErr(kGErrWrite);
+  s.Text("%%CreationDate: ");
+  s.Text(cDate);
+  s.Text("\n%%EndComments\n");
+  s.Text(cProlog);
+  s.Text("%%EndProlog\n");
+  s.Fmt("72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np %G %G t\n", {2.0, 1.0});
+  if (bLand) s.Fmt("%G 0 t 90 rot\n", {y + h});
+  s.Drain();
+  if (std::ferror(s.Stream())) return GErr(kGErrWrite);
 
   // Device units are cm: the maps stay the identity whatever the scale.
   sW.csize = 8;

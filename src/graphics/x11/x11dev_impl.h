@@ -110,6 +110,30 @@ class X11Device final : public GDevice {
   [[nodiscard]] int BufPoints(int n);
   [[nodiscard]] int BufPolygon(int n);
 
+  // Markers waiting to be sent, reused from call to call.
+  struct SMarkBatch {
+    static constexpr std::size_t kCells = 4096;  // slots of the overlap grid
+    std::vector<XArc> sFillArc, sLineArc;
+    std::vector<XRectangle> sRect;
+    std::vector<XSegment> sSeg;
+    std::vector<XPoint> sDot;
+    std::vector<XPoint> sPoly;  // polygons of iPolyLen corners each
+    int iPolyLen = 0;
+    int iCell = 1;  // grid cell size in pixels: at least a marker box
+    std::vector<uint32_t> iGrid = std::vector<uint32_t>(kCells, 0);
+    std::size_t nCells = 0;
+    // Marks the cells of the box of half size r about (x, y); true when one
+    // of them was marked before.
+    bool Occupied(int x, int y, int r);
+    bool Full() const {
+      return nCells > kCells / 2 || sSeg.size() + sFillArc.size() + sLineArc.size() +
+                                        sRect.size() + sDot.size() + sPoly.size() >=
+                                    16384;
+    }
+    void Clear();
+  };
+  void SendMarks();
+
   XDisplayPtr pDisplay;  // declared first: released last
   std::unique_ptr<bool> pLost = std::make_unique<bool>(false);
   int iScreen = 0;
@@ -118,6 +142,7 @@ class X11Device final : public GDevice {
   XGcRes sGcLine;
   XPixmapRes sStipple;
   std::vector<XPoint> sBuf;  // reused for every polyline
+  SMarkBatch sMark;
 };
 
 // The device of an X11 window, or null for any other window.

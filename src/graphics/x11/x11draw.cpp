@@ -235,9 +235,19 @@ int X11Device::EllArea(GWDW& /*sW*/, const GARC& sArc, int iClosure, int /*iFlag
 // Markers in pixels: a shape from the last digit (with shapes of their own
 // for 6, 7, 10, 16, 17, 20 and 26), filled with the hatch mode the core set
 // for the tens digit and outlined with a width of dFactor times the size.
+//
+// The markers go to the server in batches: the fills of a batch as arrays of
+// arcs and rectangles (a triangle or diamond is one polygon request, the
+// only kind core X11 cannot batch), then its outlines as arrays of arcs and
+// segments. A batch holds markers of one pixel size and line width. Fills
+// and outlines are of one colour for solid markers and for the outline-only
+// shapes, so their order does not show; for markers with a white or hatched
+// inside a marker drawn later must hide the earlier ones, so the batch is
+// sent before a marker whose box shares a cell of a coarse grid with one
+// already in it.
 int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
                       int iMarker, double dFactor, int /*iFlags*/) {
-  if (!sGcLine) return GErr(kGErrHandle);
+  if (!sGcLine || !sGcFill) return GErr(kGErrHandle);
   if (iMarker < 0 || iMarker > 49) return 0;
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   int iShape = iMarker % 10;
@@ -246,65 +256,153 @@ int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const do
     case 27: case 30: case 36: case 37: case 40: case 46: case 47: return 0;
     default: break;
   }
-  Display* pDpy = pDisplay.get();
-  Window xWin = sWindow.Get();
-  GC gcL = sGcLine.Get();
+  const bool bClosedShape = iShape <= 5 || iShape == 8 || iShape == 9;
+  const bool bOrdered = bClosedShape && iShape != 0 && iMarker / 10 != 1;
+  SMarkBatch& b = sMark;
+  b.Clear();
+  int iV = -1, iW = -1;  // pixel size and line width of the batch
   for (std::size_t i = 0; i < n; ++i) {
     const int x = GPixel(dPts[2 * i]), y = GPixel(dPts[2 * i + 1]);
     const double dS = dSizes[i];
-    const int v = static_cast<int>(sW.dpc[0] * dS);
-    PxLineWidth(WidthPx(dFactor * dS, sW.dpc[0]));
-    const int iCircle[6] = {x - v, y - v, 2 * v, 2 * v, 0, 360 * 64};
-    auto Shape = [&](std::initializer_list<int> iXY) {
-      int16_t iP[8];
-      std::size_t k = 0;
-      for (int c : iXY) iP[k++] = GPixel(c);
-      const std::span<const int16_t> sP(iP, k);
-      (void)PxPolygon(sP);
-      (void)PxLines(sP, true);
+    const int v = std::clamp(static_cast<int>(sW.dpc[0] * dS), 0, 8191);
+    const int w = WidthPx(dFactor * dS, sW.dpc[0]);
+    if (v != iV || w != iW) {
+      SendMarks();
+      PxLineWidth(w);
+      iV = v;
+      iW = w;
+      b.iCell = 2 * v + w + 2;
+    }
+    if (bOrdered && b.Occupied(x, y, v + w / 2 + 1)) SendMarks();
+    const auto S = [](int c) { return GPixel(c); };
+    const auto Seg = [&](int xa, int ya, int xb, int yb) {
+      b.sSeg.push_back(XSegment{S(xa), S(ya), S(xb), S(yb)});
     };
-    auto Line = [&](int xa, int ya, int xb, int yb) { XDrawLine(pDpy, xWin, gcL, xa, ya, xb, yb); };
+    const auto Outline = [&](std::initializer_list<int> iXY) {  // closed, through the corners
+      const int* p = iXY.begin();
+      const int k = static_cast<int>(iXY.size() / 2);
+      for (int c = 0; c < k; ++c) {
+        const int d = (c + 1) % k;
+        Seg(p[2 * c], p[2 * c + 1], p[2 * d], p[2 * d + 1]);
+      }
+    };
+    const auto Polygon = [&](std::initializer_list<int> iXY) {
+      const int* p = iXY.begin();
+      for (std::size_t c = 0; c + 1 < iXY.size(); c += 2)
+        b.sPoly.push_back(XPoint{S(p[c]), S(p[c + 1])});
+      b.iPolyLen = static_cast<int>(iXY.size() / 2);
+      Outline(iXY);
+    };
+    const unsigned short u2v = static_cast<unsigned short>(2 * v);
+    const XArc sCircle{S(x - v), S(y - v), u2v, u2v, 0, 360 * 64};
     const int d6 = static_cast<int>(0.70710678 * v);
     const int d10 = v * 7071 / 10000;
     switch (iShape) {
-      case 0: {
-        const int iDot[6] = {x, y, 1, 1, 0, 360 * 64};
-        (void)PxFillArc(iDot, 2, -1);
-        break;
-      }
+      case 0: b.sDot.push_back(XPoint{S(x), S(y)}); break;
       case 1:
-        (void)PxFillArc(iCircle, 2, -1);
-        (void)PxArc(iCircle, -1);
+        if (2 * v <= 1) {
+          b.sDot.push_back(XPoint{S(x), S(y)});
+        } else {
+          b.sFillArc.push_back(sCircle);
+          b.sLineArc.push_back(sCircle);
+        }
         break;
-      case 2: Shape({x + v, y + v, x - v, y + v, x - v, y - v, x + v, y - v}); break;
-      case 3: Shape({x, y - v, x - v, y + v, x + v, y + v}); break;
-      case 4: Shape({x, y + v, x - v, y, x, y - v, x + v, y}); break;
-      case 5: Shape({x, y + v, x - v, y - v, x + v, y - v}); break;
-      case 8: Shape({x - v, y, x + v, y + v, x + v, y - v}); break;
-      case 9: Shape({x + v, y, x - v, y + v, x - v, y - v}); break;
-      case 16: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 2:
+        b.sRect.push_back(XRectangle{S(x - v), S(y - v), u2v, u2v});
+        Outline({x + v, y + v, x - v, y + v, x - v, y - v, x + v, y - v});
+        break;
+      case 3: Polygon({x, y - v, x - v, y + v, x + v, y + v}); break;
+      case 4: Polygon({x, y + v, x - v, y, x, y - v, x + v, y}); break;
+      case 5: Polygon({x, y + v, x - v, y - v, x + v, y - v}); break;
+      case 8: Polygon({x - v, y, x + v, y + v, x + v, y - v}); break;
+      case 9: Polygon({x + v, y, x - v, y + v, x - v, y - v}); break;
+      case 16: b.sLineArc.push_back(sCircle); [[fallthrough]];
       case 6:
-        Line(x - v, y, x + v, y);
-        Line(x, y + v, x, y - v);
-        Line(x - d6, y - d6, x + d6, y + d6);
-        Line(x - d6, y + d6, x + d6, y - d6);
+        Seg(x - v, y, x + v, y);
+        Seg(x, y + v, x, y - v);
+        Seg(x - d6, y - d6, x + d6, y + d6);
+        Seg(x - d6, y + d6, x + d6, y - d6);
         break;
-      case 17: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 17: b.sLineArc.push_back(sCircle); [[fallthrough]];
       case 7:
-        Line(x - v, y, x + v, y);
-        Line(x, y + v, x, y - v);
+        Seg(x - v, y, x + v, y);
+        Seg(x, y + v, x, y - v);
         break;
-      case 20: (void)PxArc(iCircle, -1); [[fallthrough]];
+      case 20: b.sLineArc.push_back(sCircle); [[fallthrough]];
       case 10:
-        Line(x - d10, y - d10, x + d10, y + d10);
-        Line(x - d10, y + d10, x + d10, y - d10);
+        Seg(x - d10, y - d10, x + d10, y + d10);
+        Seg(x - d10, y + d10, x + d10, y - d10);
         break;
-      case 26: Line(x - v, y, x + v, y); break;
+      case 26: Seg(x - v, y, x + v, y); break;
       default: break;
     }
+    if (b.Full()) SendMarks();
   }
+  SendMarks();
   PxLineWidth(sW.attr.ilwidth);
   return 0;
+}
+
+bool X11Device::SMarkBatch::Occupied(int x, int y, int r) {
+  const int c = std::max(iCell, 1);
+  const auto Cell = [c](int a) { return a >= 0 ? a / c : -((-a + c - 1) / c); };
+  const int ix0 = Cell(x - r), ix1 = Cell(x + r), iy0 = Cell(y - r), iy1 = Cell(y + r);
+  bool bHit = false;
+  for (int ix = ix0; ix <= ix1; ++ix)
+    for (int iy = iy0; iy <= iy1; ++iy) {
+      const uint32_t uKey = (static_cast<uint32_t>(ix) << 16 ^ static_cast<uint32_t>(iy)) + 1;
+      uint32_t h = (uKey * 2654435761u) & (kCells - 1);
+      while (iGrid[h] != 0 && iGrid[h] != uKey) h = (h + 1) & (kCells - 1);
+      if (iGrid[h] == uKey) {
+        bHit = true;
+      } else {
+        iGrid[h] = uKey;
+        ++nCells;
+      }
+    }
+  return bHit;
+}
+
+void X11Device::SMarkBatch::Clear() {
+  sFillArc.clear();
+  sLineArc.clear();
+  sRect.clear();
+  sSeg.clear();
+  sDot.clear();
+  sPoly.clear();
+  if (nCells > 0) std::fill(iGrid.begin(), iGrid.end(), 0u);
+  nCells = 0;
+}
+
+// Sends the batch: fills, then outlines, each array in as few requests as
+// the server's request size allows.
+void X11Device::SendMarks() {
+  SMarkBatch& b = sMark;
+  Display* pDpy = pDisplay.get();
+  const Window xWin = sWindow.Get();
+  GC gcF = sGcFill.Get(), gcL = sGcLine.Get();
+  // Items per request: the request size in 4-byte units less the header.
+  const long lMax = iMaxPoints > 0 ? 2L * iMaxPoints : 65535;
+  const auto Chunks = [&](auto& v, int iUnits, auto fSend) {
+    const int iPer = static_cast<int>(std::max(1L, (lMax - 3) / iUnits));
+    const int nAll = static_cast<int>(v.size());
+    for (int i = 0; i < nAll; i += iPer) fSend(&v[static_cast<std::size_t>(i)], std::min(iPer, nAll - i));
+  };
+  Chunks(b.sFillArc, 3, [&](XArc* p, int k) { XFillArcs(pDpy, xWin, gcF, p, k); });
+  Chunks(b.sRect, 2, [&](XRectangle* p, int k) { XFillRectangles(pDpy, xWin, gcF, p, k); });
+  if (b.iPolyLen > 0)
+    for (std::size_t i = 0; i + static_cast<std::size_t>(b.iPolyLen) <= b.sPoly.size(); i += b.iPolyLen)
+      XFillPolygon(pDpy, xWin, gcF, &b.sPoly[i], b.iPolyLen, Convex, CoordModeOrigin);
+  if (!b.sDot.empty()) {  // dots are drawn solid whatever the fill pattern
+    XGCValues sOld{};
+    XGetGCValues(pDpy, gcF, GCFillStyle, &sOld);
+    if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gcF, FillSolid);
+    Chunks(b.sDot, 1, [&](XPoint* p, int k) { XDrawPoints(pDpy, xWin, gcF, p, k, CoordModeOrigin); });
+    if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gcF, sOld.fill_style);
+  }
+  Chunks(b.sLineArc, 3, [&](XArc* p, int k) { XDrawArcs(pDpy, xWin, gcL, p, k); });
+  Chunks(b.sSeg, 2, [&](XSegment* p, int k) { XDrawSegments(pDpy, xWin, gcL, p, k); });
+  b.Clear();
 }
 
 }  // namespace hv::x11
