@@ -54,7 +54,8 @@ TEST_F(PSDevice, HeaderAndTrailer) {
                        "%%Title: " + Path("a4.eps") + "\n%%Creator: G for "));
   EXPECT_NE(std::string::npos, c.find("\n\n%%EndComments\n/s {stroke} def"));
   EXPECT_NE(std::string::npos,
-            c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"));
+            c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"
+                   " 0.0176389 lw\n"));
   EXPECT_EQ(c.size() - 30, c.rfind("closepath showpage\n%%Pages: 1\n"));
   EXPECT_EQ(std::string::npos, c.find("rot\n "));
   const std::string cL = ReadFile(Path("land.ps"));

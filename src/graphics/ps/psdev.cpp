@@ -477,6 +477,9 @@ int Open(GWDW& sW, int iFlags) {
   s.Text("%%EndProlog\n");
   s.Fmt("72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np %G %G t\n", {2.0, 1.0});
   if (bLand) s.Fmt("%G 0 t 90 rot\n", {y + h});
+  // The line width in force from the start: PostScript's own default of one
+  // unit would be 1 cm here.
+  s.Fmt(" %G lw\n", {sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt});
   s.Drain();
   if (std::ferror(s.Stream())) return GErr(kGErrWrite);
 
