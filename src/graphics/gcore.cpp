@@ -55,26 +55,6 @@ int TempFile(std::string& cName) {
   return 0;
 }
 
-double AxisFn(int iType, double v) {
-  switch (iType) {
-    case 2: return std::log10(v);
-    case 3: return std::sqrt(v);
-    case 4: return 1 / v;
-    default: return v;
-  }
-}
-
-double AxisInv(int iType, double v) {
-  switch (iType) {
-    case 2: return std::pow(10.0, v);
-    case 3: return v * v;
-    case 4: return 1 / v;
-    default: return v;
-  }
-}
-
-bool AxisOk(int iType) { return iType >= 1 && iType <= 4; }
-
 void Apply(const double m[6], double x, double y, double& xo, double& yo) {
   xo = m[0] * x + m[1] * y + m[2];
   yo = m[3] * x + m[4] * y + m[5];

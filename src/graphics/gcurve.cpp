@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/graphics_impl.h"
 #include "num/polyfit.h"
 #include "num/spline.h"
 #include "util/trace.h"
@@ -21,26 +22,6 @@ constexpr double kLog10e = 0.43429448190325176;  // 1 / ln 10
 // Evaluation points of one spline section at most: a curve far outside the
 // plot field would otherwise ask for more points than memory holds.
 constexpr int kMaxSectionPts = 100000;
-
-bool AxisOk(int t) { return t >= 1 && t <= 4; }
-
-double AxisFn(int t, double v) {
-  switch (t) {
-    case 2: return std::log10(v);
-    case 3: return std::sqrt(v);
-    case 4: return 1 / v;
-    default: return v;
-  }
-}
-
-double AxisInv(int t, double v) {
-  switch (t) {
-    case 2: return std::pow(10.0, v);
-    case 3: return v * v;
-    case 4: return 1 / v;
-    default: return v;
-  }
-}
 
 // An error e of the value v carried onto the axis: e times the size of the
 // axis function's derivative at v. An error keeps its size through the

@@ -3,6 +3,7 @@
 // points to device units for the device calls.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -32,6 +33,27 @@ enum GRecOp : int {
                           std::initializer_list<std::span<const std::byte>> lParts, int iFlags);
 // The status of a drawing call: its own failure first, else the recording's.
 inline int GFirst(int iRc, int iRec) { return iRc != 0 ? iRc : iRec; }
+
+// The axis functions by axis type (1 linear, 2 log10, 3 square root,
+// 4 reciprocal; the sign, which marks a reversed axis, removed) and their
+// inverses.
+inline bool AxisOk(int iType) { return iType >= 1 && iType <= 4; }
+inline double AxisFn(int iType, double v) {
+  switch (iType) {
+    case 2: return std::log10(v);
+    case 3: return std::sqrt(v);
+    case 4: return 1 / v;
+    default: return v;
+  }
+}
+inline double AxisInv(int iType, double v) {
+  switch (iType) {
+    case 2: return std::pow(10.0, v);
+    case 3: return v * v;
+    case 4: return 1 / v;
+    default: return v;
+  }
+}
 // Starts the recording of a window opened with G_RECORD and cm limits; clears
 // G_RECORD when no temporary file can be made.
 void GRecStart(GWDW& sW, const double dLimits[4]);
