@@ -199,8 +199,21 @@ bool MarkerNumber(const Gstr& s, int* iMarker) {
 
 int First(int iRc, int iNew) { return iRc != 0 ? iRc : iNew; }
 
+// Marks over or under the previous character: 1 centred on it, 2 shifted by
+// its whole advance (arrows), 0 not a mark.
+int MarkShift(int iCode) {
+  if ((iCode >= 136 && iCode <= 138) || iCode == 213 || iCode == 225 ||
+      (iCode >= 228 && iCode <= 232))
+    return 1;
+  if (iCode == 214 || iCode == 215 || iCode == 226 || iCode == 227) return 2;
+  return 0;
+}
+
+// dShaft > 0 (glyph units) lengthens the shaft of an arrow, its first stroke,
+// to the left; with bDouble the strokes of the left head (after the third)
+// move with it.
 int DrawGlyph(GWDW* pW, const GFONTCHR& sG, const GlyphMap& sM, double dDot, double dUnit,
-              bool bThin, int iFlags) {
+              bool bThin, double dShaft, bool bDouble, int iFlags) {
   int iRc = 0;
   if (sG.data == nullptr) return 0;
   const int8_t* p = sG.data;
@@ -218,9 +231,10 @@ int DrawGlyph(GWDW* pW, const GFONTCHR& sG, const GlyphMap& sM, double dDot, dou
   }
   for (int i = 0; i < sG.nstroke; ++i) {
     const int8_t* q = p + 4 * i;
+    const double dLeft = i == 0 ? dShaft : 0, dMove = bDouble && i >= 3 ? dShaft : 0;
     double dPts[4];
-    sM.Map(0.1 * q[0], 0.1 * q[1], dPts);
-    sM.Map(0.1 * q[2], 0.1 * q[3], dPts + 2);
+    sM.Map(0.1 * q[0] - dLeft - dMove, 0.1 * q[1], dPts);
+    sM.Map(0.1 * q[2] - dMove, 0.1 * q[3], dPts + 2);
     iRc = First(iRc, _GLine(pW, dPts, 2, G_CM | iFlags));
   }
   for (int i = 0; i < sG.ncurve; ++i) {
@@ -275,7 +289,7 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
 
   std::unique_ptr<GStateScope> pKeep;
   if (!bMeasure) {
-    pKeep = std::make_unique<GStateScope>(pW, G_ATTR_ALL | iDraw);
+    pKeep = std::make_unique<GStateScope>(pW, G_ATTR_ALL | (iFlags & G_TRACE));
     GFXATTR sA = sT.attr;
     sA.hmode = 1;
     if (int iRc = _GGfxAttrSet(pW, &sA, G_ATTR_RGB | G_ATTR_HMODE | G_ATTR_LMODE | G_ATTR_LWIDTH |
@@ -288,6 +302,25 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
   const double dDot0 = sT.attr.lwidth > 0 ? sT.attr.lwidth * 0.5 : sT.attr.lwidth * h * 0.6;
   double px = dPos[0], py = dPos[1];
   int iPrevClass = 0;
+  double dPrevOff = 0, dPrevW = 0;  // glyph units: offset and advance width of the last non-mark
+  double dAlong = 0;                // cm: the pen's distance from the start along the baseline
+  // Open constructs: where they started (cm along) and their height so far
+  // (cm); a start below zero means none is open.
+  double dRootAt = -1, dRootTop = 0, dRootUnit = 0;
+  double dOverAt = -1, dOverTop = 0;
+  double dUnderAt = -1;
+  // A line of a construct, from (a1, n1) to (a2, n2) in cm along and normal
+  // to the baseline, slanted like the glyphs.
+  auto Line = [&](double a1, double n1, double a2, double n2) {
+    if (bMeasure) return 0;
+    double dPts[4];
+    const double x1 = a1 - dShear * n1, x2 = a2 - dShear * n2;
+    dPts[0] = dPos[0] + dCos * x1 - dSin * n1;
+    dPts[1] = dPos[1] + dSin * x1 + dCos * n1;
+    dPts[2] = dPos[0] + dCos * x2 - dSin * n2;
+    dPts[3] = dPos[1] + dSin * x2 + dCos * n2;
+    return _GLine(pW, dPts, 2, G_CM | iDraw);
+  };
   int iRc = 0;
   for (long i = 0; i < n; ++i) {
     const int iCode = static_cast<unsigned char>(sT.text.text[i]);
@@ -315,21 +348,76 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
         dAdv = s;
         break;
     }
-    if (!bMeasure) {
-      const GlyphMap sM{f * u, u, dOff * u, dRaise * h, dShear, dCos, dSin, px, py};
-      iRc = First(iRc, DrawGlyph(pW, sG, sM, dDot0 * dSize, u, bThin, iDraw));
+    // Marks take the place of the character before them (which normally
+    // overprints); the starts and ends of roots, overlines and underlines
+    // sit at the pen.
+    const int iMark = MarkShift(iCode);
+    if (iMark > 0) {
+      dOff = dPrevOff + (iMark == 1 ? 0.5 : 1.0) * dPrevW * f;
+      dAdv = dPrevW + s;
+    } else if (iCode == 196 || iCode == 197 || iCode == 202 || iCode == 203 || iCode == 216) {
+      dOff = 0;
+      dAdv = w + s;
+    } else if (iCode == 198 || iCode == 199) {
+      dOff = 0;
+      dAdv = sT.spacing / 2;
+    } else if (iCode == 200 || iCode == 201) {
+      dOff = 0;
+      dAdv = 0;
+    }
+    if (iMark == 0) {
+      dPrevOff = dOff;
+      dPrevW = w;
     }
     // Lowered levels scale the lowest point, raised ones the highest point.
     const int iLevel = iMod & G_MOD_LEVEL;
     double dLo = 0.1 * sG.lowest * u0, dHi = 0.1 * sG.highest * u0;
     if (iLevel == 2 || iLevel == 3 || iLevel == 7) dLo = dSize * dLo + dRaise * h;
     if (iLevel == 4 || iLevel == 5 || iLevel == 6) dHi = dSize * dHi + dRaise * h;
+    const double e = s * f * u;  // the spacing after a character, cm
+
+    if (iCode == 196) {
+      dRootAt = dAlong;
+      dRootTop = 7.3 * u;
+      dRootUnit = u;
+    } else if (iCode == 198) {
+      dOverAt = dAlong;
+      dOverTop = 1.3 * u;
+    } else if (iCode == 200) {
+      dUnderAt = dAlong;
+    }
+    if (iCode == 197 && dRootAt >= 0) {
+      // The top bar from the end of the radicand back over the hook, and the
+      // long stroke down to the hook's foot.
+      const double dTop = dRootTop, dBend = dRootAt + 4 * dRootUnit;
+      iRc = First(iRc, Line(dAlong - e, dTop, dBend, dTop));
+      iRc = First(iRc, Line(dBend, dTop, dRootAt + 2 * dRootUnit, 0));
+      sT.res[3] = std::max(sT.res[3], dTop);
+      dRootAt = -1;
+    } else if (iCode == 199 && dOverAt >= 0) {
+      iRc = First(iRc, Line(dOverAt, dOverTop, dAlong - e, dOverTop));
+      sT.res[3] = std::max(sT.res[3], dOverTop);
+      dOverAt = -1;
+    } else if (iCode == 201 && dUnderAt >= 0) {
+      iRc = First(iRc, Line(dUnderAt, -2.5 * u, dAlong - e, -2.5 * u));
+      dUnderAt = -1;
+    } else if (!bMeasure) {
+      double dShaft = 0;
+      if (iCode == 214 || iCode == 215) dShaft = std::max(dPrevW, 3.0);
+      if (iCode == 226 || iCode == 227) dShaft = std::max(dPrevW, 4.0);
+      const GlyphMap sM{f * u, u, dOff * u, dRaise * h, dShear, dCos, dSin, px, py};
+      iRc = First(iRc, DrawGlyph(pW, sG, sM, dDot0 * dSize, u, bThin, dShaft,
+                                 iCode == 215 || iCode == 226, iDraw));
+    }
+    if (dRootAt >= 0) dRootTop = std::max(dRootTop, 1.3 * dRootUnit + dHi);
+    if (dOverAt >= 0 && iCode != 198) dOverTop = std::max(dOverTop, 1.3 * u + dHi);
     sT.res[2] = std::min(sT.res[2], dLo);
     sT.res[3] = std::max(sT.res[3], dHi);
     if ((iMod & G_MOD_OVERPRINT) == 0) {
       const double dCm = dAdv * f * u;
       px += dCos * dCm;
       py += dSin * dCm;
+      dAlong += dCm;
       sT.res[1] += dCm;
     }
     iPrevClass = sG.kclass;

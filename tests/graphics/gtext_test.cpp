@@ -123,7 +123,8 @@ TEST(GraphicsGstr, NullArgumentsAndPrint) {
 // ---- The font table ----
 
 // Every glyph's strokes, dots and Bezier curves (sampled) stay inside its
-// advance width and vertical extent, exactly (tolerance 1e-9 tenths).
+// advance width and vertical extent, exactly (tolerance 1e-9 tenths); marks
+// of advance 0 within 1 unit of their centre.
 TEST(GraphicsFont, GlyphsStayInsideTheirBox) {
   for (int c = kGFontFirst; c <= kGFontLast; ++c) {
     const GFONTCHR& g = GFontChr(c);
@@ -135,10 +136,16 @@ TEST(GraphicsFont, GlyphsStayInsideTheirBox) {
     EXPECT_LE(g.lowest, g.highest);
     const bool bAny = g.nstroke + g.ncurve + g.ndot > 0;
     EXPECT_EQ(bAny, g.data != nullptr);
-    if (!bAny) continue;
+    const bool bEmpty = c == 32 || c == 127 || c == 128 || c == 198 || c == 200 || c == 224;
+    EXPECT_EQ(!bEmpty, bAny);
+    // The ends of roots, overlines and underlines are stretched over what
+    // they enclose when drawn.
+    if (!bAny || c == 197 || c == 199 || c == 201) continue;
+    // Marks (advance 0) are centred on the character before them.
+    const double dLeft = g.advance == 0 ? -10 : 0, dRight = g.advance == 0 ? 10 : g.advance;
     auto Inside = [&](double x, double y) {
       const double e = 1e-9;
-      EXPECT_TRUE(x >= -e && x <= g.advance + e && y >= g.lowest - e && y <= g.highest + e)
+      EXPECT_TRUE(x >= dLeft - e && x <= dRight + e && y >= g.lowest - e && y <= g.highest + e)
           << "(" << x << ", " << y << ")";
     };
     const int8_t* p = g.data;
@@ -175,7 +182,11 @@ TEST(GraphicsFont, MetricsAndDrawnGlyphs) {
       {'P', 40, 0, 60, 3}, {'T', 30, 0, 60, 5}, {'W', 60, 0, 60, 6},  {'_', 40, 0, 0, 0},
       {'b', 30, 0, 60, 8}, {'d', 30, 0, 60, 9}, {'g', 30, -20, 40, 7}, {'i', 4, 0, 60, 10},
       {'j', 15, -20, 60, 11}, {'m', 60, 0, 40, 7}, {'|', 0, 0, 60, 0}, {'~', 60, 0, 60, 0},
-      {129, 50, 0, 60, 1}, {162, 50, 0, 60, 1},
+      // Above 128 the extents reach down to the baseline at least.
+      {129, 50, 0, 70, 1}, {162, 50, 0, 60, 1}, {136, 0, 0, 63, 0},  {137, 0, 0, 63, 0},
+      {187, 40, -30, 90, 0}, {189, 10, -15, 65, 0}, {190, 10, -15, 65, 0}, {191, 60, 10, 35, 0},
+      {196, 20, 0, 30, 0}, {202, 68, 0, 39, 0}, {203, 68, 0, 31, 0},  {213, 0, 0, 55, 0},
+      {214, 0, 0, 59, 0},  {218, 35, 0, 60, 0}, {225, 0, 0, 57, 0},   {228, 0, 0, 72, 0},
   };
   for (const Case& c : cCases) {
     const GFONTCHR& g = GFontChr(c.iCode);
@@ -200,6 +211,12 @@ TEST(GraphicsFont, MetricsAndDrawnGlyphs) {
                       0, 15, 0, -5, 30, -5, 30, 15}},
       {'1', 2, 0, 0, {0, 50, 10, 60, 10, 60, 10, 0}},
       {'.', 0, 0, 1, {0, 0, 10}},
+      {162, 3, 0, 0, {0, 0, 25, 60, 25, 60, 50, 0, 6, 15, 44, 15}},
+      {187, 0, 1, 0, {40, 90, 20, 90, 20, -30, 0, -30}},
+      {196, 2, 0, 0, {0, 30, 10, 30, 10, 30, 20, 0}},
+      {199, 1, 0, 0, {0, 0, -10, 0}},
+      {201, 1, 0, 0, {0, -25, -10, -25}},
+      {210, 0, 0, 1, {12, 25, 25}},
   };
   for (const Shape& s : cShapes) {
     const GFONTCHR& g = GFontChr(s.iCode);
@@ -231,6 +248,12 @@ TEST(GraphicsText, KerningAndPlacementModes) {
       {"AT", 2, 0, -1, 0.72},   // <= 0 means 1
       {"A\xF0", 2, 0, 0, 0.85},  // a code outside the table advances like a space
       {"\x1F", 2, 0, 0, 0.35},
+      // A mark takes the advance of the character before it, which overprints.
+      {"x\x88", 2, 0, 0, 0.6},    // 3 + 3: no overprint bit here
+      {"A\xD6", 2, 1, 0, 1.3},    // 5 + 1.5, then 5 + 1.5 for the arrow
+      {"\xC4x\xC5", 2, 0, 0, 0.5},  // root start and end: their own advances (2 + 0)
+      {"\xC6x\xC7", 2, 2, 0, 0.8},  // overline ends advance spacing / 2 each, x 3 + 3
+      {"\xC8x\xC9", 2, 2, 0, 0.6},  // underline ends take no room
   };
   for (const Case& c : cCases) {
     GTEXT s = Text(c.cText);
@@ -259,6 +282,8 @@ TEST(GraphicsText, ExtentsAndModifierLevels) {
       {"A", {1}, 0.5, 0, 0.6},
       // Overprint: the A takes no room, the T after it does (kerned).
       {"AT", {8, 0}, 0.22, 0, 0.6},
+      // An accent over an overprinting A advances as the A.
+      {"A\xE5", {8, 0}, 0.5, 0, 0.8},  // the accent reaches 8 units
   };
   for (const Case& c : cCases) {
     GTEXT s = Text(c.cText, h, c.iMod);
@@ -508,6 +533,107 @@ TEST_F(GraphicsTextDraw, RenderedLine) {
   ASSERT_EQ(0, _GClsWdw("*", 0));
   ExpectValidEps(Path("text.eps"));
   ExpectPixels(Path("text.eps"), "gtext_line", cDir, 20);
+}
+
+// Roots, overlines, underlines and arrows over a character: the lines that
+// close them, and the extents they add (height 0.6 cm: one unit is 0.1 cm;
+// the text starts at (1, 2)).
+TEST_F(GraphicsTextDraw, Constructs) {
+  NoteDevice* pDev = Open();
+  ASSERT_NE(nullptr, pDev);
+  auto Line = [&](double x1, double y1, double x2, double y2) {
+    const double* m = pW->cm2d;
+    std::string c = "L";
+    for (const auto& [x, y] : {std::pair{x1 + 1, y1 + 2}, std::pair{x2 + 1, y2 + 2}})
+      for (double v : {m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5]}) {
+        char b[32];
+        std::snprintf(b, sizeof b, " %g", std::round(v * 1e4) / 1e4 + 0.0);
+        c += b;
+      }
+    return c + "\n";
+  };
+  struct Case {
+    const char* cName;
+    std::string cText;
+    std::vector<uint8_t> iMod;
+    double dSpacing;
+    std::string cLast;  // the last lines drawn
+    double dW, dLo, dHi;
+  };
+  const Case cCases[] = {
+      // Hook 2 units, x 3: the bar at 7.3 units from the pen back to 4 units
+      // right of the hook, then down to its foot.
+      {"root", "\xC4x\xC5", {}, 0, Line(0.5, 0.73, 0.4, 0.73) + Line(0.4, 0.73, 0.2, 0), 0.5, 0,
+       0.73},
+      // A high radicand (level 5: 0.84 cm) lifts the bar 1.3 units above it.
+      // Spacing 1 (1.5 units): hook 0.35, half-size A 0.325, end 0.15 cm; the
+      // bar ends 0.15 cm before the pen at 0.675.
+      {"root over a raised A", "\xC4" "A\xC5", {0, 5, 0}, 1,
+       Line(0.525, 0.97, 0.4, 0.97) + Line(0.4, 0.97, 0.2, 0), 0.825, 0, 0.97},
+      {"overline", "\xC6x\xC7", {}, 0, Line(0, 0.53, 0.3, 0.53), 0.3, 0, 0.53},
+      {"underline", "\xC8gy\xC9", {}, 0, Line(0, -0.25, 0.6, -0.25), 0.6, -0.2, 0.4},
+      // An arrow over an overprinting x: the head at its right edge, the
+      // shaft stretched over 3 units at least.
+      {"arrow", "x\xD6", {8, 0}, 0,
+       Line(0, 0.55, 0.3, 0.55) + Line(0.3, 0.55, 0.24, 0.59) + Line(0.3, 0.55, 0.24, 0.51),
+       0.3, 0, 0.59},
+      {"double arrow over a capital", "W\xE2", {8, 0}, 0,
+       Line(0, 0.75, 0.6, 0.75) + Line(0.6, 0.75, 0.54, 0.79) + Line(0.6, 0.75, 0.54, 0.71) +
+           Line(0, 0.75, 0.06, 0.79) + Line(0, 0.75, 0.06, 0.71),
+       0.6, 0, 0.79},
+  };
+  for (const Case& c : cCases) {
+    pDev->cLog.clear();
+    GTEXT s = Text(c.cText, 0.6, c.iMod);
+    s.pos[0] = 1;
+    s.pos[1] = 2;
+    s.spacing = c.dSpacing;
+    ASSERT_EQ(0, _GText(pW, &s, 0)) << c.cName;
+    ASSERT_GE(pDev->cLog.size(), c.cLast.size()) << c.cName;
+    EXPECT_EQ(c.cLast, pDev->cLog.substr(pDev->cLog.size() - c.cLast.size())) << c.cName;
+    EXPECT_NEAR(c.dW, s.res[1], 1e-9) << c.cName;
+    EXPECT_NEAR(c.dLo, s.res[2], 1e-9) << c.cName;
+    EXPECT_NEAR(c.dHi, s.res[3], 1e-9) << c.cName;
+    // Measuring gives the same results.
+    GTEXT m = Text(c.cText, 0.6, c.iMod);
+    m.spacing = c.dSpacing;
+    ASSERT_EQ(0, _GText(nullptr, &m, G_TEXT_MEASURE));
+    for (int k = 1; k < 4; ++k) EXPECT_DOUBLE_EQ(s.res[k], m.res[k]) << c.cName << k;
+  }
+}
+
+// Every code above 128 in rows of 16, and the constructs, rendered.
+TEST_F(GraphicsTextDraw, RenderedSigns) {
+  pW = OpenPS("signs.eps", 0, 16, 10);
+  ASSERT_NE(nullptr, pW);
+  for (int iRow = 0; iRow < 7; ++iRow) {
+    std::string c;
+    for (int k = 0; k < 16; ++k) {
+      const int iCode = 129 + 16 * iRow + k;
+      if (iCode > kGFontLast) break;
+      // Marks go over an 'x', the constructs' ends stand alone.
+      if (GFontChr(iCode).advance == 0) c += 'x';
+      c += static_cast<char>(iCode);
+      c += ' ';
+    }
+    GTEXT s = Text(c, 0.5);
+    for (long i = 0; i + 1 < static_cast<long>(c.size()); ++i)
+      if (GFontChr(static_cast<unsigned char>(c[i + 1])).advance == 0 && c[i] == 'x')
+        s.text.mod[i] = G_MOD_OVERPRINT;
+    s.pos[0] = 0.3;
+    s.pos[1] = 9 - 1.2 * iRow;
+    s.attr.lwidth = 0.03;
+    ASSERT_EQ(0, _GText(pW, &s, 0));
+  }
+  // sqrt(x^2 + y^2), an overline and an underline.
+  GTEXT t = Text("\xC4x2+y2\xC5 \xC6" "AB\xC7 \xC8gap\xC9", 0.5, {0, 0, 4, 0, 0, 4});
+  t.pos[0] = 0.3;
+  t.pos[1] = 0.5;
+  t.attr.lwidth = 0.03;
+  ASSERT_EQ(0, _GText(pW, &t, 0));
+  ASSERT_EQ(0, _GClsWdw("*", 0));
+  ExpectValidEps(Path("signs.eps"));
+  ExpectPixels(Path("signs.eps"), "gtext_signs", cDir, 20);
 }
 
 }  // namespace
