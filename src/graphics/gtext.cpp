@@ -199,6 +199,37 @@ bool MarkerNumber(const Gstr& s, int* iMarker) {
 
 int First(int iRc, int iNew) { return iRc != 0 ? iRc : iNew; }
 
+// The unit vector of the text direction; (1, 0) when it has no length.
+void Direction(const GTEXT& sT, double* dCos, double* dSin) {
+  const double r = std::hypot(sT.dir[0], sT.dir[1]);
+  if (r > 0 && std::isfinite(r)) {
+    *dCos = sT.dir[0] / r;
+    *dSin = sT.dir[1] / r;
+  } else {
+    *dCos = 1;
+    *dSin = 0;
+  }
+}
+
+// A part of a text (n characters from iFrom) as a text of its own at height
+// dHeight, with the group bit iBit cleared; its position is in cm.
+int TextPart(const GTEXT& sT, long iFrom, long n, uint8_t iBit, double dHeight, GTEXT* pOut) {
+  GTEXT sNew;
+  sNew.dir[0] = sT.dir[0];
+  sNew.dir[1] = sT.dir[1];
+  sNew.slant = sT.slant;
+  sNew.height = dHeight;
+  sNew.spacing = sT.spacing;
+  sNew.width = sT.width;
+  sNew.mode = sT.mode;
+  sNew.attr = sT.attr;
+  if (_Gstral(n, &sNew.text) != 0) return GErr(kGErrSystem);
+  std::memcpy(sNew.text.text.get(), sT.text.text.get() + iFrom, static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) sNew.text.mod[i] = sT.text.mod[iFrom + i] & ~iBit;
+  *pOut = std::move(sNew);
+  return 0;
+}
+
 // Marks over or under the previous character: 1 centred on it, 2 shifted by
 // its whole advance (arrows), 0 not a mark.
 int MarkShift(int iCode) {
@@ -268,14 +299,8 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
   double dPos[2] = {sT.pos[0], sT.pos[1]};
   if ((sT.flags & G_TEXT_LOGICAL) != 0 && pW != nullptr)
     if (int iRc = _GCoord(pW, dPos, dPos, 1, G_LOGICAL); iRc != 0) return iRc;
-  double dCos = sT.dir[0], dSin = sT.dir[1];
-  if (const double r = std::hypot(dCos, dSin); r > 0 && std::isfinite(r)) {
-    dCos /= r;
-    dSin /= r;
-  } else {
-    dCos = 1;
-    dSin = 0;
-  }
+  double dCos = 1, dSin = 0;
+  Direction(sT, &dCos, &dSin);
 
   if (sT.mode == 0) {
     int iMarker = 0;
@@ -322,9 +347,27 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     return _GLine(pW, dPts, 2, G_CM | iDraw);
   };
   int iRc = 0;
+  // The last product, sum or integral sign: centre on the baseline and
+  // extent (cm), and its size, for the limits that follow it.
+  double dSign[4] = {0, 0, 0, 0}, dSignSize = 0;
   for (long i = 0; i < n; ++i) {
     const int iCode = static_cast<unsigned char>(sT.text.text[i]);
     const uint8_t iMod = sT.text.mod != nullptr ? sT.text.mod[i] : 0;
+    if ((iMod & G_MOD_GROUPS) != 0) {
+      double dPen[2] = {px, py};
+      const long iNext = _GTextMod(pW, &sT, dPen, dSignSize > 0 ? dSign : nullptr, sT.res, i,
+                                   dSignSize, iFlags);
+      if (iNext < 0) {
+        iRc = First(iRc, static_cast<int>(iNext));
+        break;
+      }
+      dAlong += (dPen[0] - px) * dCos + (dPen[1] - py) * dSin;
+      px = dPen[0];
+      py = dPen[1];
+      iPrevClass = 0;
+      i = iNext - 1;
+      continue;
+    }
     const GFONTCHR& sG = GFontChr(iCode);
     double dSize = 1, dRaise = 0;
     GModLevel(iMod & G_MOD_LEVEL, &dSize, &dRaise);
@@ -409,6 +452,14 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
       iRc = First(iRc, DrawGlyph(pW, sG, sM, dDot0 * dSize, u, bThin, dShaft,
                                  iCode == 215 || iCode == 226, iDraw));
     }
+    if (iCode == 176 || iCode == 178 || iCode == 187) {
+      const double c = dOff * u + 0.5 * w * f * u;
+      dSign[0] = px + dCos * c;
+      dSign[1] = py + dSin * c;
+      dSign[2] = dRaise * h + 0.1 * sG.lowest * u;
+      dSign[3] = dRaise * h + 0.1 * sG.highest * u;
+      dSignSize = 6 * u;
+    }
     if (dRootAt >= 0) dRootTop = std::max(dRootTop, 1.3 * dRootUnit + dHi);
     if (dOverAt >= 0 && iCode != 198) dOverTop = std::max(dOverTop, 1.3 * u + dHi);
     sT.res[2] = std::min(sT.res[2], dLo);
@@ -427,6 +478,109 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     iRc = First(iRc, pKeep->Restore());
   }
   return iRc;
+}
+
+long _GTextMod(GWDW* pW, const GTEXT* pT, double* dPos, const double* dBox, double* dExt,
+               long iIndex, double dSize, int iFlags) {
+  TraceScope sTr("gtext(_GTextMod)", iFlags);
+  if (pT == nullptr || dPos == nullptr || dExt == nullptr) return GErr(kGErrText);
+  const GTEXT& sT = *pT;
+  const long n = sT.text.text != nullptr ? Length(sT.text) : 0;
+  if (sT.text.mod == nullptr || iIndex < 0 || iIndex >= n) return GErr(kGErrText);
+  const bool bMeasure = (iFlags & G_TEXT_MEASURE) != 0;
+  const int iDraw = iFlags & (G_TRACE | G_QUIET);
+  if (!bMeasure && pW == nullptr) return GErr(kGErrHandle);
+  double dCos = 1, dSin = 0;
+  Direction(sT, &dCos, &dSin);
+  const uint8_t* m = sT.text.mod.get();
+
+  // The runs of the four groups, in this order, each one measured.
+  struct Run {
+    uint8_t iBit = 0;
+    long iFrom = 0, n = 0;
+    GTEXT sPart;
+  };
+  Run sRun[4];
+  sRun[0].iBit = 128;
+  sRun[1].iBit = 16;
+  sRun[2].iBit = 32;
+  sRun[3].iBit = 64;
+  const double dLimit = 0.6666 * (dSize > 0 ? dSize : sT.height);
+  long i = iIndex;
+  for (Run& r : sRun) {
+    r.iFrom = i;
+    while (i < n && (m[i] & r.iBit) != 0) ++i;
+    r.n = i - r.iFrom;
+    if (r.n == 0) continue;
+    const double dH = r.iBit == 32 || r.iBit == 64 ? dLimit : sT.height;
+    if (int iRc = TextPart(sT, r.iFrom, r.n, r.iBit, dH, &r.sPart); iRc != 0) return iRc;
+    if (int iRc = _GText(nullptr, &r.sPart, G_TEXT_MEASURE | (iFlags & G_TRACE)); iRc != 0)
+      return iRc;
+  }
+  // Draws a measured part with its left end dAlong and its baseline dUp
+  // from (x, y).
+  auto Place = [&](Run& r, double x, double y, double dAlong, double dUp) {
+    GTEXT& p = r.sPart;
+    const double dW = p.res[1], dLo = p.res[2], dHi = p.res[3];
+    p.pos[0] = x + dCos * dAlong - dSin * dUp;
+    p.pos[1] = y + dSin * dAlong + dCos * dUp;
+    const int iRc = bMeasure ? 0 : _GText(pW, &p, iDraw);
+    p.res[1] = dW;
+    p.res[2] = dLo;
+    p.res[3] = dHi;
+    return iRc;
+  };
+  auto Span = [](const Run& r) { return r.sPart.res[3] - r.sPart.res[2]; };
+  int iRc = 0;
+
+  Run& sNum = sRun[0];
+  Run& sDen = sRun[1];
+  if (sNum.n > 0 || sDen.n > 0) {
+    // A fraction: the bar at half the text height, the numerator above it,
+    // the denominator below, both centred.
+    const double h = sT.height;
+    const double wN = sNum.n > 0 ? sNum.sPart.res[1] : 0, wD = sDen.n > 0 ? sDen.sPart.res[1] : 0;
+    const double L = std::max(wN, wD);
+    const double x = dPos[0], y = dPos[1];
+    if (!bMeasure) {
+      const double dBar[4] = {x - dSin * h / 2, y + dCos * h / 2, x - dSin * h / 2 + dCos * L,
+                              y + dCos * h / 2 + dSin * L};
+      iRc = First(iRc, _GLine(pW, dBar, 2, G_CM | iDraw));
+    }
+    if (sNum.n > 0) {
+      const double s = Span(sNum);
+      iRc = First(iRc, Place(sNum, x, y, (L - wN) / 2, h / 2 + 0.3 * s - sNum.sPart.res[2]));
+      dExt[3] = std::max(dExt[3], h / 2 + 1.3 * s);
+    }
+    if (sDen.n > 0) {
+      const double s = Span(sDen);
+      iRc = First(iRc, Place(sDen, x, y, (L - wD) / 2, h / 2 - 0.3 * s - sDen.sPart.res[3]));
+      dExt[2] = std::min(dExt[2], h / 2 - 1.3 * s);
+    }
+    dPos[0] += dCos * L;
+    dPos[1] += dSin * L;
+    dExt[1] += L;
+  }
+
+  Run& sLow = sRun[2];
+  Run& sUp = sRun[3];
+  if (sLow.n > 0 || sUp.n > 0) {
+    // Limits centred under and over the sign; without one, at the pen.
+    const double x = dBox != nullptr ? dBox[0] : dPos[0], y = dBox != nullptr ? dBox[1] : dPos[1];
+    const double dLo = dBox != nullptr ? dBox[2] : 0, dHi = dBox != nullptr ? dBox[3] : sT.height;
+    if (sLow.n > 0) {
+      const double s = Span(sLow);
+      iRc = First(iRc, Place(sLow, x, y, -sLow.sPart.res[1] / 2, dLo - 0.3 * s - sLow.sPart.res[3]));
+      dExt[2] = std::min(dExt[2], dLo - 1.3 * s);
+    }
+    if (sUp.n > 0) {
+      const double s = Span(sUp);
+      iRc = First(iRc, Place(sUp, x, y, -sUp.sPart.res[1] / 2, dHi + 0.3 * s - sUp.sPart.res[2]));
+      dExt[3] = std::max(dExt[3], dHi + 1.3 * s);
+    }
+  }
+  if (iRc != 0) return iRc;
+  return i > iIndex ? i : iIndex + 1;
 }
 
 }  // namespace hv

@@ -87,4 +87,15 @@ int _Gstrprt(FILE* f, const Gstr* s);
 // advance width and vertical extent in pT->res.
 [[nodiscard]] int _GText(GWDW* pW, GTEXT* pT, int iFlags);
 
+// Lays out the grouped constructs that start at character iIndex of the text
+// (a fraction of the runs marked 128 and 16, limits of the runs marked 32 and
+// 64 under and over the preceding sign) and returns the index after them, or
+// a negative status. dPos: the pen (cm), moved past a fraction; dBox: the
+// sign's centre on the baseline (cm) and its lowest and highest point
+// relative to the baseline (cm), null when no sign precedes; dExt: the
+// results (pT->res layout) grown by what is drawn; dSize: the sign's size
+// (cm), from which the limits take 0.6666. G_TEXT_MEASURE: measure only.
+[[nodiscard]] long _GTextMod(GWDW* pW, const GTEXT* pT, double* dPos, const double* dBox,
+                             double* dExt, long iIndex, double dSize, int iFlags);
+
 }  // namespace hv

@@ -631,9 +631,86 @@ TEST_F(GraphicsTextDraw, RenderedSigns) {
   t.pos[1] = 0.5;
   t.attr.lwidth = 0.03;
   ASSERT_EQ(0, _GText(pW, &t, 0));
+  // A fraction and a sum with limits after it.
+  GTEXT u = Text("a+b2c = \xB2i=0n", 0.5, {128, 128, 128, 16, 16, 0, 0, 0, 0, 32, 32, 32, 64});
+  u.pos[0] = 6;
+  u.pos[1] = 0.6;
+  u.attr.lwidth = 0.03;
+  ASSERT_EQ(0, _GText(pW, &u, 0));
   ASSERT_EQ(0, _GClsWdw("*", 0));
   ExpectValidEps(Path("signs.eps"));
   ExpectPixels(Path("signs.eps"), "gtext_signs", cDir, 20);
+}
+
+// A fraction 1/2 followed by 'x', and a sum with limits (height 0.6 cm, the
+// text at (1, 2)).
+TEST_F(GraphicsTextDraw, FractionsAndLimits) {
+  NoteDevice* pDev = Open();
+  ASSERT_NE(nullptr, pDev);
+  auto Pt = [&](double x, double y) {
+    const double* m = pW->cm2d;
+    std::string c;
+    for (double v : {m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5]}) {
+      char b[32];
+      std::snprintf(b, sizeof b, " %g", std::round(v * 1e4) / 1e4 + 0.0);
+      c += b;
+    }
+    return c;
+  };
+  GTEXT s = Text("12x", 0.6, {128, 16, 0});
+  s.pos[0] = 1;
+  s.pos[1] = 2;
+  ASSERT_EQ(0, _GText(pW, &s, 0));
+  // '1' is 0.15 cm wide, '2' 0.35: the bar is 0.35 long at half the height;
+  // each part keeps 0.3 of its span (0.6) from the bar.
+  EXPECT_EQ("L" + Pt(1, 2.3) + Pt(1.35, 2.3) + "\n", pDev->cLog.substr(0, pDev->cLog.find('\n') + 1));
+  const GFONTCHR& g1 = GFontChr('1');
+  const std::string cOne = "L" + Pt(1.1 + 0.01 * g1.data[0], 2.48 + 0.01 * g1.data[1]) +
+                           Pt(1.1 + 0.01 * g1.data[2], 2.48 + 0.01 * g1.data[3]) + "\n";
+  EXPECT_NE(std::string::npos, pDev->cLog.find(cOne)) << pDev->cLog;
+  const GFONTCHR& g2 = GFontChr('2');
+  const std::string cTwo = "L" + Pt(1 + 0.01 * g2.data[0], 1.52 + 0.01 * g2.data[1]) +
+                           Pt(1 + 0.01 * g2.data[2], 1.52 + 0.01 * g2.data[3]) + "\n";
+  EXPECT_NE(std::string::npos, pDev->cLog.find(cTwo)) << pDev->cLog;
+  // The 'x' follows the bar.
+  const GFONTCHR& gx = GFontChr('x');
+  const std::string cX = "L" + Pt(1.35 + 0.01 * gx.data[0], 2 + 0.01 * gx.data[1]) +
+                         Pt(1.35 + 0.01 * gx.data[2], 2 + 0.01 * gx.data[3]) + "\n";
+  EXPECT_NE(std::string::npos, pDev->cLog.find(cX)) << pDev->cLog;
+  EXPECT_NEAR(0.65, s.res[1], 1e-9);
+  EXPECT_NEAR(0.3 - 1.3 * 0.6, s.res[2], 1e-9);
+  EXPECT_NEAR(0.3 + 1.3 * 0.6, s.res[3], 1e-9);
+
+  // Sum (178) with 'k' below and 'n' above at 0.6666 of the sign's size
+  // (0.6 cm): a unit of 0.4 / 6 cm.
+  const GFONTCHR& gS = GFontChr(178);
+  const double dLo = 0.01 * gS.lowest, dHi = 0.01 * gS.highest, u = 0.6666 * 0.6 / 6;
+  const double sK = 0.1 * GFontChr('k').highest * u, sN = 0.1 * GFontChr('n').highest * u;
+  GTEXT t = Text("\xB2kn", 0.6, {0, 32, 64});
+  t.pos[0] = 1;
+  t.pos[1] = 2;
+  pDev->cLog.clear();
+  ASSERT_EQ(0, _GText(pW, &t, 0));
+  EXPECT_NEAR(0.1 * gS.advance * 0.1, t.res[1], 1e-9);  // limits take no room
+  EXPECT_NEAR(dLo - 1.3 * sK, t.res[2], 1e-9);
+  EXPECT_NEAR(dHi + 1.3 * sN, t.res[3], 1e-9);
+  // The 'n' stands centred over the sign, 0.3 of its span above it.
+  const GFONTCHR& gn = GFontChr('n');
+  const double xN = 1 + 0.005 * gS.advance - 0.05 * gn.advance * u, yN = 2 + dHi + 0.3 * sN;
+  const std::string cN = "L" + Pt(xN + 0.1 * u * gn.data[0], yN + 0.1 * u * gn.data[1]) +
+                         Pt(xN + 0.1 * u * gn.data[2], yN + 0.1 * u * gn.data[3]) + "\n";
+  EXPECT_NE(std::string::npos, pDev->cLog.find(cN)) << pDev->cLog;
+
+  // Measuring gives the same.
+  GTEXT m = Text("\xB2kn", 0.6, {0, 32, 64});
+  ASSERT_EQ(0, _GText(nullptr, &m, G_TEXT_MEASURE));
+  for (int k = 1; k < 4; ++k) EXPECT_DOUBLE_EQ(t.res[k], m.res[k]) << k;
+
+  // Every modifier byte on every code, drawn: nothing is refused.
+  for (int c : {0x41, 0xB2, 0xBB, 0xC4, 0xC5, 0xD6, 0xF0}) {
+    GTEXT b = Text(std::string(4, static_cast<char>(c)), 0.6, {0xFF, 0xF0, 0x90, 0x60});
+    EXPECT_EQ(0, _GText(pW, &b, 0)) << c;
+  }
 }
 
 }  // namespace
