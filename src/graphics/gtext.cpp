@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -165,6 +166,49 @@ int _Gstrprt(FILE* f, const Gstr* s) {
   return 0;
 }
 
+// ---- The text record ----
+
+void _GTextInit(GTEXT* pT) {
+  if (pT != nullptr) *pT = GTEXT{};
+}
+
+int _GTextDup(GTEXT* pTo, const GTEXT* pFrom, int /*iFlags*/) {
+  if (pTo == nullptr || pFrom == nullptr) return GErr(kGErrAddress);
+  GTEXT sNew;
+  std::copy(pFrom->pos, pFrom->pos + 2, sNew.pos);
+  std::copy(pFrom->dir, pFrom->dir + 2, sNew.dir);
+  std::copy(pFrom->res, pFrom->res + 4, sNew.res);
+  sNew.slant = pFrom->slant;
+  sNew.height = pFrom->height;
+  sNew.spacing = pFrom->spacing;
+  sNew.width = pFrom->width;
+  sNew.mode = pFrom->mode;
+  sNew.flags = pFrom->flags;
+  sNew.attr = pFrom->attr;
+  if (pFrom->text.text != nullptr && pFrom->text.mod != nullptr) {
+    if (_Gstral(pFrom->text.len, &sNew.text) != 0) return GErr(kGErrSystem);
+    const auto n = static_cast<std::size_t>(pFrom->text.len) + 1;
+    std::memcpy(sNew.text.text.get(), pFrom->text.text.get(), n);
+    std::memcpy(sNew.text.mod.get(), pFrom->text.mod.get(), n);
+    sNew.text.text[pFrom->text.len] = '\0';
+  }
+  *pTo = std::move(sNew);
+  return 0;
+}
+
+int _GTextInspect(const GTEXT* pT, int iFlags) {
+  if (pT == nullptr) return GErr(kGErrText);
+  std::fprintf(stderr, "<D> GTEXT=%X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pT)));
+  std::fprintf(stderr, "    pos=%G %G flags=%X\n", pT->pos[0], pT->pos[1],
+               static_cast<unsigned>(pT->flags));
+  std::fprintf(stderr, "    dir=%G %G\n", pT->dir[0], pT->dir[1]);
+  std::fprintf(stderr, "    res=%G %G %G %G\n", pT->res[0], pT->res[1], pT->res[2], pT->res[3]);
+  std::fprintf(stderr, "    slant=%G height=%G spacing=%G width=%G mode=%d\n", pT->slant,
+               pT->height, pT->spacing, pT->width, pT->mode);
+  if (pT->text.text != nullptr && pT->text.mod != nullptr) (void)_Gstrprt(stderr, &pT->text);
+  return _GGfxAttrInspect(&pT->attr, iFlags);
+}
+
 // ---- Drawing ----
 
 namespace {
@@ -253,7 +297,7 @@ int DrawGlyph(GWDW* pW, const GFONTCHR& sG, const GlyphMap& sM, double dDot, dou
   for (int i = 0; i < sG.ndot; ++i) {
     const int8_t* q = pDots + 3 * i;
     const double dSize = 0.1 * q[2];
-    const double dR = bThin && dSize > 1 ? dUnit * dSize / 2 : dDot * dSize;
+    const double dR = bThin && dSize > 1 ? dUnit * dSize / 2 : std::fabs(dDot) * dSize;
     if (dR <= 0) continue;
     double dArc[4];
     sM.Map(0.1 * q[0], 0.1 * q[1], dArc);

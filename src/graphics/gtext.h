@@ -42,6 +42,12 @@ struct GTEXT {
   GFXATTR attr;                 // colour, line width, line mode and raster function
 };
 inline constexpr uint8_t G_TEXT_LOGICAL = 1;
+
+// A fresh record (proportional text along the x axis, no text); a deep copy;
+// a debug listing on standard error.
+void _GTextInit(GTEXT* pT);
+int _GTextDup(GTEXT* pTo, const GTEXT* pFrom, int iFlags);
+int _GTextInspect(const GTEXT* pT, int iFlags);
 inline constexpr int G_TEXT_MEASURE = 0x10000;  // _GText: measure only, the window may be null
 
 // One glyph, in tenths of a glyph unit (height / 6). data holds the strokes

@@ -120,6 +120,25 @@ TEST(GraphicsGstr, NullArgumentsAndPrint) {
   EXPECT_EQ("Hi\n14FF\n", std::string(cBuf, n));
 }
 
+TEST(GraphicsGstr, TextRecordCopy) {
+  GTEXT s = Text("ab", 0.4, {0, 4});
+  s.slant = 10;
+  s.attr.lwidth = 0.05;
+  GTEXT t;
+  ASSERT_EQ(0, _GTextDup(&t, &s, 0));
+  s.text.text[0] = 'z';
+  s.text.mod[1] = 0;
+  EXPECT_STREQ("ab", t.text.text.get());
+  EXPECT_EQ(4, t.text.mod[1]);
+  EXPECT_EQ(10, t.slant);
+  EXPECT_EQ(0.4, t.height);
+  EXPECT_EQ(0.05, t.attr.lwidth);
+  EXPECT_EQ(GErr(kGErrAddress), _GTextDup(&t, nullptr, 0));
+  _GTextInit(&t);
+  EXPECT_EQ(nullptr, t.text.text);
+  EXPECT_EQ(2, t.mode);
+}
+
 // ---- The font table ----
 
 // Every glyph's strokes, dots and Bezier curves (sampled) stay inside its
@@ -495,6 +514,7 @@ TEST_F(GraphicsTextDraw, DotsCurvesAndMarkers) {
   EXPECT_EQ("LLCC", Kinds("o", 2, 0.05));
   EXPECT_EQ("A", Kinds(".", 2, 0.05));
   EXPECT_EQ("", Kinds(".", 2, 0));  // a one-unit dot of a hairline text has no radius
+  EXPECT_EQ("A", Kinds(".", 2, -0.1));  // a negative width is relative to the height
   EXPECT_EQ("", Kinds("\xF0 ", 2, 0.05));
   EXPECT_EQ("S", Kinds("12", 0, 0.05));
   EXPECT_EQ("S12", pDev->cLog.substr(0, 3));
