@@ -398,13 +398,19 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     const int iCode = static_cast<unsigned char>(sT.text.text[i]);
     const uint8_t iMod = sT.text.mod != nullptr ? sT.text.mod[i] : 0;
     if ((iMod & G_MOD_GROUPS) != 0) {
-      double dPen[2] = {px, py};
-      const long iNext = _GTextMod(pW, &sT, dPen, dSignSize > 0 ? dSign : nullptr, sT.res, i,
+      double dPen[2] = {px, py}, dGroup[4] = {0, 0, 0, 0};
+      const long iNext = _GTextMod(pW, &sT, dPen, dSignSize > 0 ? dSign : nullptr, dGroup, i,
                                    dSignSize, iFlags);
       if (iNext < 0) {
         iRc = First(iRc, static_cast<int>(iNext));
         break;
       }
+      // A group under a root or an overline lifts it like a character.
+      if (dRootAt >= 0) dRootTop = std::max(dRootTop, 1.3 * dRootUnit + dGroup[3]);
+      if (dOverAt >= 0) dOverTop = std::max(dOverTop, 1.3 * h / 6 + dGroup[3]);
+      sT.res[1] += dGroup[1];
+      sT.res[2] = std::min(sT.res[2], dGroup[2]);
+      sT.res[3] = std::max(sT.res[3], dGroup[3]);
       dAlong += (dPen[0] - px) * dCos + (dPen[1] - py) * dSin;
       px = dPen[0];
       py = dPen[1];

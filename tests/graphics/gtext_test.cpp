@@ -721,6 +721,12 @@ TEST_F(GraphicsTextDraw, FractionsAndLimits) {
                          Pt(xN + 0.1 * u * gn.data[2], yN + 0.1 * u * gn.data[3]) + "\n";
   EXPECT_NE(std::string::npos, pDev->cLog.find(cN)) << pDev->cLog;
 
+  // A fraction under a root lifts its bar 1.3 units over the numerator.
+  GTEXT r = Text("\xC4" "12\xC5", 0.6, {0, 128, 16, 0});
+  ASSERT_EQ(0, _GText(nullptr, &r, G_TEXT_MEASURE));
+  EXPECT_NEAR(0.13 + 0.3 + 1.3 * 0.6, r.res[3], 1e-9);
+  EXPECT_NEAR(0.2 + 0.35, r.res[1], 1e-9);
+
   // Measuring gives the same.
   GTEXT m = Text("\xB2kn", 0.6, {0, 32, 64});
   ASSERT_EQ(0, _GText(nullptr, &m, G_TEXT_MEASURE));
