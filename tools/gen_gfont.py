@@ -286,13 +286,21 @@ def main():
                '// 127..233 the Greek letters come from the Hershey simplex Greek font\n'
                '// (greeks.jhf), several signs from the Hershey math font (mathlow.jhf), the\n'
                '// rest is drawn by hand. Do not edit; rerun the tool.\n')
-    out.append('#include "graphics/gtext.h"\n\nnamespace hv {\nnamespace {\n\n')
+    out.append('#include "graphics/gtext.h"\n\nnamespace hv {\nnamespace {\n\n// clang-format off\n')
     out.append('// Strokes (x1 y1 x2 y2), then curves (four points), then dots (x y size).\n')
     for (code, adv, lo, hi, st, cu, do, cl) in recs:
         vals = [v for s in st for v in s] + [v for c in cu for v in c] + [v for d in do for v in d]
         if vals:
-            body = ', '.join(str(v) for v in vals)
-            out.append('constexpr int8_t cG%d[] = {%s};\n' % (code, body))
+            head = 'constexpr int8_t cG%d[] = {' % code
+            line, lines = head, []
+            for k, v in enumerate(vals):
+                item = str(v) + (', ' if k + 1 < len(vals) else '};')
+                if len(line) + len(item.rstrip()) > 100:
+                    lines.append(line.rstrip())
+                    line = '    '
+                line += item
+            lines.append(line)
+            out.append('\n'.join(lines) + '\n')
     out.append('\n}  // namespace\n\n')
     out.append('const GFONTCHR cGFont[kGFontCount] = {\n')
     for (code, adv, lo, hi, st, cu, do, cl) in recs:
@@ -300,7 +308,7 @@ def main():
         out.append('    {0, %d, %d, %d, %d, %d, %d, %d, %s},  // %d%s\n' % (
             adv, lo, hi, len(st), len(cu), len(do), cl, 'cG%d' % code if has else 'nullptr', code,
             " '%s'" % chr(code) if code < 127 and chr(code) not in "\\" else ''))
-    out.append('};\n\n}  // namespace hv\n')
+    out.append('};\n// clang-format on\n\n}  // namespace hv\n')
     sys.stdout.write(''.join(out))
 
 

@@ -3,15 +3,15 @@
 // rotation), drawn as dots, straight strokes and Bezier curves in cm.
 #include "graphics/gtext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <numbers>
 #include <utility>
-#include <algorithm>
 
 #include "util/trace.h"
 
@@ -40,9 +40,8 @@ const GFONTCHR& GFontChr(int iCode) {
 }
 
 void GModLevel(int iLevel, double* dSize, double* dOffset) {
-  static constexpr double dLevel[8][2] = {{1, 0},        {1, 0},      {0.6666, -0.35},
-                                          {0.5, -0.5},   {0.6666, 0.55}, {0.5, 0.9},
-                                          {0.5, 0.23},   {0.5, 0.05}};
+  static constexpr double dLevel[8][2] = {{1, 0},         {1, 0},     {0.6666, -0.35}, {0.5, -0.5},
+                                          {0.6666, 0.55}, {0.5, 0.9}, {0.5, 0.23},     {0.5, 0.05}};
   const int i = iLevel & 7;
   *dSize = dLevel[i][0];
   *dOffset = dLevel[i][1];
@@ -64,7 +63,8 @@ long Length(const Gstr& s) {
 }
 
 // A fresh record of capacity len holding n characters of each part.
-int Build(Gstr* pOut, long len, std::initializer_list<std::pair<const Gstr*, std::pair<long, long>>> lParts) {
+int Build(Gstr* pOut, long len,
+          std::initializer_list<std::pair<const Gstr*, std::pair<long, long>>> lParts) {
   Gstr sNew;
   if (int iRc = _Gstral(len, &sNew); iRc != 0) return iRc;
   long k = 0;
@@ -127,8 +127,8 @@ int _Gstrcat(Gstr* s, const Gstr* t) {
 }
 
 int _Gstrdup2(Gstr* out, const Gstr* a, const Gstr* b) {
-  if (out == nullptr || a == nullptr || b == nullptr || a->text == nullptr ||
-      a->mod == nullptr || b->text == nullptr || b->mod == nullptr)
+  if (out == nullptr || a == nullptr || b == nullptr || a->text == nullptr || a->mod == nullptr ||
+      b->text == nullptr || b->mod == nullptr)
     return StrFail(EFAULT);
   const long nA = Length(*a), nB = Length(*b);
   return Build(out, nA + nB, {{a, {0, nA}}, {b, {0, nB}}});
@@ -198,7 +198,8 @@ int _GTextDup(GTEXT* pTo, const GTEXT* pFrom, int /*iFlags*/) {
 
 int _GTextInspect(const GTEXT* pT, int iFlags) {
   if (pT == nullptr) return GErr(kGErrText);
-  std::fprintf(stderr, "<D> GTEXT=%X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pT)));
+  std::fprintf(stderr, "<D> GTEXT=%X\n",
+               static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pT)));
   std::fprintf(stderr, "    pos=%G %G flags=%X\n", pT->pos[0], pT->pos[1],
                static_cast<unsigned>(pT->flags));
   std::fprintf(stderr, "    dir=%G %G\n", pT->dir[0], pT->dir[1]);
@@ -215,11 +216,11 @@ namespace {
 
 // Glyph units to cm for one character: scale, offset, shear, rotation, pen.
 struct GlyphMap {
-  double dSx, dSy;     // cm per glyph unit in x (with the width factor) and y
-  double dOffX, dOffY; // cm, before the shear
-  double dShear;       // tan(slant)
-  double dCos, dSin;   // text direction
-  double dPx, dPy;     // pen position, cm
+  double dSx, dSy;      // cm per glyph unit in x (with the width factor) and y
+  double dOffX, dOffY;  // cm, before the shear
+  double dShear;        // tan(slant)
+  double dCos, dSin;    // text direction
+  double dPx, dPy;      // pen position, cm
 
   void Map(double x, double y, double* dOut) const {
     const double xs = x * dSx + dOffX, ys = y * dSy + dOffY;
@@ -361,8 +362,8 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     pKeep = std::make_unique<GStateScope>(pW, G_ATTR_ALL | (iFlags & G_TRACE));
     GFXATTR sA = sT.attr;
     sA.hmode = 1;
-    if (int iRc = _GGfxAttrSet(pW, &sA, G_ATTR_RGB | G_ATTR_HMODE | G_ATTR_LMODE | G_ATTR_LWIDTH |
-                                            G_ATTR_FCT | iDraw);
+    if (int iRc = _GGfxAttrSet(
+            pW, &sA, G_ATTR_RGB | G_ATTR_HMODE | G_ATTR_LMODE | G_ATTR_LWIDTH | G_ATTR_FCT | iDraw);
         iRc != 0)
       return iRc;
   }
@@ -399,8 +400,8 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     const uint8_t iMod = sT.text.mod != nullptr ? sT.text.mod[i] : 0;
     if ((iMod & G_MOD_GROUPS) != 0) {
       double dPen[2] = {px, py}, dGroup[4] = {0, 0, 0, 0};
-      const long iNext = _GTextMod(pW, &sT, dPen, dSignSize > 0 ? dSign : nullptr, dGroup, i,
-                                   dSignSize, iFlags);
+      const long iNext =
+          _GTextMod(pW, &sT, dPen, dSignSize > 0 ? dSign : nullptr, dGroup, i, dSignSize, iFlags);
       if (iNext < 0) {
         iRc = First(iRc, static_cast<int>(iNext));
         break;
@@ -620,7 +621,8 @@ long _GTextMod(GWDW* pW, const GTEXT* pT, double* dPos, const double* dBox, doub
     const double dLo = dBox != nullptr ? dBox[2] : 0, dHi = dBox != nullptr ? dBox[3] : sT.height;
     if (sLow.n > 0) {
       const double s = Span(sLow);
-      iRc = First(iRc, Place(sLow, x, y, -sLow.sPart.res[1] / 2, dLo - 0.3 * s - sLow.sPart.res[3]));
+      iRc =
+          First(iRc, Place(sLow, x, y, -sLow.sPart.res[1] / 2, dLo - 0.3 * s - sLow.sPart.res[3]));
       dExt[2] = std::min(dExt[2], dLo - 1.3 * s);
     }
     if (sUp.n > 0) {

@@ -18,9 +18,9 @@ namespace hv {
 // lowered; 4..7 raised, see GModLevel), 8 overprint (the next character
 // starts at the same pen position), 16..128 membership of grouped constructs.
 struct Gstr {
-  long len = 0;                      // capacity in characters
-  std::unique_ptr<char[]> text;      // zero-terminated
-  std::unique_ptr<uint8_t[]> mod;    // one byte per character
+  long len = 0;                    // capacity in characters
+  std::unique_ptr<char[]> text;    // zero-terminated
+  std::unique_ptr<uint8_t[]> mod;  // one byte per character
 };
 
 inline constexpr uint8_t G_MOD_LEVEL = 7;
@@ -29,17 +29,17 @@ inline constexpr uint8_t G_MOD_GROUPS = 0xF0;
 
 // The text record of _GText.
 struct GTEXT {
-  double pos[2] = {0, 0};       // cm, or logical with flags bit 1
-  double dir[2] = {1, 0};       // baseline direction cos, sin
-  double res[4] = {0, 0, 0, 0}; // results: reserved (0), advance width, lowest y, highest y (cm)
-  double slant = 0;             // degrees, x' = x - tan(slant) y
-  double height = 0;            // cm, the height of capitals
-  double spacing = 0;           // glyph units; 1.5 spacing is added after each character
-  double width = 0;             // horizontal stretch; <= 0 means 1
-  int mode = 2;                 // 0 marker, 1 fixed pitch, 2 and 4 proportional with kerning
-  uint8_t flags = 0;            // 1: the position is logical
+  double pos[2] = {0, 0};        // cm, or logical with flags bit 1
+  double dir[2] = {1, 0};        // baseline direction cos, sin
+  double res[4] = {0, 0, 0, 0};  // results: reserved (0), advance width, lowest y, highest y (cm)
+  double slant = 0;              // degrees, x' = x - tan(slant) y
+  double height = 0;             // cm, the height of capitals
+  double spacing = 0;            // glyph units; 1.5 spacing is added after each character
+  double width = 0;              // horizontal stretch; <= 0 means 1
+  int mode = 2;                  // 0 marker, 1 fixed pitch, 2 and 4 proportional with kerning
+  uint8_t flags = 0;             // 1: the position is logical
   Gstr text;
-  GFXATTR attr;                 // colour, line width, line mode and raster function
+  GFXATTR attr;  // colour, line width, line mode and raster function
 };
 inline constexpr uint8_t G_TEXT_LOGICAL = 1;
 
@@ -60,8 +60,8 @@ struct GFONTCHR {
   uint8_t nstroke;
   int8_t ncurve;
   int8_t ndot;
-  uint8_t kclass;               // kerning class 0..12
-  const int8_t* data;           // null when the glyph has no strokes
+  uint8_t kclass;      // kerning class 0..12
+  const int8_t* data;  // null when the glyph has no strokes
 };
 inline constexpr int kGFontFirst = 32;
 inline constexpr int kGFontLast = 233;

@@ -93,13 +93,21 @@ TEST(GraphicsGstr, Operations) {
 
 TEST(GraphicsGstr, NullArgumentsAndPrint) {
   Gstr a = Str("x"), o, empty;
-  struct Case { const char* cName; int iRc; };
+  struct Case {
+    const char* cName;
+    int iRc;
+  };
   const Case cCases[] = {
-      {"_Gstral", _Gstral(3, nullptr)},         {"_Gstral<0", _Gstral(-1, &o)},
-      {"_Gstrfr", _Gstrfr(nullptr)},            {"_Gstrcat", _Gstrcat(&o, nullptr)},
-      {"_Gstrcat empty t", _Gstrcat(&o, &empty)}, {"_Gstrdup2", _Gstrdup2(&o, &a, nullptr)},
-      {"_Gstrndup", _Gstrndup(nullptr, &a, 1)}, {"_Gstrdup", _Gstrdup(&o, &empty)},
-      {"_Gstrsub", _Gstrsub(&o, nullptr, 0)},   {"_Gstrprt", _Gstrprt(nullptr, &a)},
+      {"_Gstral", _Gstral(3, nullptr)},
+      {"_Gstral<0", _Gstral(-1, &o)},
+      {"_Gstrfr", _Gstrfr(nullptr)},
+      {"_Gstrcat", _Gstrcat(&o, nullptr)},
+      {"_Gstrcat empty t", _Gstrcat(&o, &empty)},
+      {"_Gstrdup2", _Gstrdup2(&o, &a, nullptr)},
+      {"_Gstrndup", _Gstrndup(nullptr, &a, 1)},
+      {"_Gstrdup", _Gstrdup(&o, &empty)},
+      {"_Gstrsub", _Gstrsub(&o, nullptr, 0)},
+      {"_Gstrprt", _Gstrprt(nullptr, &a)},
   };
   for (const Case& c : cCases) EXPECT_EQ(-1, c.iRc) << c.cName;
   errno = 0;
@@ -193,19 +201,51 @@ TEST(GraphicsFont, GlyphsStayInsideTheirBox) {
 
 TEST(GraphicsFont, MetricsAndDrawnGlyphs) {
   // Advance, lowest, highest, kerning class.
-  struct Case { int iCode, iAdv, iLo, iHi, iClass; };
+  struct Case {
+    int iCode, iAdv, iLo, iHi, iClass;
+  };
   const Case cCases[] = {
-      {' ', 35, 0, 60, 0}, {'!', 0, 0, 40, 0},  {'$', 40, -2, 62, 0}, {'*', 30, 0, 35, 0},
-      {',', 10, -10, 10, 0}, {'-', 30, 0, 30, 0}, {'1', 15, 0, 60, 0},  {'<', 30, 0, 50, 0},
-      {'A', 50, 0, 60, 1}, {'C', 38, 0, 60, 0}, {'F', 40, 0, 60, 2},  {'L', 30, 0, 60, 4},
-      {'P', 40, 0, 60, 3}, {'T', 30, 0, 60, 5}, {'W', 60, 0, 60, 6},  {'_', 40, 0, 0, 0},
-      {'b', 30, 0, 60, 8}, {'d', 30, 0, 60, 9}, {'g', 30, -20, 40, 7}, {'i', 4, 0, 60, 10},
-      {'j', 15, -20, 60, 11}, {'m', 60, 0, 40, 7}, {'|', 0, 0, 60, 0}, {'~', 60, 0, 60, 0},
+      {' ', 35, 0, 60, 0},
+      {'!', 0, 0, 40, 0},
+      {'$', 40, -2, 62, 0},
+      {'*', 30, 0, 35, 0},
+      {',', 10, -10, 10, 0},
+      {'-', 30, 0, 30, 0},
+      {'1', 15, 0, 60, 0},
+      {'<', 30, 0, 50, 0},
+      {'A', 50, 0, 60, 1},
+      {'C', 38, 0, 60, 0},
+      {'F', 40, 0, 60, 2},
+      {'L', 30, 0, 60, 4},
+      {'P', 40, 0, 60, 3},
+      {'T', 30, 0, 60, 5},
+      {'W', 60, 0, 60, 6},
+      {'_', 40, 0, 0, 0},
+      {'b', 30, 0, 60, 8},
+      {'d', 30, 0, 60, 9},
+      {'g', 30, -20, 40, 7},
+      {'i', 4, 0, 60, 10},
+      {'j', 15, -20, 60, 11},
+      {'m', 60, 0, 40, 7},
+      {'|', 0, 0, 60, 0},
+      {'~', 60, 0, 60, 0},
       // Above 128 the extents reach down to the baseline at least.
-      {129, 50, 0, 70, 1}, {162, 50, 0, 60, 1}, {136, 0, 0, 63, 0},  {137, 0, 0, 63, 0},
-      {187, 40, -30, 90, 0}, {189, 10, -15, 65, 0}, {190, 10, -15, 65, 0}, {191, 60, 10, 35, 0},
-      {196, 20, 0, 30, 0}, {202, 68, 0, 39, 0}, {203, 68, 0, 31, 0},  {213, 0, 0, 55, 0},
-      {214, 0, 0, 59, 0},  {218, 35, 0, 60, 0}, {225, 0, 0, 57, 0},   {228, 0, 0, 72, 0},
+      {129, 50, 0, 70, 1},
+      {162, 50, 0, 60, 1},
+      {136, 0, 0, 63, 0},
+      {137, 0, 0, 63, 0},
+      {187, 40, -30, 90, 0},
+      {189, 10, -15, 65, 0},
+      {190, 10, -15, 65, 0},
+      {191, 60, 10, 35, 0},
+      {196, 20, 0, 30, 0},
+      {202, 68, 0, 39, 0},
+      {203, 68, 0, 31, 0},
+      {213, 0, 0, 55, 0},
+      {214, 0, 0, 59, 0},
+      {218, 35, 0, 60, 0},
+      {225, 0, 0, 57, 0},
+      {228, 0, 0, 72, 0},
   };
   for (const Case& c : cCases) {
     const GFONTCHR& g = GFontChr(c.iCode);
@@ -221,13 +261,16 @@ TEST(GraphicsFont, MetricsAndDrawnGlyphs) {
   EXPECT_EQ(&GFontChr(' '), &GFontChr(240));
   EXPECT_EQ(&GFontChr(' '), &GFontChr(31));
   // The glyphs drawn by hand, data in the order strokes, curves, dots.
-  struct Shape { int iCode, nStroke, nCurve, nDot; std::vector<int> iData; };
+  struct Shape {
+    int iCode, nStroke, nCurve, nDot;
+    std::vector<int> iData;
+  };
   const Shape cShapes[] = {
       {'A', 3, 0, 0, {0, 0, 25, 60, 25, 60, 50, 0, 6, 15, 44, 15}},
-      {'B', 4, 2, 0, {0, 0, 0, 60, 0, 60, 25, 60, 0, 30, 25, 30, 0, 0, 25, 0,
+      {'B', 4, 2, 0, {0,  0,  0,  60, 0,  60, 25, 60, 0,  30, 25, 30, 0,  0, 25, 0,
                       25, 60, 45, 60, 45, 30, 25, 30, 25, 30, 45, 30, 45, 0, 25, 0}},
-      {'o', 2, 2, 0, {0, 25, 0, 15, 30, 15, 30, 25, 0, 25, 0, 45, 30, 45, 30, 25,
-                      0, 15, 0, -5, 30, -5, 30, 15}},
+      {'o', 2, 2, 0, {0,  25, 0,  15, 30, 15, 30, 25, 0,  25, 0,  45,
+                      30, 45, 30, 25, 0,  15, 0,  -5, 30, -5, 30, 15}},
       {'1', 2, 0, 0, {0, 50, 10, 60, 10, 60, 10, 0}},
       {'.', 0, 0, 1, {0, 0, 10}},
       {162, 3, 0, 0, {0, 0, 25, 60, 25, 60, 50, 0, 6, 15, 44, 15}},
@@ -250,26 +293,30 @@ TEST(GraphicsFont, MetricsAndDrawnGlyphs) {
 
 TEST(GraphicsText, KerningAndPlacementModes) {
   // Height 0.6 cm: one glyph unit is 0.1 cm.
-  struct Case { const char* cText; int iMode; double dSpacing, dWidth, dWant; };
+  struct Case {
+    const char* cText;
+    int iMode;
+    double dSpacing, dWidth, dWant;
+  };
   const Case cCases[] = {
-      {"A", 2, 0, 0, 0.5},      // a capital A advances 5 units
-      {"AT", 2, 0, 0, 0.72},    // 5 + 3 - 0.8 kerning
-      {"TA", 2, 0, 0, 0.70},    // 3 + 5 - 1.0
-      {"AB", 2, 0, 0, 0.90},    // no kerning
+      {"A", 2, 0, 0, 0.5},    // a capital A advances 5 units
+      {"AT", 2, 0, 0, 0.72},  // 5 + 3 - 0.8 kerning
+      {"TA", 2, 0, 0, 0.70},  // 3 + 5 - 1.0
+      {"AB", 2, 0, 0, 0.90},  // no kerning
       {"AT", 4, 0, 0, 0.72},
-      {"Ty", 2, 0, 0, 0.52},    // 3 + 3 - 0.8 (class 5 before 7)
-      {"AT", 3, 0, 0, 0},       // other modes advance by the spacing only
-      {"AT", 1, 0, 0, 1.0},     // fixed pitch: cells of 5 units
+      {"Ty", 2, 0, 0, 0.52},  // 3 + 3 - 0.8 (class 5 before 7)
+      {"AT", 3, 0, 0, 0},     // other modes advance by the spacing only
+      {"AT", 1, 0, 0, 1.0},   // fixed pitch: cells of 5 units
       {"i.W", 1, 0, 0, 1.5},
-      {"AT", 2, 1, 0, 1.02},    // 1.5 units of spacing after each character
+      {"AT", 2, 1, 0, 1.02},  // 1.5 units of spacing after each character
       {"AT", 1, 1, 0, 1.3},
-      {"AT", 2, 0, 2, 1.44},    // the width factor stretches everything
-      {"AT", 2, 0, -1, 0.72},   // <= 0 means 1
+      {"AT", 2, 0, 2, 1.44},     // the width factor stretches everything
+      {"AT", 2, 0, -1, 0.72},    // <= 0 means 1
       {"A\xF0", 2, 0, 0, 0.85},  // a code outside the table advances like a space
       {"\x1F", 2, 0, 0, 0.35},
       // A mark takes the advance of the character before it, which overprints.
-      {"x\x88", 2, 0, 0, 0.6},    // 3 + 3: no overprint bit here
-      {"A\xD6", 2, 1, 0, 1.3},    // 5 + 1.5, then 5 + 1.5 for the arrow
+      {"x\x88", 2, 0, 0, 0.6},      // 3 + 3: no overprint bit here
+      {"A\xD6", 2, 1, 0, 1.3},      // 5 + 1.5, then 5 + 1.5 for the arrow
       {"\xC4x\xC5", 2, 0, 0, 0.5},  // root start and end: their own advances (2 + 0)
       {"\xC6x\xC7", 2, 2, 0, 0.8},  // overline ends advance spacing / 2 each, x 3 + 3
       {"\xC8x\xC9", 2, 2, 0, 0.6},  // underline ends take no room
@@ -285,7 +332,11 @@ TEST(GraphicsText, KerningAndPlacementModes) {
 
 TEST(GraphicsText, ExtentsAndModifierLevels) {
   const double h = 0.6, u = 0.1;
-  struct Case { const char* cText; std::vector<uint8_t> iMod; double dW, dLo, dHi; };
+  struct Case {
+    const char* cText;
+    std::vector<uint8_t> iMod;
+    double dW, dLo, dHi;
+  };
   const Case cCases[] = {
       {"gy", {}, 0.6, -0.2, 0.4},
       {"A.", {}, 0.6, 0, 0.6},
@@ -445,29 +496,60 @@ TEST_F(GraphicsTextDraw, StrokesReachingTheDevice) {
     }
     return c + "\n";
   };
-  struct Want { const char* cName; std::string cText; std::vector<uint8_t> iMod; double dSlant;
-                double dDir[2]; int iMode; std::vector<std::vector<double>> dLines; };
+  struct Want {
+    const char* cName;
+    std::string cText;
+    std::vector<uint8_t> iMod;
+    double dSlant;
+    double dDir[2];
+    int iMode;
+    std::vector<std::vector<double>> dLines;
+  };
   const Want cWants[] = {
       // Plain: strokes (0,0)-(2.5,6), (2.5,6)-(5,0), (0.6,1.5)-(4.4,1.5) units of 0.1 cm.
-      {"A", "A", {}, 0, {1, 0}, 2,
+      {"A",
+       "A",
+       {},
+       0,
+       {1, 0},
+       2,
        {{1, 2, 1.25, 2.6}, {1.25, 2.6, 1.5, 2}, {1.06, 2.15, 1.44, 2.15}}},
       // Slant 45: x' = x - y.
-      {"A slant 45", "A", {}, 45, {1, 0}, 2,
+      {"A slant 45",
+       "A",
+       {},
+       45,
+       {1, 0},
+       2,
        {{1, 2, 0.65, 2.6}, {0.65, 2.6, 1.5, 2}, {0.91, 2.15, 1.29, 2.15}}},
       // Along the y axis: x goes up, y goes left.
-      {"A upwards", "A", {}, 0, {0, 1}, 2,
+      {"A upwards",
+       "A",
+       {},
+       0,
+       {0, 1},
+       2,
        {{1, 2, 0.4, 2.25}, {0.4, 2.25, 1, 2.5}, {0.85, 2.06, 0.85, 2.44}}},
       // Superscript: 0.6666 of the unit, raised 0.55 h = 0.33 cm.
-      {"A raised", "A", {4}, 0, {1, 0}, 2,
+      {"A raised",
+       "A",
+       {4},
+       0,
+       {1, 0},
+       2,
        {{1, 2.33, 1 + 0.25 * 0.6666, 2.33 + 0.6 * 0.6666},
         {1 + 0.25 * 0.6666, 2.33 + 0.6 * 0.6666, 1 + 0.5 * 0.6666, 2.33},
         {1 + 0.06 * 0.6666, 2.33 + 0.15 * 0.6666, 1 + 0.44 * 0.6666, 2.33 + 0.15 * 0.6666}}},
       // Kerned 'T' after 'A': pen at 1.5, glyph moved 0.08 cm back.
-      {"AT", "AT", {}, 0, {1, 0}, 2,
+      {"AT",
+       "AT",
+       {},
+       0,
+       {1, 0},
+       2,
        {{1, 2, 1.25, 2.6}, {1.25, 2.6, 1.5, 2}, {1.06, 2.15, 1.44, 2.15}}},
       // Fixed pitch: '1' (1.5 units) centred in a 5-unit cell, offset 1.75 units.
-      {"1 fixed", "1", {}, 0, {1, 0}, 1,
-       {{1.175, 2.5, 1.275, 2.6}, {1.275, 2.6, 1.275, 2}}},
+      {"1 fixed", "1", {}, 0, {1, 0}, 1, {{1.175, 2.5, 1.275, 2.6}, {1.275, 2.6, 1.275, 2}}},
   };
   for (const Want& w : cWants) {
     pDev->cLog.clear();
@@ -513,7 +595,7 @@ TEST_F(GraphicsTextDraw, DotsCurvesAndMarkers) {
   };
   EXPECT_EQ("LLCC", Kinds("o", 2, 0.05));
   EXPECT_EQ("A", Kinds(".", 2, 0.05));
-  EXPECT_EQ("", Kinds(".", 2, 0));  // a one-unit dot of a hairline text has no radius
+  EXPECT_EQ("", Kinds(".", 2, 0));      // a one-unit dot of a hairline text has no radius
   EXPECT_EQ("A", Kinds(".", 2, -0.1));  // a negative width is relative to the height
   EXPECT_EQ("", Kinds("\xF0 ", 2, 0.05));
   EXPECT_EQ("S", Kinds("12", 0, 0.05));
@@ -523,7 +605,8 @@ TEST_F(GraphicsTextDraw, DotsCurvesAndMarkers) {
   Kinds(".", 2, 0.05);
   const double* m = pW->cm2d;
   char cWant[96];
-  std::snprintf(cWant, sizeof cWant, "A %g %g", std::round((m[0] * 2 + m[1] * 2 + m[2]) * 1e4) / 1e4,
+  std::snprintf(cWant, sizeof cWant, "A %g %g",
+                std::round((m[0] * 2 + m[1] * 2 + m[2]) * 1e4) / 1e4,
                 std::round((m[3] * 2 + m[4] * 2 + m[5]) * 1e4) / 1e4);
   EXPECT_EQ(cWant, pDev->cLog.substr(0, std::strlen(cWant)));
   EXPECT_GT(pDev->nFlush, 0);
@@ -583,24 +666,47 @@ TEST_F(GraphicsTextDraw, Constructs) {
   const Case cCases[] = {
       // Hook 2 units, x 3: the bar at 7.3 units from the pen back to 4 units
       // right of the hook, then down to its foot.
-      {"root", "\xC4x\xC5", {}, 0, Line(0.5, 0.73, 0.4, 0.73) + Line(0.4, 0.73, 0.2, 0), 0.5, 0,
+      {"root",
+       "\xC4x\xC5",
+       {},
+       0,
+       Line(0.5, 0.73, 0.4, 0.73) + Line(0.4, 0.73, 0.2, 0),
+       0.5,
+       0,
        0.73},
       // A high radicand (level 5: 0.84 cm) lifts the bar 1.3 units above it.
       // Spacing 1 (1.5 units): hook 0.35, half-size A 0.325, end 0.15 cm; the
       // bar ends 0.15 cm before the pen at 0.675.
-      {"root over a raised A", "\xC4" "A\xC5", {0, 5, 0}, 1,
-       Line(0.525, 0.97, 0.4, 0.97) + Line(0.4, 0.97, 0.2, 0), 0.825, 0, 0.97},
+      {"root over a raised A",
+       "\xC4"
+       "A\xC5",
+       {0, 5, 0},
+       1,
+       Line(0.525, 0.97, 0.4, 0.97) + Line(0.4, 0.97, 0.2, 0),
+       0.825,
+       0,
+       0.97},
       {"overline", "\xC6x\xC7", {}, 0, Line(0, 0.53, 0.3, 0.53), 0.3, 0, 0.53},
       {"underline", "\xC8gy\xC9", {}, 0, Line(0, -0.25, 0.6, -0.25), 0.6, -0.2, 0.4},
       // An arrow over an overprinting x: the head at its right edge, the
       // shaft stretched over 3 units at least.
-      {"arrow", "x\xD6", {8, 0}, 0,
+      {"arrow",
+       "x\xD6",
+       {8, 0},
+       0,
        Line(0, 0.55, 0.3, 0.55) + Line(0.3, 0.55, 0.24, 0.59) + Line(0.3, 0.55, 0.24, 0.51),
-       0.3, 0, 0.59},
-      {"double arrow over a capital", "W\xE2", {8, 0}, 0,
+       0.3,
+       0,
+       0.59},
+      {"double arrow over a capital",
+       "W\xE2",
+       {8, 0},
+       0,
        Line(0, 0.75, 0.6, 0.75) + Line(0.6, 0.75, 0.54, 0.79) + Line(0.6, 0.75, 0.54, 0.71) +
            Line(0, 0.75, 0.06, 0.79) + Line(0, 0.75, 0.06, 0.71),
-       0.6, 0, 0.79},
+       0.6,
+       0,
+       0.79},
   };
   for (const Case& c : cCases) {
     pDev->cLog.clear();
@@ -646,7 +752,10 @@ TEST_F(GraphicsTextDraw, RenderedSigns) {
     ASSERT_EQ(0, _GText(pW, &s, 0));
   }
   // sqrt(x^2 + y^2), an overline and an underline.
-  GTEXT t = Text("\xC4x2+y2\xC5 \xC6" "AB\xC7 \xC8gap\xC9", 0.5, {0, 0, 4, 0, 0, 4});
+  GTEXT t = Text(
+      "\xC4x2+y2\xC5 \xC6"
+      "AB\xC7 \xC8gap\xC9",
+      0.5, {0, 0, 4, 0, 0, 4});
   t.pos[0] = 0.3;
   t.pos[1] = 0.5;
   t.attr.lwidth = 0.03;
@@ -683,7 +792,8 @@ TEST_F(GraphicsTextDraw, FractionsAndLimits) {
   ASSERT_EQ(0, _GText(pW, &s, 0));
   // '1' is 0.15 cm wide, '2' 0.35: the bar is 0.35 long at half the height;
   // each part keeps 0.3 of its span (0.6) from the bar.
-  EXPECT_EQ("L" + Pt(1, 2.3) + Pt(1.35, 2.3) + "\n", pDev->cLog.substr(0, pDev->cLog.find('\n') + 1));
+  EXPECT_EQ("L" + Pt(1, 2.3) + Pt(1.35, 2.3) + "\n",
+            pDev->cLog.substr(0, pDev->cLog.find('\n') + 1));
   const GFONTCHR& g1 = GFontChr('1');
   const std::string cOne = "L" + Pt(1.1 + 0.01 * g1.data[0], 2.48 + 0.01 * g1.data[1]) +
                            Pt(1.1 + 0.01 * g1.data[2], 2.48 + 0.01 * g1.data[3]) + "\n";
@@ -722,7 +832,10 @@ TEST_F(GraphicsTextDraw, FractionsAndLimits) {
   EXPECT_NE(std::string::npos, pDev->cLog.find(cN)) << pDev->cLog;
 
   // A fraction under a root lifts its bar 1.3 units over the numerator.
-  GTEXT r = Text("\xC4" "12\xC5", 0.6, {0, 128, 16, 0});
+  GTEXT r = Text(
+      "\xC4"
+      "12\xC5",
+      0.6, {0, 128, 16, 0});
   ASSERT_EQ(0, _GText(nullptr, &r, G_TEXT_MEASURE));
   EXPECT_NEAR(0.13 + 0.3 + 1.3 * 0.6, r.res[3], 1e-9);
   EXPECT_NEAR(0.2 + 0.35, r.res[1], 1e-9);
