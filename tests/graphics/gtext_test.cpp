@@ -852,5 +852,51 @@ TEST_F(GraphicsTextDraw, FractionsAndLimits) {
   }
 }
 
+// A text placed in logical coordinates lands where its cm image is, and a
+// recorded text replays to the same file, the window's attributes restored
+// after it in both.
+TEST_F(GraphicsTextDraw, LogicalPositionAndCopy) {
+  pW = OpenPS("src.eps", G_RECORD);
+  ASSERT_NE(nullptr, pW);
+  const double dLim[4] = {0, 100, 0, 50}, dFld[4] = {1, 1, 8, 6};
+  const int iAx[2] = {1, 1};
+  ASSERT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
+  GTEXT s = Text("Hi .B", 0.5);
+  s.pos[0] = 50;
+  s.pos[1] = 25;
+  s.flags = G_TEXT_LOGICAL;
+  s.attr.lwidth = 0.03;
+  s.attr.rgb[0] = 1;
+  s.attr.cmode = 3;
+  s.slant = 20;
+  ASSERT_EQ(0, _GText(pW, &s, 0));
+  int iRc = 1;
+  GWDW* pC = _GCopy(pW, Path("copy.eps").c_str(), "copy", nullptr, 0, &iRc);
+  ASSERT_EQ(0, iRc);
+  ASSERT_NE(nullptr, pC);
+  ASSERT_EQ(0, _GClsWdw("*", 0));
+  const std::string cSrc = Body(ReadFile(Path("src.eps")));
+  EXPECT_NE(std::string::npos, cSrc.find("curveto"));
+  EXPECT_EQ(cSrc, Body(ReadFile(Path("copy.eps"))));
+
+  // The same text at the cm image of (50, 25): 1 + 4 and 1 + 3 cm.
+  NoteDevice* pDev = Open();
+  ASSERT_NE(nullptr, pDev);
+  ASSERT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
+  ASSERT_EQ(0, _GText(pW, &s, 0));
+  const std::string cLogical = pDev->cLog;
+  pDev->cLog.clear();
+  s.flags = 0;
+  s.pos[0] = 5;
+  s.pos[1] = 4;
+  ASSERT_EQ(0, _GText(pW, &s, 0));
+  EXPECT_NE("", cLogical);
+  EXPECT_EQ(cLogical, pDev->cLog);
+}
+
 }  // namespace
 }  // namespace hv::gtest
