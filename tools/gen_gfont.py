@@ -14,6 +14,7 @@ ends of roots, overlines and underlines) is drawn by hand in upper_glyphs.
 
 Run by hand:  python3 tools/gen_gfont.py [/usr/share/hershey-fonts/rowmans.jhf]
 """
+import math
 import sys
 
 ADV = [35, 0, 25, 30, 40, 40, 40, 10, 10, 10, 30, 30, 10, 30, 10, 40,
@@ -158,15 +159,16 @@ def upper_glyphs(roman, greek, math):
 
 
 def extent(st, cu, do):
-    """Lowest and highest y of a shape, curves sampled."""
+    """Lowest (at most 0) and highest y of a shape, curves sampled."""
     ys = [v for s in st for v in (s[1], s[3])] + [d[1] for d in do]
     for c in cu:
         for k in range(101):
             t = k / 100.0
             r = 1 - t
             ys.append(r**3 * c[1] + 3 * r * r * t * c[3] + 3 * r * t * t * c[5] + t**3 * c[7])
-    return (int(min(0, __import__('math').floor(min(ys) + 1e-9))) if ys else 0,
-            int(__import__('math').ceil(max(ys) - 1e-9)) if ys else 0)
+    if not ys:
+        return 0, 0
+    return min(0, math.floor(min(ys) + 1e-9)), math.ceil(max(ys) - 1e-9)
 
 
 def natural_fit(lines, adv=None):
