@@ -1,0 +1,153 @@
+// Representative drawings on the X11 device, read back from the server: what
+// must be inked is, and what must stay blank (beyond a clip edge, the missing
+// part of a pie, the gap between two spline sections) does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "graphics/x11/x11dev_impl.h"
+#include "graphics/x11_test_helpers.h"
+
+namespace hv {
+namespace {
+
+using x11test::Grab;
+using x11test::Image;
+using x11test::kWhite;
+
+class X11Shapes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x11test::HaveServer());
+    if (_pGHd == nullptr) {
+      ASSERT_EQ(0, _GInit(nullptr, 0));
+    }
+  }
+  void TearDown() override { _GClsWdw("*", 0); }
+
+  // A 400 x 300 pixel window whose plot field (logical 0..10 in x and y) is
+  // its middle, clipped there; lines 2 pixels wide, drawing in black.
+  GWDW* Open() {
+    const int16_t iLim[4] = {0, 0, 400, 300};
+    int iRc = 1;
+    GWDW* p = _GOpnWdw("*", "x11shapes", iLim, G_DEVICE, &iRc);
+    EXPECT_EQ(0, iRc);
+    if (p == nullptr) return nullptr;
+    const double dLim[4] = {0, 10, 0, 10};
+    const int iT[2] = {1, 1};
+    const double dFld[4] = {p->cmwdw[2] * 0.2, p->cmwdw[3] * 0.2, p->cmwdw[2] * 0.6,
+                            p->cmwdw[3] * 0.6};
+    EXPECT_EQ(0, _GScale(p, dLim, iT, 2, 1));
+    EXPECT_EQ(0, _GScale(p, dFld, nullptr, 0, 2));
+    EXPECT_EQ(0, _GScale(p, nullptr, nullptr, 0, 0));
+    EXPECT_LE(0, _GClpRct(p, nullptr, G_CLIP_FIELD));
+    EXPECT_EQ(0, _GLWidth(p, 0, 2 / p->dpc[0]));
+    return p;
+  }
+  static Image Shot(GWDW* p) {
+    EXPECT_EQ(0, _GFlush(p, 0));
+    return Grab(x11::DevOf(*p)->Win());
+  }
+ public:
+  // Whether any pixel within r pixels of the logical point (x, y) is inked.
+  static bool Inked(GWDW* p, const Image& s, double x, double y, int r = 2) {
+    const double* a = p->l2cm;
+    const double* b = p->cm2d;
+    const double cx = a[0] * x + a[1] * y + a[2], cy = a[3] * x + a[4] * y + a[5];
+    const int px = static_cast<int>(std::lround(b[0] * cx + b[1] * cy + b[2]));
+    const int py = static_cast<int>(std::lround(b[3] * cx + b[4] * cy + b[5]));
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        const int u = px + dx, v = py + dy;
+        if (u >= 0 && v >= 0 && u < s.iW && v < s.iH && s.At(u, v) != kWhite) return true;
+      }
+    return false;
+  }
+};
+
+struct Probe {
+  double x, y;
+  bool bInk;
+};
+
+void ExpectProbes(GWDW* p, const Image& s, std::initializer_list<Probe> lProbes, const char* cWhat) {
+  for (const Probe& c : lProbes)
+    EXPECT_EQ(c.bInk, X11Shapes::Inked(p, s, c.x, c.y)) << cWhat << " at " << c.x << ", " << c.y;
+}
+
+// A polyline that leaves the plot field and comes back: drawn up to the
+// edge and from it again, nothing beyond it.
+TEST_F(X11Shapes, ClippedPolyline) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  const double d[8] = {5, 3, 15, 3, 15, 7, 5, 7};
+  ASSERT_EQ(0, _GLine(p, d, 4, G_LOGICAL));
+  ExpectProbes(p, Shot(p),
+               {{7, 3, true}, {9.8, 3, true}, {9.8, 7, true}, {7, 7, true}, {11, 3, false},
+                {11, 7, false}, {10.5, 5, false}, {5, 5, false}},
+               "polyline");
+}
+
+// A hatched pie slice of the first quadrant: ink inside it, none in the
+// opposite quadrant nor outside the radius.
+TEST_F(X11Shapes, HatchedPie) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GHMode(p, 0x86, 0));
+  const double dArc[6] = {5, 5, 4, 4, 0, 90};
+  ASSERT_EQ(0, _GEllArea(p, dArc, 3, G_LOGICAL | G_PIE));
+  const Image s = Shot(p);
+  int nInside = 0, nOpposite = 0;
+  for (double x = 5.5; x < 7.5; x += 0.25)
+    for (double y = 5.5; y < 7.5; y += 0.25) {
+      nInside += Inked(p, s, x, y, 1);
+      nOpposite += Inked(p, s, 10 - x, 10 - y, 1);
+    }
+  EXPECT_GT(nInside, 20) << "of 64 probes in the slice";
+  EXPECT_EQ(0, nOpposite);
+  ExpectProbes(p, s, {{9.5, 9.5, false}, {5, 9.5, false}}, "pie");
+}
+
+// An arrow with a filled head: the head's middle is inked, the shaft runs to
+// the tail, beside the shaft stays blank.
+TEST_F(X11Shapes, Arrow) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GHMode(p, 1, 0));
+  const double dRec[6] = {8, 5, 2, 5, 2, 40};  // tip, tail, head length, opening
+  ASSERT_EQ(0, _GArrow(p, dRec, G_LOGICAL | G_ARROW_2PT));
+  ExpectProbes(p, Shot(p), {{7.3, 5, true}, {4, 5, true}, {2.2, 5, true}, {4, 7, false},
+                            {9, 5, false}},
+               "arrow");
+}
+
+// Vertical error bars: ink along each bar, none past its ends or beside it;
+// a point on the window's edge gets no bar.
+TEST_F(X11Shapes, ErrorBars) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  const double x[3] = {3, 6, 0}, y[3] = {5, 4, 5}, lo[3] = {2, 1, 2}, up[3] = {2, 3, 2};
+  ASSERT_EQ(0, _GErrBar(p, x, y, lo, up, 3, G_LOGICAL | G_ERRBAR_VERT));
+  ExpectProbes(p, Shot(p),
+               {{3, 3.5, true}, {3, 6.5, true}, {3, 7.8, false}, {3, 2.2, false}, {6, 6.5, true},
+                {6, 2.5, false}, {4.5, 5, false}, {0.3, 5, false}},
+               "error bars");
+}
+
+// A spline through x = 1, 2, 2, 3 is two sections: nothing joins the end of
+// the first to the start of the second.
+TEST_F(X11Shapes, SplineSplitAtRepeatedX) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  const double x[4] = {1, 2, 2, 3}, y[4] = {2, 8, 2, 8};
+  ASSERT_EQ(0, _GSpline(p, x, y, nullptr, nullptr, nullptr, nullptr, 0, 4, G_LOGICAL));
+  ExpectProbes(p, Shot(p),
+               {{1, 2, true}, {2, 8, true}, {2, 2, true}, {3, 8, true}, {2, 5, false},
+                {1.5, 5, true}, {2.5, 5, true}},
+               "spline");
+}
+
+}  // namespace
+}  // namespace hv
