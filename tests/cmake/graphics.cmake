@@ -11,9 +11,10 @@ if(TARGET hv_graphics_tests)
   target_link_libraries(hv_graphics_tests PRIVATE ZLIB::ZLIB)
 endif()
 
-# The gallery test runs the example program.
+# The gallery and specimen tests run the example programs.
 if(TARGET hv_graphics_tests)
   target_compile_definitions(hv_graphics_tests PRIVATE
-    HV_GALLERY_BINARY="$<TARGET_FILE:hv_gallery>")
-  add_dependencies(hv_graphics_tests hv_gallery)
+    HV_GALLERY_BINARY="$<TARGET_FILE:hv_gallery>"
+    HV_SPECIMEN_BINARY="$<TARGET_FILE:hv_specimen>")
+  add_dependencies(hv_graphics_tests hv_gallery hv_specimen)
 endif()
