@@ -151,6 +151,14 @@ GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int 
   sW.flags |= iFlags & (G_MONO | G_SCALED | G_RECORD);
   if ((rc = _GChkDev(&sW, pLimits, iSub)) != 0) return nullptr;
   if ((rc = GDevOpen(sW, iSub)) != 0) return nullptr;
+  // Drawing in cm works from the start: until the caller sets a plot field,
+  // the whole window is the field that places cm on the screen's pixels.
+  if ((sW.flags & G_DEV_MASK) == G_DEV_X11) {
+    const double dWhole[4] = {0, 0, sW.cmwdw[2], sW.cmwdw[3]};
+    if ((rc = _GScale(&sW, dWhole, nullptr, 0, 2 | G_NORECORD | iSub)) != 0 ||
+        (rc = _GScale(&sW, nullptr, nullptr, 0, 0 | iSub)) != 0)
+      return nullptr;
+  }
 
   if ((sW.flags & G_RECORD) != 0 && (sW.flags & 0xFF) == G_CM)
     GRecStart(sW, static_cast<const double*>(pLimits));

@@ -149,5 +149,29 @@ TEST_F(X11Shapes, SplineSplitAtRepeatedX) {
                "spline");
 }
 
+// A window opened in cm draws in cm at once, before any plot field is set:
+// a line 2 cm from the left edge lands 2 cm of pixels from it.
+TEST_F(X11Shapes, CmDrawingBeforeAnyScale) {
+  const double dLim[4] = {0, 0, 10, 8};
+  int iRc = 1;
+  GWDW* p = _GOpnWdw("*", "x11cm", dLim, G_CM, &iRc);
+  ASSERT_EQ(0, iRc);
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GLWidth(p, 0, 2 / p->dpc[0]));
+  const double d[4] = {2, 1, 2, 7};
+  ASSERT_EQ(0, _GLine(p, d, 2, G_CM));
+  const Image s = Shot(p);
+  const int x = static_cast<int>(std::lround(2 * p->dpc[0]));
+  const int yMid = static_cast<int>(std::lround(s.iH - 4 * p->dpc[1]));
+  auto InkNear = [&](int px, int py) {
+    for (int dx = -2; dx <= 2; ++dx)
+      if (s.At(px + dx, py) != kWhite) return true;
+    return false;
+  };
+  EXPECT_TRUE(InkNear(x, yMid));
+  EXPECT_FALSE(InkNear(x + 20, yMid));
+  EXPECT_FALSE(InkNear(x, s.iH - 2));  // below the line's lower end (1 cm)
+}
+
 }  // namespace
 }  // namespace hv
