@@ -899,4 +899,28 @@ TEST_F(GraphicsTextDraw, LogicalPositionAndCopy) {
 }
 
 }  // namespace
+// Roots, overlines and underlines that start without ending or end without
+// starting draw what they have, return 0 and leave a valid file.
+TEST_F(GraphicsTextDraw, UnbalancedConstructs) {
+  pW = OpenPS("unbalanced.eps");
+  ASSERT_NE(nullptr, pW);
+  const char* cTexts[] = {"\304ab", "ab\305", "\306xy", "xy\307", "\310xy", "xy\311",
+                          "\304\306\310", "\305\307\311", "\304a\306b\305c"};
+  double y = 1;
+  for (const char* c : cTexts) {
+    GTEXT s;
+    s.height = 0.5;
+    s.pos[0] = 1;
+    s.pos[1] = y;
+    y += 0.8;
+    const long n = static_cast<long>(std::strlen(c));
+    ASSERT_EQ(0, _Gstral(n, &s.text));
+    std::memcpy(s.text.text.get(), c, static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(0, _GText(pW, &s, G_CM)) << c;
+    EXPECT_TRUE(std::isfinite(s.res[1]) && s.res[1] >= 0) << c;
+  }
+  ASSERT_EQ(0, _GClsWdw("w", 0));
+  ExpectValidEps(Path("unbalanced.eps"));
+}
+
 }  // namespace hv::gtest
