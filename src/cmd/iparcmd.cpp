@@ -274,7 +274,7 @@ int _iparcmd(std::span<void* const> pVal) {
   }
 
   std::string cNames(LTrim(CmdText(pVal, kIparArgNames)));
-  if (cNames.empty()) cNames = "*";
+  if (cNames.empty()) cNames.push_back('*');
   SBTARR sRef;
   int iLen = btreearr(cNames.c_str(), cNames.size(), &sRef, 0);
   if (iLen <= 0 || static_cast<std::size_t>(iLen) != cNames.size() || sRef.nLen == 0 ||

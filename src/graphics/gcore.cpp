@@ -79,7 +79,8 @@ int CursorResult(GWDW& sW, const int iPx[4], bool bRect, double* dResult, int iF
   }
   double dOut[4] = {double(iP[0]), double(iP[1]), double(iP[2]), double(iP[3])};
   if ((iFlags & (G_CM | G_LOGICAL)) != 0) {
-    if (int iRc = _GCoord(&sW, iP, dOut, 2, 8); iRc != 0) return iRc;
+    // Pixels to cm by the window's map (the cursor runs on X11 windows only).
+    for (int i = 0; i < 2; ++i) Apply(sW.d2cm, iP[2 * i], iP[2 * i + 1], dOut[2 * i], dOut[2 * i + 1]);
     if ((iFlags & G_LOGICAL) != 0)
       if (int iRc = _GCoord(&sW, dOut, dOut, 2, 4); iRc != 0) return iRc;
   }
