@@ -154,28 +154,36 @@ TEST_F(GraphicsHisto, StaircasesReachingTheDevice) {
 // Missing input and no bins on a real file: the statuses, nothing drawn
 // for them, non-finite data leaving no trace, and a file that still renders.
 TEST_F(GraphicsHisto, BadInputKeepsTheFileValid) {
-  pW = OpenPS("bad.eps");
-  ASSERT_NE(nullptr, pW);
   const double dLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
   const int iAx[2] = {1, 1};
-  ASSERT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
-  ASSERT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
-  ASSERT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
-  ASSERT_EQ(0, _GHMode(pW, 1, 0));
-  const std::string cEmpty = Body(ReadFile(Path("bad.eps")));
+  auto Scaled = [&](const char* cFile) {
+    pW = OpenPS(cFile);
+    if (pW == nullptr) return false;
+    return _GScale(pW, dLim, iAx, 2, 1) == 0 && _GScale(pW, dFld, nullptr, 0, 2) == 0 &&
+           _GScale(pW, nullptr, nullptr, 0, 0) == 0 && _GHMode(pW, 1, 0) == 0;
+  };
+  ASSERT_TRUE(Scaled("empty.eps"));
+  ASSERT_EQ(0, _GClsWdw("*", 0));
+  const std::string cEmpty = Body(ReadFile(Path("empty.eps")));
   const double dEdges[4] = {1, 2, 3, 4}, dCont[3] = {2, 5, 3}, dErr[3] = {1, 1, 1};
+  ASSERT_TRUE(Scaled("none.eps"));
   EXPECT_EQ(GErr(kGErrHandle), _GHisto(nullptr, dEdges, dCont, dErr, dErr, 3, 0));
   EXPECT_EQ(GErr(kGErrAddress), _GHisto(pW, nullptr, dCont, dErr, dErr, 3, 0));
   EXPECT_EQ(GErr(kGErrAddress), _GHisto(pW, dEdges, nullptr, dErr, dErr, 3, 0));
   EXPECT_EQ(0, _GHisto(pW, dEdges, dCont, dErr, dErr, 0, G_HIST_SEP));
   EXPECT_EQ(0, _GHisto(pW, dEdges, dCont, dErr, dErr, -1, G_HIST_SEP));
-  EXPECT_EQ(cEmpty, Body(ReadFile(Path("bad.eps"))));
   const double dNanEdges[4] = {NAN, NAN, NAN, NAN}, dBad[3] = {NAN, INFINITY, -INFINITY};
   EXPECT_EQ(GErr(kGErrLogLimits), _GHisto(pW, dEdges, dBad, dErr, dErr, 3, G_HIST_SEP));
   EXPECT_EQ(GErr(kGErrLogLimits), _GHisto(pW, dNanEdges, dCont, dErr, dErr, 3, G_HIST_SEP));
+  ASSERT_EQ(0, _GClsWdw("*", 0));
+  EXPECT_EQ(cEmpty, Body(ReadFile(Path("none.eps"))));
+  ExpectValidEps(Path("none.eps"));
+  // Bad errors: the staircase is drawn, the bars are not.
+  ASSERT_TRUE(Scaled("bad.eps"));
   EXPECT_EQ(GErr(kGErrLogLimits), _GHisto(pW, dEdges, dCont, dBad, dBad, 3, G_HIST_SEP));
   ASSERT_EQ(0, _GClsWdw("*", 0));
   const std::string cBody = Body(ReadFile(Path("bad.eps")));
+  EXPECT_NE(cEmpty, cBody);
   EXPECT_EQ(std::string::npos, cBody.find("nan")) << cBody;
   EXPECT_EQ(std::string::npos, cBody.find("inf")) << cBody;
   ExpectValidEps(Path("bad.eps"));
