@@ -333,4 +333,15 @@ inline constexpr int G_CUR_BOX = 0x200;    // a box of iStart[2] x iStart[3] pix
 [[nodiscard]] GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName,
                            const double* dPage, int iFlags, int* pRc);
 
+// Histograms. dEdges holds n + 1 ascending bin edges, dCont n contents;
+// either error array may be null (no bars on that side). The bins reaching
+// into the window's x range are drawn in logical coordinates as a staircase
+// standing on the baseline in force (or the window's bottom), filled with
+// the hatch mode, outlined, with error bars at the bin centres, and flushed.
+// A bin with a non-finite edge or content is left out and, the rest drawn,
+// gives GErr(kGErrLogLimits).
+inline constexpr int G_HIST_SEP = 1;  // _GHisto: separator lines between the bins
+[[nodiscard]] int _GHisto(GWDW* pW, const double* dEdges, const double* dCont,
+                          const double* dLow, const double* dUp, int n, int iFlags);
+
 }  // namespace hv
