@@ -15,12 +15,11 @@ namespace {
 
 // Notes polylines ("L") and fills ("F<hmode>") as text lines, points
 // rounded to 1e-5 cm; every other call is accepted and forgotten.
-class NoteDevice final : public GDevice {
+class NoteDevice final : public SilentDevice {
  public:
   std::string cLog;
   int nFlush = 0;
 
-  int Close(GWDW&, int) override { return 0; }
   int Flush(GWDW&, int) override {
     ++nFlush;
     return 0;
@@ -29,20 +28,6 @@ class NoteDevice final : public GDevice {
   int FillPolygon(GWDW& sW, std::span<const double> d, int) override {
     return Note("F" + std::to_string(sW.attr.hmode), d);
   }
-  int Points(GWDW&, std::span<const double>, int) override { return 0; }
-  int Curve(GWDW&, std::span<const double>, int) override { return 0; }
-  int EllLine(GWDW&, const GARC&, int, int) override { return 0; }
-  int EllArea(GWDW&, const GARC&, int, int) override { return 0; }
-  int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double, int) override {
-    return 0;
-  }
-  int SetClip(GWDW&, int, int) override { return 0; }
-  int SetColour(GWDW&, int, const double*, int) override { return 0; }
-  int SetFunction(GWDW&, int, int) override { return 0; }
-  int SetLineWidth(GWDW&, double, int) override { return 0; }
-  int SetLineMode(GWDW&, int, int) override { return 0; }
-  int SetHatchWidth(GWDW&, double, int) override { return 0; }
-  int SetHatchMode(GWDW&, int, int) override { return 0; }
 
  private:
   int Note(const std::string& cOp, std::span<const double> d) {

@@ -11,37 +11,24 @@ namespace {
 // Notes every polyline and marker call; optionally draws a line of its own
 // through the core from inside the first polyline, as a nested drawing does,
 // or fails its markers.
-class NoteDevice final : public GDevice {
+class NoteDevice final : public SilentDevice {
  public:
   std::vector<std::vector<double>> lLines;
   std::vector<double> dNested;  // drawn (logical) from inside the first polyline
   int iMarkerRc = 0;
   int nMarkers = 0;
 
-  int Close(GWDW&, int) override { return 0; }
-  int Flush(GWDW&, int) override { return 0; }
   int Polyline(GWDW& sW, std::span<const double> dPts, bool, int) override {
     lLines.emplace_back(dPts.begin(), dPts.end());
     if (lLines.size() == 1 && !dNested.empty())
       return _GLine(&sW, dNested.data(), static_cast<int>(dNested.size() / 2), G_LOGICAL);
     return 0;
   }
-  int FillPolygon(GWDW&, std::span<const double>, int) override { return 0; }
-  int Points(GWDW&, std::span<const double>, int) override { return 0; }
-  int Curve(GWDW&, std::span<const double>, int) override { return 0; }
-  int EllLine(GWDW&, const GARC&, int, int) override { return 0; }
-  int EllArea(GWDW&, const GARC&, int, int) override { return 0; }
   int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double,
              int) override {
     ++nMarkers;
     return iMarkerRc;
   }
-  int SetClip(GWDW&, int, int) override { return 0; }
-  int SetColour(GWDW&, int, const double*, int) override { return 0; }
-  int SetFunction(GWDW&, int, int) override { return 0; }
-  int SetLineWidth(GWDW&, double, int) override { return 0; }
-  int SetLineMode(GWDW&, int, int) override { return 0; }
-  int SetHatchWidth(GWDW&, double, int) override { return 0; }
   int SetHatchMode(GWDW&, int, int) override { return 0; }
 };
 

@@ -14,12 +14,11 @@ namespace {
 
 // Notes every drawing call as one text line: "L" polyline, "F<hmode>" fill,
 // "E"/"A<closure>" ellipse outline/fill, with points rounded to 1e-5 cm.
-class NoteDevice final : public GDevice {
+class NoteDevice final : public SilentDevice {
  public:
   std::string cLog;
   int nFlush = 0;
 
-  int Close(GWDW&, int) override { return 0; }
   int Flush(GWDW&, int) override {
     ++nFlush;
     return 0;
@@ -28,20 +27,8 @@ class NoteDevice final : public GDevice {
   int FillPolygon(GWDW& sW, std::span<const double> d, int) override {
     return Note("F" + std::to_string(sW.attr.hmode), d);
   }
-  int Points(GWDW&, std::span<const double>, int) override { return 0; }
-  int Curve(GWDW&, std::span<const double>, int) override { return 0; }
   int EllLine(GWDW&, const GARC& a, int iClose, int) override { return Arc("E", a, iClose); }
   int EllArea(GWDW&, const GARC& a, int iClose, int) override { return Arc("A", a, iClose); }
-  int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double, int) override {
-    return 0;
-  }
-  int SetClip(GWDW&, int, int) override { return 0; }
-  int SetColour(GWDW&, int, const double*, int) override { return 0; }
-  int SetFunction(GWDW&, int, int) override { return 0; }
-  int SetLineWidth(GWDW&, double, int) override { return 0; }
-  int SetLineMode(GWDW&, int, int) override { return 0; }
-  int SetHatchWidth(GWDW&, double, int) override { return 0; }
-  int SetHatchMode(GWDW&, int, int) override { return 0; }
 
  private:
   static std::string Num(double v) {

@@ -248,6 +248,30 @@ inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const f
   }
 }
 
+// A device that accepts every call and draws nothing: the base of the test
+// devices that note only the calls a test looks at.
+class SilentDevice : public GDevice {
+ public:
+  int Close(GWDW&, int) override { return 0; }
+  int Flush(GWDW&, int) override { return 0; }
+  int Polyline(GWDW&, std::span<const double>, bool, int) override { return 0; }
+  int FillPolygon(GWDW&, std::span<const double>, int) override { return 0; }
+  int Points(GWDW&, std::span<const double>, int) override { return 0; }
+  int Curve(GWDW&, std::span<const double>, int) override { return 0; }
+  int EllLine(GWDW&, const GARC&, int, int) override { return 0; }
+  int EllArea(GWDW&, const GARC&, int, int) override { return 0; }
+  int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double, int) override {
+    return 0;
+  }
+  int SetClip(GWDW&, int, int) override { return 0; }
+  int SetColour(GWDW&, int, const double*, int) override { return 0; }
+  int SetFunction(GWDW&, int, int) override { return 0; }
+  int SetLineWidth(GWDW&, double, int) override { return 0; }
+  int SetLineMode(GWDW&, int, int) override { return 0; }
+  int SetHatchWidth(GWDW&, double, int) override { return 0; }
+  int SetHatchMode(GWDW&, int, int) override { return 0; }
+};
+
 // A fresh library handle and a scratch directory that is also TMPDIR, so
 // that temporary output files can be watched.
 class GraphicsTest : public ::testing::Test {

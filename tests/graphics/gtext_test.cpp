@@ -422,20 +422,17 @@ TEST(GraphicsText, BadTextsStayInside) {
 
 // Notes the drawing calls: "L" polyline, "C" curve, "A" filled ellipse,
 // "S<marker>" marker, with device points rounded to 1e-4.
-class NoteDevice final : public GDevice {
+class NoteDevice final : public SilentDevice {
  public:
   std::string cLog;
   int nFlush = 0;
-  int Close(GWDW&, int) override { return 0; }
   int Flush(GWDW&, int) override {
     ++nFlush;
     return 0;
   }
   int Polyline(GWDW&, std::span<const double> d, bool, int) override { return Note("L", d); }
   int FillPolygon(GWDW&, std::span<const double> d, int) override { return Note("F", d); }
-  int Points(GWDW&, std::span<const double>, int) override { return 0; }
   int Curve(GWDW&, std::span<const double> d, int) override { return Note("C", d); }
-  int EllLine(GWDW&, const GARC&, int, int) override { return 0; }
   int EllArea(GWDW&, const GARC& a, int, int) override {
     const double d[4] = {a.dCx, a.dCy, a.dRx, a.dRy};
     return Note("A", {d, 4});
@@ -444,13 +441,6 @@ class NoteDevice final : public GDevice {
              int) override {
     return Note("S" + std::to_string(iMarker), d);
   }
-  int SetClip(GWDW&, int, int) override { return 0; }
-  int SetColour(GWDW&, int, const double*, int) override { return 0; }
-  int SetFunction(GWDW&, int, int) override { return 0; }
-  int SetLineWidth(GWDW&, double, int) override { return 0; }
-  int SetLineMode(GWDW&, int, int) override { return 0; }
-  int SetHatchWidth(GWDW&, double, int) override { return 0; }
-  int SetHatchMode(GWDW&, int, int) override { return 0; }
 
  private:
   int Note(const std::string& cOp, std::span<const double> d) {
