@@ -256,10 +256,13 @@ bool IntSet(const SHVPAR& s, int i) { return s.iV[i] != Tables().sInit.iV[i]; }
 void MergeItems(const SHVPAR& sSrc, SHVPAR& sDst, uint8_t iMask) {
   const SPARTABLES& t = Tables();
   // A scale type that changes drops the tick distance and number type that
-  // were chosen for the old one.
+  // were chosen for the old one. Where dst has no scale type yet (a set
+  // being collected from P: lines or presets) nothing was chosen for another
+  // type, and forcing integer numbers there would later override a number
+  // type given for the same scale type.
   for (int a = 0; a < 3; ++a) {
     const int iSc = kPiScale + a;
-    if (IntSet(sSrc, iSc) && sSrc.iV[iSc] != sDst.iV[iSc]) {
+    if (IntSet(sSrc, iSc) && IntSet(sDst, iSc) && sSrc.iV[iSc] != sDst.iV[iSc]) {
       sDst.dV[kPdTicDist + a] = t.sInit.dV[kPdTicDist + a];
       sDst.iV[kPiReal + a] = 0;
     }
