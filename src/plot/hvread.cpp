@@ -304,8 +304,8 @@ int Reader::Pass(int iPass) {
   nTrim_ = 0;
   if (!cTrim_.empty()) {
     int32_t iN[2] = {0, 0};
-    const int n = cn2vl(cTrim_.data(), cTrim_.size(), iN, 1, 2);
-    if (n < 1 || n > 2) {
+    const int n = cn2vl(cTrim_.data(), cTrim_.size(), nullptr, 1, 3);
+    if (n < 1 || n > 2 || cn2vl(cTrim_.data(), cTrim_.size(), iN, 1, 2) != n) {
       sWhere_ = SWHERE{};
       return Fail(HvErr(kHvErrTrimLines));
     }

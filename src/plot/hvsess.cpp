@@ -34,7 +34,9 @@ int HVclean(int iFlags) {
   sHV.lE.clear();
   sHV.lPos.clear();
   sHV.lVar.clear();
-  if (sHV.pParFile) (void)HVPFree(sHV.pParFile.get(), iFlags);
+  // All of the file's parameters go, not only its strings: a read that
+  // failed half-way must leave none of its P: items behind.
+  if (sHV.pParFile) (void)HVPInit(sHV.pParFile.get(), iFlags);
   sHV.sFile = SHVFILE{};
   sHV.sFitH1 = SHVH1{};
   sHV.sFitH1Like = SHVH1{};
