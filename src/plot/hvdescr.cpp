@@ -6,11 +6,7 @@
 
 namespace hv {
 
-int HVPosCmd(std::span<void* const> pVal) {
-  (void)pVal;
-  HVerrmsg("HVPosCmd", -kHvErrCmdNotImpl);
-  return 0;
-}
+int HVPosCmd(std::span<void* const> pVal) { return HVNotImpl("HVPosCmd", pVal); }
 
 // D: lines come from the reader ($SWITCH 0, or -1 for the default line) and
 // are accepted: a read must not fail on them. gdescr itself is not built yet.

@@ -1,13 +1,8 @@
 // The display commands gdisp, gplot and gover.
 #include "plot/hvcmd.h"
-#include "plot/hverrmsg.h"
 
 namespace hv {
 
-int HVdisp(std::span<void* const> pVal) {
-  (void)pVal;
-  HVerrmsg("HVdisp", -kHvErrCmdNotImpl);
-  return 0;
-}
+int HVdisp(std::span<void* const> pVal) { return HVNotImpl("HVdisp", pVal); }
 
 }  // namespace hv

@@ -1,7 +1,6 @@
 // Text items: W: and T: lines of plot files and the GWRITE and W: commands.
 // The item's text is kept as read; its layout comes with the text items.
 #include "plot/hvcmd.h"
-#include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 
 namespace hv {
@@ -13,10 +12,6 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   return 0;
 }
 
-int HVWcmd(std::span<void* const> pVal) {
-  (void)pVal;
-  HVerrmsg("HVWcmd", -kHvErrCmdNotImpl);
-  return 0;
-}
+int HVWcmd(std::span<void* const> pVal) { return HVNotImpl("HVWcmd", pVal); }
 
 }  // namespace hv
