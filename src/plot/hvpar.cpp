@@ -543,6 +543,28 @@ int HVPResetOnRead(SHVPAR* pSet, int iFlags) {
   return 0;
 }
 
+int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags) {
+  TraceScope sTr("hvpar(HVPDispMrg)", iFlags);
+  SHVPAR* pPar = sHV.pPar.get();
+  if (pCmd == nullptr || pAuto == nullptr || pPar == nullptr || sHV.pParMode == nullptr ||
+      sHV.pParFile == nullptr || sHV.pParPreset == nullptr || sHV.pParScale == nullptr)
+    return HvErr(kHvErrPointer);
+  if (bOverlay && sHV.pParMode->iV[kPiFixOvl] == 1) MergeItems(*sHV.pParScale, *pCmd, kGrGeom);
+  auto MergeAll = [&] {
+    const SHVPAR* pOrder[] = {sHV.pParMode.get(), pAuto, sHV.pParFile.get(),
+                              sHV.pParPreset.get(), pCmd};
+    for (const SHVPAR* p : pOrder) MergeItems(*p, *pPar, 0);
+  };
+  ResetGroup(*pPar, kGrDisp);
+  MergeAll();
+  // AUTO discards what earlier displays left in the current set.
+  if (pPar->iV[kPiAuto] == 1) {
+    *pPar = sHVPDef();
+    MergeAll();
+  }
+  return HVPUnit(pPar, iFlags);
+}
+
 int HVPUnit(SHVPAR* pSet, int iFlags) {
   TraceScope sTr("hvpar(HVPUnit)", iFlags);
   if (pSet == nullptr) return HvErr(kHvErrPointer);

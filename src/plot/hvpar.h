@@ -130,6 +130,14 @@ int HVPMrgScale(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
 int HVPResetOnDisp(SHVPAR* pSet, int iFlags);
 int HVPResetOnRead(SHVPAR* pSet, int iFlags);
 int HVPUnit(SHVPAR* pSet, int iFlags);
+// Rebuilds the current set sHV.pPar for a display: the groups reset at every
+// display go back to their defaults, then the sets are merged so that later
+// ones win: gmode's, the display's automatic limits (pAuto), the file's, the
+// presets, and the display command's own (pCmd). For an overlay with the
+// fixed overlay mode on, pCmd first takes the geometry of the plot it
+// overlays (sHV.pParScale). AUTO in the result starts again from the
+// defaults. Ends with the unit factor from UNIT.
+int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags);
 // Fills the set from a handler's arguments for the cHVP items (the span
 // starts at the first of them).
 int HVPArg(SHVPAR* pSet, int iFlags, std::span<void* const> pArgs);

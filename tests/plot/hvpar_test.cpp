@@ -270,5 +270,52 @@ TEST_F(PlotPar, Commands) {
   EXPECT_NE(std::string::npos, cOut.find("p: xmax(100)")) << cOut;
 }
 
+// The display's precedence: later sets win, a scale type given to the
+// display drops the file's tick distance, AUTO forgets earlier displays, a
+// fixed overlay keeps the geometry of the plot below.
+TEST_F(PlotPar, DisplayMerge) {
+  const SHVPAR sAuto = sHVPInit();
+  sHV.pParMode->cS[kPsUnit] = "cm";
+  sHV.pParFile->dV[kPdTicDist] = 5;
+  sHV.pParFile->iV[kPiReal] = 1;
+  sHV.pParFile->dV[kPdMax] = 10;
+  sHV.pParPreset->dV[kPdMax] = 20;
+  sHV.pPar->dV[kPdLineWidth] = 0.7;  // kept from an earlier display
+  sHV.pPar->dV[kPdMin + 1] = 3;      // reset at every display
+  SHVPAR sCmd = sHVPInit();
+  sCmd.iV[kPiScale] = 1;
+  ASSERT_EQ(0, HVPDispMrg(&sCmd, &sAuto, false, 0));
+  const SHVPAR& p = *sHV.pPar;
+  EXPECT_EQ(-DBL_MAX, p.dV[kPdTicDist]);
+  EXPECT_EQ(0, p.iV[kPiReal]);
+  EXPECT_EQ(1, p.iV[kPiScale]);
+  EXPECT_EQ(20, p.dV[kPdMax]);
+  EXPECT_EQ(0.7, p.dV[kPdLineWidth]);
+  EXPECT_EQ(DBL_MAX, p.dV[kPdMin + 1]);
+  EXPECT_EQ(1.0, p.dV[kPdUnit]);
+
+  // The x scale type stays in force for the next display, until AUTO.
+  SHVPAR sNext = sHVPInit();
+  ASSERT_EQ(0, HVPDispMrg(&sNext, &sAuto, false, 0));
+  EXPECT_EQ(1, p.iV[kPiScale]);
+  sNext.iV[kPiAuto] = 1;
+  ASSERT_EQ(0, HVPDispMrg(&sNext, &sAuto, false, 0));
+  EXPECT_EQ(0, p.iV[kPiScale]);
+  EXPECT_EQ(-DBL_MAX, p.dV[kPdLineWidth]);
+  EXPECT_EQ(20, p.dV[kPdMax]);
+
+  // An overlay in the fixed mode takes the geometry of the plot below over
+  // its own options.
+  *sHV.pParScale = sHVPDef();
+  sHV.pParScale->dV[kPdMax] = 50;
+  sHV.pParMode->iV[kPiFixOvl] = 1;
+  SHVPAR sOver = sHVPInit();
+  sOver.dV[kPdMax] = 5;
+  sOver.dV[kPdWeight] = 2;
+  ASSERT_EQ(0, HVPDispMrg(&sOver, &sAuto, true, 0));
+  EXPECT_EQ(50, p.dV[kPdMax]);
+  EXPECT_EQ(2, p.dV[kPdWeight]);
+}
+
 }  // namespace
 }  // namespace hv
