@@ -1,6 +1,7 @@
 // Reading a plot file of 10^7 data rows (about 170 MB) with gread's reader:
 // loading, both passes over the lines and the routing of each row to the 1D
-// block, which here only counts (row parsing is measured on its own). The
+// block, which here only counts (row parsing is measured on its own), and
+// the loading alone for comparison. The
 // file is written into $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
+#include "util/files.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ class PlotFile {
     std::fputs("'Benchmark spectrum'\nX: channel\nY: counts\nP: xmin(0) ylog\nH: x y dy\n", pF);
     char cLine[64];
     for (long i = 0; i < kRows; ++i) {
-      const int n = std::snprintf(cLine, sizeof cLine, "%ld %ld.%02ld %ld\n", i,
-                                  (i * 7919) % 100000, i % 100, (i * 31) % 997);
+      const int n = std::snprintf(cLine, sizeof cLine, "%ld %ld %ld\n", i, (i * 7919) % 10000,
+                                  i % 97);
       std::fwrite(cLine, 1, static_cast<std::size_t>(n), pF);
     }
     bOk_ = std::fclose(pF) == 0;
@@ -50,8 +52,25 @@ class PlotFile {
   int64_t nBytes_ = 0;
 };
 
-void BM_HVread(benchmark::State& s) {
+const PlotFile& File() {
   static const PlotFile sFile;
+  return sFile;
+}
+
+// Loading alone, for comparison: what the reader adds is the rest.
+void BM_LoadOnly(benchmark::State& s) {
+  const PlotFile& sFile = File();
+  for (auto _ : s) {
+    hv::STXT sTxt = hv::utxt2mem(sFile.Path());
+    if (!sTxt) s.SkipWithError("cannot load");
+    benchmark::DoNotOptimize(sTxt.pBlock.get());
+  }
+  s.SetBytesProcessed(static_cast<int64_t>(s.iterations()) * sFile.Bytes());
+}
+BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HVread(benchmark::State& s) {
+  const PlotFile& sFile = File();
   if (!sFile.Ok()) {
     s.SkipWithError("cannot write the plot file");
     return;
@@ -78,6 +97,7 @@ void BM_HVread(benchmark::State& s) {
   }
   s.SetBytesProcessed(static_cast<int64_t>(s.iterations()) * sFile.Bytes());
   s.counters["rows"] = static_cast<double>(kRows);
+  s.counters["MB"] = static_cast<double>(sFile.Bytes()) / 1e6;
   (void)hv::HVclean(0);
   hv::HVParFree();
   (void)hv::_cmdterm(nullptr, 0);

@@ -8,16 +8,21 @@ namespace hv {
 
 long HVRowCount(std::string_view cRow) {
   long n = 0;
-  bool bInk = false;
-  for (char c : cRow) {
-    if (c == ';') {
-      n += bInk;
-      bInk = false;
-    } else if (c != ' ' && c != '\t') {
-      bInk = true;
-    }
+  // Most lines hold one row: each part is found with memchr and tested for
+  // ink from its start, which is mostly its first character.
+  for (;;) {
+    const void* pSemi = std::memchr(cRow.data(), ';', cRow.size());
+    const std::size_t nPart =
+        pSemi != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pSemi) - cRow.data())
+                         : cRow.size();
+    for (std::size_t i = 0; i < nPart; ++i)
+      if (cRow[i] != ' ' && cRow[i] != '\t') {
+        ++n;
+        break;
+      }
+    if (pSemi == nullptr) return n;
+    cRow.remove_prefix(nPart + 1);
   }
-  return n + bInk;
 }
 
 int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
