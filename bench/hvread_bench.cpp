@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "cmd/cmd.h"
@@ -17,6 +19,25 @@
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "util/files.h"
+
+namespace {
+
+// Every allocation of the program counts here, so that the benchmark shows
+// the reader's allocations per read: a handful, not one per line.
+std::atomic<long> nAllocs{0};
+
+}  // namespace
+
+// The replaced operators pair malloc with free; GCC cannot see that the
+// deletes it checks belong to this new.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  nAllocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,6 +109,7 @@ void BM_HVread(benchmark::State& s) {
   (void)hv::_cmddef(cD.c_str(), hv::HVDescrCmd, hv::kCmdDefHidden);
   hv::SHVREADARGS sArgs;
   sArgs.cFile = sFile.Path();
+  const long nBefore = nAllocs.load();
   for (auto _ : s) {
     if (hv::HVreadFile(sArgs, 0) != 0 || hv::sHV.lH1.size() != 1 ||
         hv::sHV.lH1.front().nRows != kRows) {
@@ -98,6 +120,8 @@ void BM_HVread(benchmark::State& s) {
   s.SetBytesProcessed(static_cast<int64_t>(s.iterations()) * sFile.Bytes());
   s.counters["rows"] = static_cast<double>(kRows);
   s.counters["MB"] = static_cast<double>(sFile.Bytes()) / 1e6;
+  s.counters["allocs_per_read"] =
+      static_cast<double>(nAllocs.load() - nBefore) / static_cast<double>(s.iterations());
   (void)hv::HVclean(0);
   hv::HVParFree();
   (void)hv::_cmdterm(nullptr, 0);
