@@ -56,16 +56,26 @@ struct Histo {
   // Bins i0 .. i1, all finite: fill, outline, separators and error bars.
   // dPts and dAux are lent buffers, grown once and reused run after run.
   int Run(int i0, int i1, std::vector<double>& dPts, std::vector<double>& dAux) const {
+    // Two points at an edge where the height changes, one where the bar
+    // meets the base at its own height, none between equal neighbours: the
+    // staircase is one polyline without repeated or collinear points.
     const int nEdges = i1 - i0 + 2;
     dPts.resize(4 * static_cast<std::size_t>(nEdges));
     double* d = dPts.data();
-    for (int k = i0; k <= i1 + 1; ++k, d += 4) {
-      d[0] = d[2] = dEdges[k];
-      d[1] = k == i0 ? dBase : Height(k - 1);
-      d[3] = k == i1 + 1 ? dBase : Height(k);
+    for (int k = i0; k <= i1 + 1; ++k) {
+      const double yBefore = k == i0 ? dBase : Height(k - 1);
+      const double yAfter = k == i1 + 1 ? dBase : Height(k);
+      const bool bEnd = k == i0 || k == i1 + 1;
+      if (yBefore == yAfter && !bEnd) continue;
+      *d++ = dEdges[k];
+      *d++ = yBefore;
+      if (yBefore == yAfter) continue;
+      *d++ = dEdges[k];
+      *d++ = yAfter;
     }
-    int iRc = _GArea(pW, dPts.data(), 2 * nEdges, iSub);
-    Keep(iRc, _GLine(pW, dPts.data(), 2 * nEdges, iSub | (bClosed ? G_CLOSED : 0)));
+    const int nPts = static_cast<int>(d - dPts.data()) / 2;
+    int iRc = _GArea(pW, dPts.data(), nPts, iSub);
+    Keep(iRc, _GLine(pW, dPts.data(), nPts, iSub | (bClosed ? G_CLOSED : 0)));
     if (bSep && i1 > i0) {
       dAux.resize(2 * static_cast<std::size_t>(i1 - i0));
       double* s = dAux.data();
