@@ -429,6 +429,13 @@ int AxText(const GTEXT& sTpl, double dHeight, const Gstr& sText, GTEXT* pOut, in
   return 0;
 }
 
+// The inked width of a measured text: its advance less the spacing after
+// its last character.
+double InkWidth(const GTEXT& sT) {
+  const double f = sT.width > 0 ? sT.width : 1;
+  return std::max(0.0, sT.res[1] - 1.5 * sT.spacing * f * sT.height / 6);
+}
+
 // Draws a measured text at (x, y) in direction (c, s), keeping its measures.
 int Put(GWDW* pW, GTEXT& sT, const double* dAt, double c, double s, int iFlags) {
   if ((iFlags & G_AX_MEASURE) != 0) return 0;
@@ -584,7 +591,7 @@ int _GAxNum(GWDW* pW, GAXIS* pAx, const Gstr* pText, int iFlags, double dOffset,
   GAXIS& sA = *pAx;
   GTEXT sN;
   if (int iRc = AxText(sA.text, 0.7 * sA.text.height, *pText, &sN, iFlags); iRc != 0) return iRc;
-  const double w = sN.res[1], m = sN.res[3], dLen = sA.tic.length;
+  const double w = InkWidth(sN), m = sN.res[3], dLen = sA.tic.length;
   const Frame f(sA, iSide);
   double* dExt = &sA.res[ExtentIndex(iSide)];
   double dAt[2];
@@ -596,10 +603,13 @@ int _GAxNum(GWDW* pW, GAXIS* pAx, const Gstr* pText, int iFlags, double dOffset,
     return Put(pW, sN, dAt, f.c, f.s, iFlags);
   }
   if ((iFlags & G_AX_PERP) != 0) {
-    f.At(sA, dPos - m / 2, dOffset + (iSide == G_AX_NUM_LEFT ? w : 0), dAt);
+    // A gap of 0.3 m from the tick, as for centred numbers: a number
+    // touching its tick reads as negative on the far side.
+    const double g = dOffset + 0.3 * m;
+    f.At(sA, dPos - m / 2, g + (iSide == G_AX_NUM_LEFT ? w : 0), dAt);
     sA.res[0] = std::max(0.0, m / 2 - dPos);
     sA.res[1] = std::max(0.0, m / 2 + dPos - dLen);
-    *dExt = std::max(*dExt, dOffset + w);
+    *dExt = std::max(*dExt, g + w);
     return Put(pW, sN, dAt, f.s, -f.c, iFlags);
   }
   f.At(sA, dPos, dOffset, dAt);
@@ -622,7 +632,7 @@ int _GAxTxt(GWDW* pW, GAXIS* pAx, const Gstr* pText, int iExp, int iFlags) {
   if (pText != nullptr && _Gstrlen(pText) > 0) {
     GTEXT sT;
     if (int i = AxText(sA.text, h, *pText, &sT, iFlags); i != 0) return i;
-    const double w = sT.res[1], dLo = sT.res[2], dHi = sT.res[3];
+    const double w = InkWidth(sT), dLo = sT.res[2], dHi = sT.res[3];
     s = dHi - dLo;
     dBase = bLeft ? dExt + 1.5 * s - dHi : dExt + dLo + 1.5 * s;
     double dAt[2];
@@ -635,7 +645,7 @@ int _GAxTxt(GWDW* pW, GAXIS* pAx, const Gstr* pText, int iExp, int iFlags) {
     if (int i = GAxFactor(iExp, &sF); i != 0) return Keep(iRc, i);
     GTEXT sT;
     if (int i = AxText(sA.text, h, sF, &sT, iFlags); i != 0) return Keep(iRc, i);
-    const double fw = sT.res[1], fs = sT.res[3] - sT.res[2];
+    const double fw = InkWidth(sT), fs = sT.res[3] - sT.res[2];
     const double o = std::max(0.0, 1.5 * fs - 1.5 * s);
     double dAt[2];
     f.At(sA, dLen - fw, dBase + (bLeft ? o / 3 : o), dAt);
