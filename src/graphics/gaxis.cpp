@@ -10,13 +10,10 @@
 #include "graphics/gaxis.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -462,13 +459,13 @@ int Draw(GWDW* pW, GAXIS* pAx, int iKind, TicRule fRule, const char* cLabel, int
   const int iSide = Side(iFlags);
   const int iDraw = iFlags & (G_TRACE | G_QUIET | G_NORECORD);
   const double dTick = kTickLen * sA.text.height;
-  int iRc = 0;
-  try {
+  return OutOfMemoryGuard([&] {
     std::vector<GAXNUM> lNum;
     int iExp = 0;
     if (iSide != 0) {
       if (int i = GAxNumbers(s, iFlags, lNum, &iExp); i != 0) return i;
     }
+    int iRc = 0;
     GAttrScope sKeep(bMeasure ? nullptr : pW, kAxAttr, iDraw);
     if (!bMeasure) {
       if (int i = _GGfxAttrSet(pW, &sA.text.attr, kAxAttr | iDraw); i != 0) return i;
@@ -494,14 +491,8 @@ int Draw(GWDW* pW, GAXIS* pAx, int iKind, TicRule fRule, const char* cLabel, int
       iRc = Keep(iRc, _GFlush(pW, iDraw));
       iRc = Keep(iRc, sKeep.Restore());
     }
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  } catch (const std::length_error&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  }
-  return iRc;
+    return iRc;
+  });
 }
 
 }  // namespace

@@ -3,11 +3,8 @@
 // lines between the bins and error bars at the bin centres. Everything goes
 // through the basic operations in logical coordinates.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
-#include <new>
-#include <stdexcept>
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
@@ -125,7 +122,7 @@ int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* d
   const int iLast = LastNotAbove(dEdges, n, xHi);
   int iRc = 0;
   bool bBad = false;
-  try {
+  const int iDrawn = OutOfMemoryGuard([&] {
     GPtsBuf sPts(sW), sAux(sW);
     // Runs of finite bins, each its own staircase; a bin with a non-finite
     // edge or content is left out.
@@ -141,13 +138,9 @@ int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* d
       Keep(iRc, h.Run(k, kEnd, sPts.d, sAux.d));
       k = kEnd + 1;
     }
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  } catch (const std::length_error&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  }
+    return 0;
+  });
+  if (iDrawn != 0) return iDrawn;
   Keep(iRc, _GFlush(pW, h.iSub));
   if (bBad) Keep(iRc, GErr(kGErrLogLimits));
   return iRc;

@@ -3,10 +3,13 @@
 // points to device units for the device calls.
 #pragma once
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -78,6 +81,20 @@ class GAttrScope {
   int iFlg;
   GFXATTR sSaved;
 };
+
+// Runs a drawing call; a count too large for memory gives -1 (errno ENOMEM).
+template <typename F>
+int OutOfMemoryGuard(F f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  } catch (const std::length_error&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  }
+}
 
 // Starts the recording of a window opened with G_RECORD and cm limits; clears
 // G_RECORD when no temporary file can be made.

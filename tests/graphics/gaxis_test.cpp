@@ -178,7 +178,8 @@ TEST(GraphicsAxisTicks, Table) {
   }
 }
 
-// The rule's steps on the document's two linear examples, and reversal.
+// The fields on 0..10 over 10 cm; a half step before the first numbered
+// tick; reversal.
 TEST(GraphicsAxisTicks, LinearFields) {
   GAXTIC s;
   s.lower = 0, s.upper = 10, s.length = 10;
@@ -189,7 +190,7 @@ TEST(GraphicsAxisTicks, LinearFields) {
   EXPECT_DOUBLE_EQ(1, s.space);
   EXPECT_DOUBLE_EQ(1, s.vstep);
   EXPECT_DOUBLE_EQ(0, s.pos0);
-  s.lower = 0.5;  // first numbered tick 2 at 1.5 cm: a half step before it
+  s.lower = 0.5;  // numbered tick 2 is 1.5 above the start: the half step 1 before it
   ASSERT_EQ(0, _GAxLinTic(&s, G_AX_REVERSED));
   EXPECT_EQ(G_AX_REVERSED, s.flags);
   EXPECT_EQ(1, s.phase);
