@@ -697,9 +697,19 @@ void TraceSummary() {
   auto Text = [](const Gstr& s) { return s.text ? s.text.get() : ""; };
   std::fprintf(stderr, "<D> hvread title '%s' x '%s' y '%s' reversed %X\n", Text(sHV.sTitle),
                Text(sHV.sXText), Text(sHV.sYText), (sHV.iFlags & kHvReversed) >> 24);
-  for (const SHVH1& s : sHV.lH1)
+  for (const SHVH1& s : sHV.lH1) {
     std::fprintf(stderr, "<D> hvread H1 %s:%d rows %ld: %s\n", s.cFile.c_str(), s.iLine, s.nRows,
                  s.cName.c_str());
+    // Small blocks in their text form, so that a check shows what was read.
+    for (const SHVH1BLK& b : s.sBlk) {
+      std::fprintf(stderr, "<D> hvread block %s rows %ld\n",
+                   s.sCol[static_cast<std::size_t>(b.iYCol)].cName.c_str(), b.nRows);
+      if (b.nDisp > 20) continue;
+      std::string cText(static_cast<std::size_t>(HVH1BlkStr(&b, nullptr, kH1StrShown)), '\0');
+      (void)HVH1BlkStr(&b, cText.data(), kH1StrShown);
+      std::fputs(cText.c_str(), stderr);
+    }
+  }
   for (const SHVH2& s : sHV.lH2)
     std::fprintf(stderr, "<D> hvread H2 %s%s%s %s:%d rows %ld\n", s.cName.c_str(),
                  s.bHidden ? " hidden" : "", s.bArith ? " arithmetic" : "", s.cFile.c_str(),
