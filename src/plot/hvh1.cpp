@@ -104,8 +104,9 @@ long CountValues(std::string_view s) {
 
 // ---- Column list ------------------------------------------------------------
 
+// ";" only serves the polynomial form, POL(column;coefficients).
 bool IsListChar(char c) {
-  return IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' ||
+  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' ||
          c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' || c == '$';
 }
 
