@@ -1,8 +1,8 @@
 // The text markup of titles and axis texts. Until the markup scanner is
 // built every character is taken as it stands (modifier 0).
-#include <cstring>
-
 #include "plot/hvitems.h"
+
+#include <cstring>
 
 namespace hv {
 

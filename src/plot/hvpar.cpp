@@ -7,9 +7,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include "cmd/cmd.h"
 #include "cmd/prtcl/prtcl.h"
