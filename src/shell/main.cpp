@@ -21,6 +21,8 @@
 #include "cmd/message.h"
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvsess.h"
+#include "shell/hvcmds.h"
 #include "util/trace.h"
 
 // The build stamp of the banner; the build passes it in.
@@ -68,8 +70,8 @@ void OpenStandardDescriptors() {
 // Everything after the command runtime, in reverse order of start-up.
 void ShutdownSubsystems() {
   using namespace hv;
-  // HVclean(0): empty the session record.
-  // HVPFree on pParMode, pPar, pParPreset: the display parameter sets.
+  (void)HVclean(0);  // the session record
+  HVParFree();       // the display parameter sets
   // fitTerm: the fit subsystem.
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
@@ -89,7 +91,7 @@ int main() {
   OpenStandardDescriptors();
   int iExit = 1;
 
-  // Session record defaults (sHV: HVInit).
+  HVInit();  // session record defaults
   InstallBreak();
 
   // An interrupt during start-up ends the program, whatever the answer.
@@ -104,10 +106,13 @@ int main() {
     }
     // fitInit: the fit subsystem (on failure: _GTerm, _cmdterm, exit).
     // The plot program's fit callbacks into the slots of sFit.
-    // HVcmds: the plot program's commands (on failure: "command system error",
-    // shutdown, exit code 1).
-    // The five display parameter sets: pPar (HVPReset), pParPreset, pParFile,
-    // pParMode, pParScale (HVPInit).
+    if (HVcmds(0) != 0) {  // the plot program's commands
+      HVerrmsg("hv", -kHvErrCmdSystem);
+      ShutdownSubsystems();
+      (void)_cmdterm(nullptr, 0);
+      return iExit;
+    }
+    HVParAlloc();  // the five display parameter sets
     CmdPollInterrupt();
   } catch (const Interrupted&) {
     (void)_cmdterm(nullptr, 0);
