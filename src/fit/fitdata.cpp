@@ -2,8 +2,12 @@
 // transforms into the fit scale and back, and net data.
 #include "fit/fitdata.h"
 
+#include <sys/mman.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "fit/fitmsg.h"
@@ -69,6 +73,13 @@ struct Forward {
       default: return e;
     }
   }
+  // Whether the value and its errors come out finite. The logarithm of a
+  // finite positive value always is, so it is not taken here.
+  bool Finite(double v, double e1, double e2, bool bErr) const {
+    const double t = iType == kFitScaleLog ? (v > 0.0 && v <= DBL_MAX ? 0.0 : NAN) : Value(v);
+    return std::isfinite(t) &&
+           (!bErr || (std::isfinite(Error(e1, v, t)) && std::isfinite(Error(e2, v, t))));
+  }
 };
 
 struct Backward {
@@ -107,6 +118,24 @@ void Apply(T sT, const double* const pIn[3], double* const pOut[3], bool bErr, i
 }
 
 }  // namespace
+
+void* FitAllocBytes(std::size_t nBytes) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;  // the x86-64 huge page
+  void* p;
+  if (nBytes >= 4 * kHuge) {
+    p = std::aligned_alloc(kHuge, (nBytes + kHuge - 1) / kHuge * kHuge);
+    // Only advice: without huge pages the array works all the same.
+    if (p != nullptr) (void)::madvise(p, nBytes, MADV_HUGEPAGE);
+  } else {
+    p = std::malloc(nBytes != 0 ? nBytes : 1);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void FitFreeBytes(void* p) noexcept {
+  std::free(p);
+}
 
 int fitCalInit(SFITCAL& sCal, int /*iFlags*/) {
   sCal = SFITCAL{};
@@ -243,8 +272,8 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
     if (!bFinite) return FitErr(cLabel, kFitErrNaN, iFlags);
   }
 
-  double* pLo = FitUse(sData.pdD[d][1], n);
-  double* pUp = FitUse(sData.pdD[d][2], n);
+  double* pLo = FitSize(sData.pdD[d][1], n);
+  double* pUp = FitSize(sData.pdD[d][2], n);
   switch (iMode) {
     case kFitModeNone:
       vfill(pLo, 1, n, 0.0);
@@ -295,22 +324,17 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
   // written, so that a failure leaves the record as it was.
   bool bFinite = true;
   const Forward sT{bAxis ? iType : kFitScaleLin};
-  for (int i = 0; i < n; ++i) {
-    const double v = c1 * (pIn[0] != nullptr ? pIn[0][i] : 0.0) + c0;
-    const double t = sT.Value(v);
-    bFinite &= std::isfinite(t);
-    if (bErr)
-      for (int k = 1; k <= 2; ++k)
-        bFinite &= std::isfinite(sT.Error(c1 * (pIn[k] != nullptr ? pIn[k][i] : 0.0), v, t));
-  }
+  const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
+  for (int i = 0; i < n; ++i)
+    bFinite &= sT.Finite(c1 * At(pIn[0], i) + c0, c1 * At(pIn[1], i), c1 * At(pIn[2], i), bErr);
   if (!bFinite) return FitErr(cLabel, kFitErrNaN, iFlags);
 
   const int nArr = bErr ? 3 : 1;
   if (bScaled) {
-    double* pOut[3] = {FitUse(sData.pdDS[d][0], n), nullptr, nullptr};
+    double* pOut[3] = {FitSize(sData.pdDS[d][0], n), nullptr, nullptr};
     if (bErr) {
-      pOut[1] = FitUse(sData.pdDS[d][1], n);
-      pOut[2] = FitUse(sData.pdDS[d][2], n);
+      pOut[1] = FitSize(sData.pdDS[d][1], n);
+      pOut[2] = FitSize(sData.pdDS[d][2], n);
     }
     if (d == 0 && (c0 != 0.0 || c1 != 1.0)) {
       // Calibrate into pdDS, then transform there in place.
@@ -342,8 +366,8 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags) {
   FitArr* pOutArr = iType == 1 ? sData.pdFS : sData.pdWS[1];
   const double* pSrc[3] = {FitUse(pIn[0], n), bErr ? FitUse(pIn[1], n) : nullptr,
                            bErr ? FitUse(pIn[2], n) : nullptr};
-  double* pOut[3] = {FitUse(pOutArr[0], n), bErr ? FitUse(pOutArr[1], n) : nullptr,
-                     bErr ? FitUse(pOutArr[2], n) : nullptr};
+  double* pOut[3] = {FitSize(pOutArr[0], n), bErr ? FitSize(pOutArr[1], n) : nullptr,
+                     bErr ? FitSize(pOutArr[2], n) : nullptr};
   Apply(Backward{bAxes ? sData.scale[1] : kFitScaleLin}, pSrc, pOut, bErr, n);
   if (iType == 1)
     for (int k = 0; k < (bErr ? 3 : 1); ++k) sData.iPdF[k] = bAxes ? kFitTrue : kFitScaled;
@@ -358,9 +382,9 @@ int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabe
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const double* y[3] = {FitUse(*pY[0], n), FitUse(*pY[1], n), FitUse(*pY[2], n)};
   const double* f[3] = {FitUse(*pF[0], n), FitUse(*pF[1], n), FitUse(*pF[2], n)};
-  double* pNet = FitUse(s.pdW[1][0], n);
-  double* pLo = FitUse(s.pdW[1][1], n);
-  double* pUp = FitUse(s.pdW[1][2], n);
+  double* pNet = FitSize(s.pdW[1][0], n);
+  double* pLo = FitSize(s.pdW[1][1], n);
+  double* pUp = FitSize(s.pdW[1][2], n);
   vsub(y[0], 1, f[0], 1, pNet, 1, n);
   for (int i = 0; i < n; ++i) {
     const double a = y[1][i] + y[2][i];

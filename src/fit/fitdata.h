@@ -12,7 +12,9 @@
 #include <cfloat>
 #include <cstdint>
 #include <list>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "util/list.h"
@@ -57,8 +59,35 @@ int fitWdwListDup(const std::list<SFITWDWNODE>& lSrc, std::list<SFITWDWNODE>& lD
 int fitWdwListFree(std::list<SFITWDWNODE>& lWdw, int iFlags);
 
 // ---- Fit data -----------------------------------------------------------------
+// The allocator of the per-point arrays. Arrays of millions of points are
+// asked to be backed by huge pages: most of the cost of a fresh array is
+// the first touch of each page, which huge pages make 512 times rarer. A
+// resize leaves new elements unset (default-initialised), since every
+// caller either fills them or asks for zeros with assign.
+void* FitAllocBytes(std::size_t nBytes);  // throws std::bad_alloc
+void FitFreeBytes(void* p) noexcept;
+
+template <typename T>
+struct FitAlloc {
+  using value_type = T;
+  FitAlloc() = default;
+  template <typename U>
+  FitAlloc(const FitAlloc<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(FitAllocBytes(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { FitFreeBytes(p); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  friend bool operator==(const FitAlloc&, const FitAlloc&) { return true; }
+};
+
 // An owned per-point array: empty until first use, then nn values.
-using FitArr = std::vector<double>;
+using FitArr = std::vector<double, FitAlloc<double>>;
 
 // SFITDATA flag bits.
 inline constexpr uint32_t kFitDataAxes = 1;      // fit in the axis scales (scale[])
@@ -124,6 +153,11 @@ struct SFITDATANODE : SNODE {
 // The array with its nn values, zero-filled on first use.
 inline double* FitUse(FitArr& a, int nn) {
   if (a.size() != static_cast<std::size_t>(nn)) a.assign(static_cast<std::size_t>(nn), 0.0);
+  return a.data();
+}
+// The array with nn values for a caller that overwrites every one of them.
+inline double* FitSize(FitArr& a, int nn) {
+  a.resize(static_cast<std::size_t>(nn));
   return a.data();
 }
 // The arrays the aliases name.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-using Vec = std::vector<double>;
+using Vec = FitArr;
 
 // A record of the points with y's given errors and a model in pdFF.
 SFITDATA Make(const Vec& x, const Vec& y, const Vec& ylo = {}, const Vec& yhi = {}) {

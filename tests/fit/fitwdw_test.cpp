@@ -16,7 +16,7 @@ namespace hv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-using Vec = std::vector<double>;
+using Vec = FitArr;
 
 SFITWDW Wdw(int nDim, double x0, double x1, double y0 = -DBL_MAX, double y1 = DBL_MAX) {
   SFITWDW w;
