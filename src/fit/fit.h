@@ -106,6 +106,27 @@ struct SFIT {
 };
 extern SFIT sFit;
 
+// The callbacks as the fit commands call them: each gives the fit's own
+// message when the slot is empty or the host refuses.
+// The window of a name: -32 without the slot, -31 (the name as subject)
+// when the host knows no such window.
+int fitWdwByName(std::string_view cName, SFITWDW& sOut, int iFlags);
+// The windows of a comma-separated list of names, in order, each resolved
+// as above and named by its blank-trimmed name; -30 (the text as subject)
+// for a blank list or an empty name. lOut is replaced only when all resolve.
+int fitWdwListByNames(std::string_view cNames, std::list<SFITWDWNODE>& lOut, int iFlags);
+// The host's windows "a", "b", ... "z" (or, with bConditions, "1", "2", ...)
+// up to the first name the host does not know; -32 without the slot.
+int fitWdwListSeries(bool bConditions, std::list<SFITWDWNODE>& lOut, int iFlags);
+// Stores data through store (likestore with bLike, flag bit 0 set): -57
+// without the slot, -58 when the host fails.
+int fitStoreXfer(SFITANLXFER& sDest, SFITDATAXFER& sData, bool bLike, int iFlags);
+// Draws lines of text through gfxtxt: -68 without the slot, -69 on failure.
+int fitGfxTxtXfer(SFITTXTXFER& sLines, int iFlags);
+// Attribute texts into sOut through gfxattr: -36 without the slot, -37 when
+// the host refuses the texts.
+int fitGfxAttrXfer(SFITGFXXFER& sTexts, GFXATTR& sOut, int iFlags);
+
 // Initialises sFit and registers the fit commands in table order. -2 when a
 // registration fails. The callback slots stay empty for the host to fill.
 [[nodiscard]] int fitInit(int iFlags);

@@ -102,18 +102,17 @@ struct Backward {
   }
 };
 
-// Applies one transform, chosen once outside the loop, to n values and
-// optionally their two errors. pIn[k] null reads zeros.
+// Applies one transform, chosen once outside the loop, to n values and to
+// the errors whose output is given. pIn[k] null reads zeros.
 template <typename T>
-void Apply(T sT, const double* const pIn[3], double* const pOut[3], bool bErr, int n) {
+void Apply(T sT, const double* const pIn[3], double* const pOut[3], int n) {
+  const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
   for (int i = 0; i < n; ++i) {
-    const double v = pIn[0] != nullptr ? pIn[0][i] : 0.0;
+    const double v = At(pIn[0], i);
     const double t = sT.Value(v);
     pOut[0][i] = t;
-    if (bErr) {
-      pOut[1][i] = sT.Error(pIn[1] != nullptr ? pIn[1][i] : 0.0, v, t);
-      pOut[2][i] = sT.Error(pIn[2] != nullptr ? pIn[2][i] : 0.0, v, t);
-    }
+    if (pOut[1] != nullptr) pOut[1][i] = sT.Error(At(pIn[1], i), v, t);
+    if (pOut[2] != nullptr) pOut[2][i] = sT.Error(At(pIn[2], i), v, t);
   }
 }
 
@@ -272,32 +271,39 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
     if (!bFinite) return FitErr(cLabel, kFitErrNaN, iFlags);
   }
 
-  double* pLo = FitSize(sData.pdD[d][1], n);
-  double* pUp = FitSize(sData.pdD[d][2], n);
+  // Errors that are all zero stay empty arrays, which read as zeros.
+  FitArr& sLo = sData.pdD[d][1];
+  FitArr& sUp = sData.pdD[d][2];
   switch (iMode) {
     case kFitModeNone:
-      vfill(pLo, 1, n, 0.0);
-      vfill(pUp, 1, n, 0.0);
+      sLo.clear();
+      sUp.clear();
       break;
     case kFitModeOwn:
       for (int k = 1; k <= 2; ++k) {
-        const double* e = Read(sData.pdE[d][k]);
-        double* pOut = k == 1 ? pLo : pUp;
-        if (e != nullptr)
-          vmov(e, 1, pOut, 1, n);
+        FitArr& sOut = k == 1 ? sLo : sUp;
+        if (const double* e = Read(sData.pdE[d][k]); e != nullptr)
+          vmov(e, 1, FitSize(sOut, n), 1, n);
         else
-          vfill(pOut, 1, n, 0.0);
+          sOut.clear();
       }
       break;
     case kFitModeStat:
     case kFitModeTheory:
-      for (int i = 0; i < n; ++i) pLo[i] = pSrc != nullptr ? std::sqrt(std::fabs(pSrc[i])) : 0.0;
-      vmov(pLo, 1, pUp, 1, n);
-      break;
     case kFitModePct: {
-      const double dFac = dPct / 100.0;
-      for (int i = 0; i < n; ++i) pLo[i] = pSrc != nullptr ? std::fabs(pSrc[i]) * dFac : 0.0;
-      vmov(pLo, 1, pUp, 1, n);
+      if (pSrc == nullptr) {
+        sLo.clear();
+        sUp.clear();
+        break;
+      }
+      double* pLo = FitSize(sLo, n);
+      if (iMode == kFitModePct) {
+        const double dFac = dPct / 100.0;
+        for (int i = 0; i < n; ++i) pLo[i] = std::fabs(pSrc[i]) * dFac;
+      } else {
+        for (int i = 0; i < n; ++i) pLo[i] = std::sqrt(std::fabs(pSrc[i]));
+      }
+      vmov(pLo, 1, FitSize(sUp, n), 1, n);
       break;
     }
   }
@@ -331,23 +337,26 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
 
   const int nArr = bErr ? 3 : 1;
   if (bScaled) {
+    // Errors that are all zero stay so: the transforms keep a zero error 0.
     double* pOut[3] = {FitSize(sData.pdDS[d][0], n), nullptr, nullptr};
-    if (bErr) {
-      pOut[1] = FitSize(sData.pdDS[d][1], n);
-      pOut[2] = FitSize(sData.pdDS[d][2], n);
+    for (int k = 1; k < nArr; ++k) {
+      if (pIn[k] != nullptr)
+        pOut[k] = FitSize(sData.pdDS[d][k], n);
+      else
+        sData.pdDS[d][k].clear();
     }
     if (d == 0 && (c0 != 0.0 || c1 != 1.0)) {
       // Calibrate into pdDS, then transform there in place.
-      for (int k = 0; k < nArr; ++k) {
-        if (pIn[k] == nullptr)
-          vfill(pOut[k], 1, n, k == 0 ? c0 : 0.0);
-        else
-          vsmsa(pIn[k], 1, pOut[k], 1, n, c1, k == 0 ? c0 : 0.0);
-      }
+      if (pIn[0] != nullptr)
+        vsmsa(pIn[0], 1, pOut[0], 1, n, c1, c0);
+      else
+        vfill(pOut[0], 1, n, c0);
+      for (int k = 1; k < 3; ++k)
+        if (pOut[k] != nullptr) vsmsa(pIn[k], 1, pOut[k], 1, n, c1, 0.0);
       const double* pCal[3] = {pOut[0], pOut[1], pOut[2]};
-      if (bAxis) Apply(sT, pCal, pOut, bErr, n);
+      if (bAxis) Apply(sT, pCal, pOut, n);
     } else {
-      Apply(sT, pIn, pOut, bErr, n);
+      Apply(sT, pIn, pOut, n);
     }
   }
   for (int k = 0; k < nArr; ++k) sData.iPd[d][k] = bScaled ? kFitScaled : kFitTrue;
@@ -368,7 +377,7 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags) {
                            bErr ? FitUse(pIn[2], n) : nullptr};
   double* pOut[3] = {FitSize(pOutArr[0], n), bErr ? FitSize(pOutArr[1], n) : nullptr,
                      bErr ? FitSize(pOutArr[2], n) : nullptr};
-  Apply(Backward{bAxes ? sData.scale[1] : kFitScaleLin}, pSrc, pOut, bErr, n);
+  Apply(Backward{bAxes ? sData.scale[1] : kFitScaleLin}, pSrc, pOut, n);
   if (iType == 1)
     for (int k = 0; k < (bErr ? 3 : 1); ++k) sData.iPdF[k] = bAxes ? kFitTrue : kFitScaled;
   return 0;

@@ -4,7 +4,8 @@
 // into the data of a fit, and the moments of the points in a window.
 //
 // Per-point arrays are materialised on first use: an empty array stands for
-// nn zeros. A record for 10^7 displayed points thus holds the six arrays the
+// nn zeros, and errors that are all zero (no errors given, error mode 1)
+// stay empty. A record for 10^7 displayed points thus holds the six arrays the
 // display fills, not all 44, and a selection copies only the arrays in use.
 // FitUse gives an array with its nn values (allocated once, zero-filled).
 #pragma once

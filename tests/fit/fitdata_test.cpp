@@ -26,6 +26,9 @@ SFITDATA Make(const Vec& x, const Vec& y, const Vec& ylo = {}, const Vec& yhi = 
   return s;
 }
 
+// The values of an array; an empty one holds zeros.
+Vec Val(const FitArr& a, std::size_t n) { return a.empty() ? Vec(n, 0.0) : a; }
+
 // Distance in units in the last place.
 double Ulps(double a, double b) {
   if (a == b) return 0;
@@ -128,16 +131,17 @@ TEST(FitData, ErrorModes) {
     s.errmode[1] = c.iMode;
     s.errpct[1] = c.dPct;
     ASSERT_EQ(0, fitDataErr(s, 1, 0)) << c.iMode;
+    const Vec vLo = Val(s.pdD[1][1], 4), vUp = Val(s.pdD[1][2], 4);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_DOUBLE_EQ(c.lo[i], s.pdD[1][1][i]) << c.iMode << " " << i;
-      EXPECT_DOUBLE_EQ(c.hi[i], s.pdD[1][2][i]) << c.iMode << " " << i;
+      EXPECT_DOUBLE_EQ(c.lo[i], vLo[i]) << c.iMode << " " << i;
+      EXPECT_DOUBLE_EQ(c.hi[i], vUp[i]) << c.iMode << " " << i;
     }
   }
   // x has no given errors: own errors are zero.
   SFITDATA s = Make({1, 2}, {3, 4});
   s.errmode[0] = kFitModeOwn;
   ASSERT_EQ(0, fitDataErr(s, 0, 0));
-  EXPECT_EQ(Vec(2, 0.0), s.pdD[0][1]);
+  EXPECT_EQ(Vec(2, 0.0), Val(s.pdD[0][1], 2));
 }
 
 // Bad input gives the fit's message and leaves the record as it was.
