@@ -238,12 +238,22 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags) {
   return 0;
 }
 
+namespace {
+
+// The dimension is x or y, and there are points.
+int CheckDim(const SFITDATA& s, int d, const char* cLabel, int iFlags) {
+  if (d < 0 || d > 1) return FitErr(cLabel, kFitErrDim, iFlags);
+  if (s.nn < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
+  return 0;
+}
+
+}  // namespace
+
 int fitDataErr(SFITDATA& sData, int d, int iFlags) {
   static constexpr char cLabel[] = "fitdata(fitDataErr)";
   TraceScope sTr(cLabel, iFlags);
-  if (d < 0 || d > 1) return FitErr(cLabel, kFitErrDim, iFlags);
+  if (int iRc = CheckDim(sData, d, cLabel, iFlags); iRc != 0) return iRc;
   const int n = sData.nn;
-  if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const int iMode = sData.errmode[d];
   if (iMode == kFitModeUndef) return 0;
   if (iMode < kFitModeUndef || iMode > kFitModeTheory) return FitErr(cLabel, kFitErrErrMode, iFlags);
@@ -313,9 +323,8 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
 int fitDataScale(SFITDATA& sData, int d, int iFlags) {
   static constexpr char cLabel[] = "fitdata(fitDataScale)";
   TraceScope sTr(cLabel, iFlags);
-  if (d < 0 || d > 1) return FitErr(cLabel, kFitErrDim, iFlags);
+  if (int iRc = CheckDim(sData, d, cLabel, iFlags); iRc != 0) return iRc;
   const int n = sData.nn;
-  if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const bool bErr = (iFlags & kFitWithErrors) != 0;
   const int iType = (sData.flag & kFitDataAxes) != 0 ? sData.scale[d] : kFitScaleLin;
   const bool bAxis = iType == kFitScaleLog || iType == kFitScaleSqrt || iType == kFitScaleRecip;

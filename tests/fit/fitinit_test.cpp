@@ -29,10 +29,7 @@ class FitInit : public test::CmdLineRuntime {
   }
 };
 
-struct ArgName {
-  std::size_t iIdx;
-  const char* cName;
-};
+using test::ArgName;
 struct DefCase {
   const char* cDef;
   std::size_t nCount;
@@ -61,9 +58,7 @@ std::vector<ArgName> SumArgs() {
           {kFSumArgSwitch, "$SWITCH"}, {kFSumArgDebug, "DEBUG"}};
 }
 
-// Handlers read their arguments by index name: each name must sit at its
-// position in the parsed definition, and the count must be the command's
-// argument count, so that an edited definition cannot shift them unnoticed.
+// Every definition of the table against its index names.
 TEST_F(FitInit, ArgumentIndexesNameTheDefinedParameters) {
   const DefCase cCases[] = {
       {cFAreaDef, kFParArgCount, ParArgs("DIFFERENCE", "SUM", "$DUMMY4")},
@@ -151,22 +146,7 @@ TEST_F(FitInit, ArgumentIndexesNameTheDefinedParameters) {
         << p->cDef;
   EXPECT_EQ(std::size(cCases), nDefs);
 
-  for (const DefCase& c : cCases) {
-    const std::string_view cDef(c.cDef);
-    const std::string cName(cDef.substr(0, cDef.find_first_of(" (|/")));
-    auto it = std::find_if(sCMD.lCmds.begin(), sCMD.lCmds.end(),
-                           [&](const SCMDITEM& s) { return EqualNoCase(s.cname, cName); });
-    ASSERT_NE(sCMD.lCmds.end(), it) << cName;
-    std::vector<std::string> cArgs;
-    for (const SCMDITEM& sPar : it->params)
-      if (sPar.alias.empty()) cArgs.push_back(sPar.cname);
-    EXPECT_EQ(c.nCount, cArgs.size()) << cName;
-    EXPECT_EQ(c.nCount, c.sArgs.size()) << cName << ": every index is checked";
-    for (const ArgName& a : c.sArgs) {
-      ASSERT_LT(a.iIdx, cArgs.size()) << cName << " " << a.cName;
-      EXPECT_EQ(cArgs[a.iIdx], a.cName) << cName << " index " << a.iIdx;
-    }
-  }
+  for (const DefCase& c : cCases) test::ExpectArgIndexes(c.cDef, c.nCount, c.sArgs);
 }
 
 // The registered commands follow the built-ins in table order, and the
