@@ -2,12 +2,9 @@
 // fit's statuses become text.
 #include "fit/fitmsg.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
+
+#include "util/msgline.h"
 
 namespace hv {
 namespace {
@@ -107,28 +104,7 @@ const char* FitMsgText(int iIdx) {
   return iIdx > 0 && iIdx < kFitErrCount ? cMsg[iIdx] : cMsg[0];
 }
 
-void fitemsg(std::string_view cSubject, int iCode) {
-  const int iErrno = errno;
-  if (iCode == 0) return;
-  const int nSub = static_cast<int>(cSubject.size());
-  const char* cSub = cSubject.data();
-  const bool bBold = ::isatty(2) != 0;
-  const char* cOn = bBold ? "\x1b[1m" : "";
-  const char* cOff = bBold ? "\x1b[0m" : "";
-  // Codes above 0 or below the table's end name no message.
-  const int iIdx = iCode < 0 && -static_cast<long>(iCode) < kFitErrCount ? -iCode : 0;
-  if (iIdx == kFitErrSystem) {
-    if (iErrno != 0) {
-      std::fprintf(stderr, "%s<SYS> %.*s: %s%s\n", cOn, nSub, cSub, std::strerror(iErrno), cOff);
-      std::fflush(stderr);
-    }
-  } else if (iIdx != 0) {
-    std::fprintf(stderr, "%s<E> %.*s: %s%s\n", cOn, nSub, cSub, cMsg[iIdx], cOff);
-  } else {
-    std::fprintf(stderr, "%s<E> %.*s: %s %d%s\n", cOn, nSub, cSub, cMsg[0], iCode, cOff);
-  }
-  errno = iErrno;
-}
+void fitemsg(std::string_view cSubject, int iCode) { ModuleMsg(cSubject, iCode, cMsg); }
 
 int FitErr(std::string_view cSubject, int iIdx, int iFlags) {
   if ((iFlags & kFlgQuiet) == 0) fitemsg(cSubject, -iIdx);
