@@ -22,6 +22,8 @@
 
 namespace hv {
 
+struct GWDW;
+
 // ---- x calibration ----------------------------------------------------------
 // A calibrated x is dcoeff[0] + dcoeff[1] * x.
 struct SFITCAL {
@@ -222,6 +224,21 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags);
 int fitDataNetScaled(SFITDATA& sData, int iFlags);
 int fitDataNetTrue(SFITDATA& sData, int iFlags);
 int fitDataNetTrueNorm(SFITDATA& sData, int iFlags);
+
+// A graphics window to draw into and the flags of its drawing calls (the
+// coordinate type, G_LOGICAL for data).
+struct SFITGFX {
+  GWDW* pW = nullptr;
+  int iGFlags = 0;
+};
+// Flag bit 0 of fitDataGfxLine: the confidence band instead of the model.
+inline constexpr int kFitGfxBand = 1;
+// Draws the model pdF[0] over the true, uncalibrated x as one polyline
+// sorted by x, or with kFitGfxBand the two edges of the confidence band
+// (upper pdCS[2], then lower pdCS[1]); then flushes the window. -4 without
+// points, -3 without a window. Drawing failures are the graphics library's
+// to report.
+int fitDataGfxLine(SFITDATA& sData, const SFITGFX& sGfx, int iFlags);
 
 // ---- Selection by windows -------------------------------------------------------
 // A new record of the points inside the window, in data order, with every
