@@ -1,10 +1,13 @@
-// Fit curves drawn into a PostScript window: each drawing is compared with
-// the same polylines drawn by the graphics library directly.
+// Fit curves drawn into a PostScript window, each compared with the same
+// polylines drawn by the graphics library directly; x intervals asked on a
+// file device.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
+#include "cmd/cmd_fixture.h"
 #include "fit/fitdata.h"
 #include "fit/fitmsg.h"
 #include "graphics/gtestutil.h"
@@ -74,6 +77,42 @@ TEST_F(FitDraw, NothingToDraw) {
   SFITDATA s = Curve();
   EXPECT_EQ(-kFitErrDataCount, fitDataGfxLine(sEmpty, {nullptr, G_LOGICAL}, kFlgQuiet));
   EXPECT_EQ(-kFitErrAddress, fitDataGfxLine(s, {nullptr, G_LOGICAL}, kFlgQuiet));
+}
+
+// On a file device the interval is asked for; a bad answer asks again, an
+// empty field keeps the limit offered.
+TEST_F(FitDraw, PromptOnAFileDevice) {
+  GWDW* pW = OpenPS("p.eps");
+  ASSERT_NE(nullptr, pW);
+  const std::string cAsk = "Window limits (a pair of numbers) : ";
+  struct Case {
+    const char* cInput;
+    std::string cAsked;
+    double x0, x1;
+  };
+  const Case cCases[] = {
+      {"x\n7,3\n", cAsk + cAsk, 3, 7},  // ordered, after a second try
+      {",9\n", cAsk, 3, 9},             // the lower limit offered stays
+      {"", cAsk, 3, 9},                 // end of input keeps both
+  };
+  SFITWDW w;
+  w.nDim = 2;
+  w.lim[0][0] = 1;
+  w.lim[0][1] = 2;
+  w.lim[1][0] = 5;
+  for (const Case& c : cCases) {
+    test::StdinFeed sIn(c.cInput);
+    test::FdCapture sOut(1);
+    ASSERT_EQ(0, fitWdwPrompt(w, {pW, G_LOGICAL}, 0)) << c.cInput;
+    EXPECT_EQ(c.cAsked, sOut.Text()) << c.cInput;
+    EXPECT_EQ(1, w.nDim);
+    EXPECT_EQ(c.x0, w.lim[0][0]) << c.cInput;
+    EXPECT_EQ(c.x1, w.lim[0][1]) << c.cInput;
+    EXPECT_EQ(-DBL_MAX, w.lim[1][0]);  // a fresh window otherwise
+  }
+  EXPECT_EQ(-kFitErrAddress, fitWdwPrompt(w, {nullptr, G_LOGICAL}, kFlgQuiet));
+  EXPECT_EQ(-1, _pvrl(nullptr, w.lim[0], 2));
+  EXPECT_EQ(-1, _pvrl("q", w.lim[0], 0));
 }
 
 }  // namespace
