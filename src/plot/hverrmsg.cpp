@@ -1,12 +1,9 @@
 // The plot program's message table and its message routine.
 #include "plot/hverrmsg.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
+
+#include "util/msgline.h"
 
 namespace hv {
 namespace {
@@ -93,45 +90,8 @@ constexpr const char* cMsg[] = {
 };
 static_assert(std::size(cMsg) == kHvErrCount);
 
-int Index(int iRc) {
-  if (iRc > 0 || -static_cast<long>(iRc) >= kHvErrCount) return 0;
-  return -iRc;
-}
-
-// Puts errno back on every way out, so a caller can still report it.
-class KeepErrno {
- public:
-  KeepErrno() : iSaved(errno) {}
-  ~KeepErrno() { errno = iSaved; }
-  KeepErrno(const KeepErrno&) = delete;
-  KeepErrno& operator=(const KeepErrno&) = delete;
-  int Value() const { return iSaved; }
-
- private:
-  int iSaved;
-};
-
 }  // namespace
 
-void HVerrmsg(std::string_view cSubject, int iRc) {
-  KeepErrno sErrno;
-  const int iErrno = sErrno.Value();
-  if (iRc == 0) return;
-  const int nSub = static_cast<int>(cSubject.size());
-  const char* cSub = cSubject.data();
-  const bool bBold = ::isatty(2) != 0;
-  const char* cOn = bBold ? "\x1b[1m" : "";
-  const char* cOff = bBold ? "\x1b[0m" : "";
-  int iIdx = Index(iRc);
-  if (iRc == -kHvErrSystem) {
-    if (iErrno == 0) return;
-    std::fprintf(stderr, "%s<SYS> %.*s: %s%s\n", cOn, nSub, cSub, std::strerror(iErrno), cOff);
-    std::fflush(stderr);
-  } else if (iIdx != 0) {
-    std::fprintf(stderr, "%s<E> %.*s: %s%s\n", cOn, nSub, cSub, cMsg[iIdx], cOff);
-  } else {
-    std::fprintf(stderr, "%s<E> %.*s: %s %d%s\n", cOn, nSub, cSub, cMsg[0], iRc, cOff);
-  }
-}
+void HVerrmsg(std::string_view cSubject, int iRc) { ModuleMsg(cSubject, iRc, cMsg); }
 
 }  // namespace hv

@@ -7,9 +7,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include "cmd/cmd.h"
 #include "cmd/prtcl/prtcl.h"
@@ -210,10 +211,10 @@ SPARTABLES MakeTables() {
       {kPiOrient, 0}, {kPiAxis, 1},    {kPiTicDir, 0}, {kPiFit2D, 0},   {kPiMode2D, 0},
       {kPiNCut, 7},   {kPiCMode, 1},   {kPiFitMode, 0}, {kPiFixOvl, 0}, {kPiMoments, 0}};
   for (const auto& [i, x] : cInt) d.iV[i] = x;
-  d.cS[kPsSize] = "A4";
-  d.cS[kPsUnit] = "mm";
-  d.cS[kPsDevice] = "*";
-  d.cS[kPs2DColour] = "multi,full";
+  d.cS[kPsSize] = std::string("A4");
+  d.cS[kPsUnit] = std::string("mm");
+  d.cS[kPsDevice] = std::string("*");
+  d.cS[kPs2DColour] = std::string("multi,full");
 
   for (int i : {kPdConfidence, kPdSections, kPdXRSize, kPdYRSize, kPdXRel, kPdYRel, kPdXPos,
                 kPdYPos, kPdSMin, kPdSMax, kPdAngle, kPdDistance, kPdPhi, kPdTheta, kPdAfac})

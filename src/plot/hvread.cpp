@@ -358,7 +358,7 @@ int Reader::Run() {
   for (int k = 0; k < 8; ++k) {
     const char* cVal = sArgs_.cRepl[k] != nullptr ? sArgs_.cRepl[k] : "";
     if (std::strchr(cVal, '$') != nullptr) return Fail(HvErr(kHvErrDollar));
-    sHV.lVar.push_back({"$" + std::to_string(k + 1), cVal});
+    sHV.lVar.push_back({std::string{'$', static_cast<char>('1' + k)}, cVal});
   }
   cHeader_ = sArgs_.cHeader != nullptr ? sArgs_.cHeader : "";
   cTrim_ = sArgs_.cTrimLines != nullptr ? sArgs_.cTrimLines : "";
@@ -572,7 +572,8 @@ int Reader::Header2(std::string_view cLine, const STAG& sTag) {
   std::string_view cRest = cLine.substr(sTag.cTag.size());
   std::string cName;
   if (sTag.eTag == Tag::kH2) {
-    cName = "H2." + std::to_string(nH2_);
+    cName = "H2.";
+    cName += std::to_string(nH2_);
   } else {
     const std::size_t iClose = cRest.find(')');
     if (iClose == std::string_view::npos) {

@@ -19,6 +19,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/message.h"
+#include "fit/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
@@ -72,7 +73,7 @@ void ShutdownSubsystems() {
   using namespace hv;
   (void)HVclean(0);  // the session record
   HVParFree();       // the display parameter sets
-  // fitTerm: the fit subsystem.
+  (void)fitTerm(0);  // the fit subsystem
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
 
@@ -104,7 +105,11 @@ int main() {
       (void)_cmdterm(nullptr, 0);
       return iExit;
     }
-    // fitInit: the fit subsystem (on failure: _GTerm, _cmdterm, exit).
+    if (fitInit(0) != 0) {  // the fit subsystem and its commands
+      (void)_GTerm(_pGHd, 0);
+      (void)_cmdterm(nullptr, 0);
+      return iExit;
+    }
     // The plot program's fit callbacks into the slots of sFit.
     if (HVcmds(0) != 0) {  // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);

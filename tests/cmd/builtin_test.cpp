@@ -25,14 +25,7 @@ int Nothing(std::span<void* const>) { return 0; }
 
 using Builtin = test::CmdLineRuntime;
 
-// Handlers read their arguments by position. For every built-in definition
-// the index names must name the parameter at that position of the parsed
-// definition, and their count must be the command's argument count, so that
-// a changed definition cannot shift a handler's arguments unnoticed.
-struct ArgName {
-  std::size_t iIdx;
-  const char* cName;
-};
+using test::ArgName;
 struct DefCase {
   const char* cDef;
   std::size_t nCount;  // the enum's count; 0 for an alias command
@@ -98,25 +91,7 @@ TEST_F(Builtin, ArgumentIndexesNameTheDefinedParameters) {
         << p->cDef;
   EXPECT_EQ(std::size(cCases), nBuiltin);
 
-  for (const DefCase& c : cCases) {
-    // The registry holds the parsed definition under the command's name.
-    const std::string_view cDef(c.cDef);
-    const std::string cName(cDef.substr(0, cDef.find_first_of(" (")));
-    auto it = std::find_if(sCMD.lCmds.begin(), sCMD.lCmds.end(),
-                           [&](const SCMDITEM& s) { return EqualNoCase(s.cname, cName); });
-    ASSERT_NE(sCMD.lCmds.end(), it) << cName;
-    std::vector<std::string> cArgs;  // what the handler gets, in order
-    for (const SCMDITEM& sPar : it->params)
-      if (sPar.alias.empty()) cArgs.push_back(sPar.cname);
-    EXPECT_EQ(c.nCount, cArgs.size()) << cName;
-    EXPECT_EQ(static_cast<std::size_t>(it->npar), cArgs.size()) << cName;
-    EXPECT_EQ(c.nCount, c.sArgs.size()) << cName << ": every index is checked";
-    for (const ArgName& a : c.sArgs) {
-      ASSERT_LT(a.iIdx, cArgs.size()) << cName << " " << a.cName;
-      EXPECT_TRUE(EqualNoCase(cArgs[a.iIdx], a.cName))
-          << cName << " index " << a.iIdx << " is " << cArgs[a.iIdx] << ", not " << a.cName;
-    }
-  }
+  for (const DefCase& c : cCases) test::ExpectArgIndexes(c.cDef, c.nCount, c.sArgs);
 }
 
 TEST_F(Builtin, HelpListsVisibleCommands) {

@@ -7,16 +7,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
+#include "util/strings.h"
 
 namespace hv::test {
 
@@ -135,5 +139,33 @@ class CmdLineRuntime : public CmdRuntime {
   }
   std::string cOut, cErr;
 };
+
+// Handlers read their arguments by index name. For a registered definition
+// each name must name the parameter at that position of the parsed
+// definition, and their count must be the command's argument count, so
+// that a changed definition cannot shift a handler's arguments unnoticed.
+struct ArgName {
+  std::size_t iIdx;
+  const char* cName;
+};
+inline void ExpectArgIndexes(std::string_view cDef, std::size_t nCount,
+                             const std::vector<ArgName>& sArgs) {
+  // The registry holds the parsed definition under the command's name.
+  const std::string cName(cDef.substr(0, cDef.find_first_of(" (|/")));
+  auto it = std::find_if(sCMD.lCmds.begin(), sCMD.lCmds.end(),
+                         [&](const SCMDITEM& s) { return EqualNoCase(s.cname, cName); });
+  ASSERT_NE(sCMD.lCmds.end(), it) << cName;
+  std::vector<std::string> cArgs;  // what the handler gets, in order
+  for (const SCMDITEM& sPar : it->params)
+    if (sPar.alias.empty()) cArgs.push_back(sPar.cname);
+  EXPECT_EQ(nCount, cArgs.size()) << cName;
+  EXPECT_EQ(static_cast<std::size_t>(it->npar), cArgs.size()) << cName;
+  EXPECT_EQ(nCount, sArgs.size()) << cName << ": every index is checked";
+  for (const ArgName& a : sArgs) {
+    ASSERT_LT(a.iIdx, cArgs.size()) << cName << " " << a.cName;
+    EXPECT_TRUE(EqualNoCase(cArgs[a.iIdx], a.cName))
+        << cName << " index " << a.iIdx << " is " << cArgs[a.iIdx] << ", not " << a.cName;
+  }
+}
 
 }  // namespace hv::test

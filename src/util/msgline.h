@@ -1,0 +1,18 @@
+// The one line a module's message routine prints for a status (the plot
+// program's HVerrmsg, the fit's fitemsg): each module keeps its own table
+// of texts, the form of the line is shared.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace hv {
+
+// Prints the line for iCode about cSubject on stderr: nothing for 0; for -1
+// "<SYS>" with the system's text of errno (nothing when errno is 0); for
+// -index inside the table "<E>" with its text; for any other code "<E>"
+// with the table's text 0 ("unknown error") and the code. Bold on a
+// terminal. errno is left as it was.
+void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const> cTable);
+
+}  // namespace hv
