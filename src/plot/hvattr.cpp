@@ -89,7 +89,11 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
       case 'G':
       case 'B': {
         const int k = c == 'R' ? 0 : c == 'G' ? 1 : 2;
-        if (i + 1 >= nLen || cText[i + 1] != '(') return Fail(-kHvErrConversion);
+        if (i + 1 >= nLen || cText[i + 1] != '(') {  // the letter alone: full intensity
+          pA->dRGB[k] = 1;
+          ++pA->iRGB[k];
+          break;
+        }
         long iClose = i + 2;
         while (iClose < nLen && cText[iClose] != ')') ++iClose;
         if (iClose >= nLen) return Fail(-kHvErrConversion);

@@ -49,7 +49,8 @@ struct SHVATTR {
 void HVAttrInit(SHVATTR* pA);
 void HVAttrInspect(const SHVATTR* pA, int iFlags);
 // Reads an attribute string of nLen characters, ignoring case, up to the
-// first character that is no attribute letter. Returns the number of
+// first character that is no attribute letter. R, G and B take a value in
+// parentheses, or 1 without one. Returns the number of
 // characters read, or a negative status ("conversion error" for a bad colour
 // value), reported under "hvattr" unless kHvAttrQuiet.
 int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags);

@@ -873,11 +873,15 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       b.nBinned = 0;
       continue;
     }
-    // Rows in the order of x.
-    std::vector<long> iOrd(static_cast<std::size_t>(b.nRows));
-    std::iota(iOrd.begin(), iOrd.end(), 0L);
+    // Rows in the order of x; spectra mostly come sorted and need no order.
     const double* x = b.pW[kH1AX];
-    std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+    std::vector<long> iOrd;
+    if (!std::is_sorted(x, x + b.nRows)) {
+      iOrd.resize(static_cast<std::size_t>(b.nRows));
+      std::iota(iOrd.begin(), iOrd.end(), 0L);
+      std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+    }
+    auto Row = [&iOrd](long i) { return iOrd.empty() ? i : iOrd[static_cast<std::size_t>(i)]; };
     auto W = [&b](int iArr, long i) {
       return b.pW[iArr] != nullptr ? b.pW[iArr][i]
                                    : ((iArr == kH1AS || iArr == kH1AMSize) ? 1.0 : 0.0);
@@ -894,7 +898,7 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       const double m = static_cast<double>(i1 - i0);
       double dSum[kH1ArrCount] = {};
       for (long i = i0; i < i1; ++i) {
-        const long r = iOrd[static_cast<std::size_t>(i)];
+        const long r = Row(i);
         dSum[kH1AX] += W(kH1AX, r);
         dSum[kH1AY] += W(kH1AY, r);
         for (int k : {kH1AXUp, kH1AXLow, kH1AYUp, kH1AYLow}) dSum[k] += W(k, r) * W(k, r);
@@ -903,7 +907,7 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       }
       const std::size_t o = static_cast<std::size_t>(g);
       const double dDiv = bPerBin ? 1.0 : m;
-      b.dB[kH1AX][o] = bHisto ? W(kH1AX, iOrd[static_cast<std::size_t>(i0)]) : dSum[kH1AX] / m;
+      b.dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
       b.dB[kH1AY][o] = dSum[kH1AY] / dDiv;
       for (int k : {kH1AXUp, kH1AXLow})
         if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / m;
@@ -915,7 +919,7 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
     if (bHisto && nOut > 0) {
       // The edge after the last group closes the last bin.
       const std::size_t o = static_cast<std::size_t>(nOut - 1);
-      const long r = iOrd.back();
+      const long r = Row(b.nRows - 1);
       b.dB[kH1AX][o] = W(kH1AX, r);
       b.dB[kH1AY][o] = W(kH1AY, r);
       for (int k : {kH1AS, kH1AMSize})
