@@ -198,40 +198,41 @@ void Inspect(const CUT* pCut, const char* cHead, const char* cCount, const char*
   }
 }
 
-}  // namespace
-
-int HVH2Cut(const SHVPAR* pPar, SHVH2CUT* pCut, int iFlags) {
-  return Build(pPar, pCut, iFlags, "hvh2cut(HVH2Cut)");
-}
-int HVH2CutAlloc(int nCount, SHVH2CUT* pCut, int iFlags) {
-  (void)iFlags;
-  return Alloc(nCount, pCut);
-}
-int HVH2CutFree(SHVH2CUT* pCut, int iFlags) {
-  (void)iFlags;
+template <class CUT>
+int FreeCut(CUT* pCut) {
   if (pCut == nullptr) return -kHvErrPointer;
-  *pCut = SHVH2CUT{};
+  *pCut = CUT{};
   return 0;
 }
-int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int iFlags) {
-  (void)iFlags;
+
+template <class CUT>
+int DupCut(const CUT* pSrc, CUT* pDst) {
   if (pSrc == nullptr || pDst == nullptr) return -kHvErrPointer;
   *pDst = *pSrc;
   return 0;
 }
-int HVH2CutInit(SHVH2CUT* pCut, int iFlags) {
-  (void)iFlags;
+
+template <class CUT>
+int InitCut(CUT* pCut) {
   if (pCut == nullptr) return -kHvErrPointer;
   pCut->mode = 0;
   for (SHVCUTV& c : pCut->cv) c = SHVCUTV{};
   return 0;
 }
-int HVH2CutAscend(SHVH2CUT* pCut, int iFlags) {
-  (void)iFlags;
+
+}  // namespace
+
+int HVH2Cut(const SHVPAR* pPar, SHVH2CUT* pCut, int iFlags) {
+  return Build(pPar, pCut, iFlags, "hvh2cut(HVH2Cut)");
+}
+int HVH2CutAlloc(int nCount, SHVH2CUT* pCut, int /*iFlags*/) { return Alloc(nCount, pCut); }
+int HVH2CutFree(SHVH2CUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
+int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
+int HVH2CutInit(SHVH2CUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
+int HVH2CutAscend(SHVH2CUT* pCut, int /*iFlags*/) {
   return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
 }
-int HVH2CutInspect(const SHVH2CUT* pCut, int iFlags) {
-  (void)iFlags;
+int HVH2CutInspect(const SHVH2CUT* pCut, int /*iFlags*/) {
   if (pCut == nullptr) return -kHvErrPointer;
   Inspect(pCut, "<D> S2DCUT=%X\n", "    cv=%d %X\n", "    mode=%X\n");
   return 0;
@@ -240,35 +241,14 @@ int HVH2CutInspect(const SHVH2CUT* pCut, int iFlags) {
 int HVHXCut(const SHVPAR* pPar, SHVHXCUT* pCut, int iFlags) {
   return Build(pPar, pCut, iFlags, "hvhxcut(HVHXCut)");
 }
-int HVHXCutAlloc(int nCount, SHVHXCUT* pCut, int iFlags) {
-  (void)iFlags;
-  return Alloc(nCount, pCut);
-}
-int HVHXCutFree(SHVHXCUT* pCut, int iFlags) {
-  (void)iFlags;
-  if (pCut == nullptr) return -kHvErrPointer;
-  *pCut = SHVHXCUT{};
-  return 0;
-}
-int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int iFlags) {
-  (void)iFlags;
-  if (pSrc == nullptr || pDst == nullptr) return -kHvErrPointer;
-  *pDst = *pSrc;
-  return 0;
-}
-int HVHXCutInit(SHVHXCUT* pCut, int iFlags) {
-  (void)iFlags;
-  if (pCut == nullptr) return -kHvErrPointer;
-  pCut->mode = 0;
-  for (SHVCUTV& c : pCut->cv) c = SHVCUTV{};
-  return 0;
-}
-int HVHXCutAscend(SHVHXCUT* pCut, int iFlags) {
-  (void)iFlags;
+int HVHXCutAlloc(int nCount, SHVHXCUT* pCut, int /*iFlags*/) { return Alloc(nCount, pCut); }
+int HVHXCutFree(SHVHXCUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
+int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
+int HVHXCutInit(SHVHXCUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
+int HVHXCutAscend(SHVHXCUT* pCut, int /*iFlags*/) {
   return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
 }
-int HVHXCutInspect(const SHVHXCUT* pCut, int iFlags) {
-  (void)iFlags;
+int HVHXCutInspect(const SHVHXCUT* pCut, int /*iFlags*/) {
   if (pCut == nullptr) return -kHvErrPointer;
   Inspect(pCut, "<D> SHVHXCUT=%X\n", "          cv=%d %X\n", "        mode=%X\n");
   return 0;
