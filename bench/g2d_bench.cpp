@@ -57,6 +57,19 @@ Grid MakeGrid(int n) {
   return g;
 }
 
+// A 15 x 12 cm EPS page showing [-3, 3]^2 in a 12 x 10 cm field.
+hv::GWDW* OpenPage(const std::string& cFile) {
+  using namespace hv;
+  const double dWdw[4] = {0, 0, 15, 12}, dLim[4] = {-3, 3, -3, 3}, dFld[4] = {1.5, 1, 12, 10};
+  const int iAx[2] = {1, 1};
+  int iRc = 0;
+  GWDW* pW = _GOpnWdw(cFile.c_str(), "bench", dWdw, G_CM, &iRc);
+  if (pW == nullptr || _GScale(pW, dLim, iAx, 2, 1) != 0 ||
+      _GScale(pW, dFld, nullptr, 0, 2) != 0 || _GScale(pW, nullptr, nullptr, 0, 0) != 0)
+    return nullptr;
+  return pW;
+}
+
 // Levels 0.1 .. 1.0; cluster boxes filled.
 hv::S2DCUT Levels(int iMode) {
   hv::S2DCUT s;
@@ -79,14 +92,11 @@ void Plot(benchmark::State& state, bool bCluster) {
                                 .string();
   GHD sHd;
   if (_GInit(&sHd, 0) != 0) state.SkipWithError("init");
-  const double dWdw[4] = {0, 0, 15, 12}, dLim[4] = {-3, 3, -3, 3}, dFld[4] = {1.5, 1, 12, 10};
-  const int iAx[2] = {1, 1};
   double dBytes = 0;
   int iRc = 0;
   for (auto _ : state) {
-    GWDW* pW = _GOpnWdw(cFile.c_str(), "bench", dWdw, G_CM, &iRc);
-    if (pW == nullptr || _GScale(pW, dLim, iAx, 2, 1) != 0 ||
-        _GScale(pW, dFld, nullptr, 0, 2) != 0 || _GScale(pW, nullptr, nullptr, 0, 0) != 0) {
+    GWDW* pW = OpenPage(cFile);
+    if (pW == nullptr) {
       state.SkipWithError("window");
       break;
     }
@@ -112,7 +122,7 @@ BENCHMARK(BM_ContourEps)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->It
 void BM_ClusterEps(benchmark::State& state) { Plot(state, true); }
 BENCHMARK(BM_ClusterEps)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak memory while contouring a 4000 x 4000 grid (to /dev/null), beyond the
+// Peak memory while contouring a 4000 x 4000 grid (to an EPS file), beyond the
 // grid's own 128 MB, in units of the grid's size.
 void BM_ContourMemory4000(benchmark::State& state) {
   using namespace hv;
@@ -122,14 +132,14 @@ void BM_ContourMemory4000(benchmark::State& state) {
   const double dGrid = static_cast<double>(g.z.size()) * sizeof(double);
   GHD sHd;
   if (_GInit(&sHd, 0) != 0) state.SkipWithError("init");
-  const double dWdw[4] = {0, 0, 15, 12}, dLim[4] = {-3, 3, -3, 3}, dFld[4] = {1.5, 1, 12, 10};
-  const int iAx[2] = {1, 1};
+  const std::string cFile = (std::filesystem::temp_directory_path() /
+                             ("hv_g2d_mem_" + std::to_string(getpid()) + ".eps"))
+                                .string();
   const double dBefore = PeakRssBytes();
   int iRc = 0;
   for (auto _ : state) {
-    GWDW* pW = _GOpnWdw("/dev/null", "bench", dWdw, G_CM, &iRc);
-    if (pW == nullptr || _GScale(pW, dLim, iAx, 2, 1) != 0 ||
-        _GScale(pW, dFld, nullptr, 0, 2) != 0 || _GScale(pW, nullptr, nullptr, 0, 0) != 0) {
+    GWDW* pW = OpenPage(cFile);
+    if (pW == nullptr) {
       state.SkipWithError("window");
       break;
     }
@@ -142,6 +152,7 @@ void BM_ContourMemory4000(benchmark::State& state) {
   state.counters["extra_peak_per_grid"] = (PeakRssBytes() - dBefore) / dGrid;
   _GTerm(&sHd, 0);
   _pGHd = nullptr;
+  std::filesystem::remove(cFile);
 }
 BENCHMARK(BM_ContourMemory4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -63,17 +63,23 @@ void Corner(int iCol, int iRow, double& x, double& y) {
   y = kPageH - 2.6 - (iRow + 1) * kCellH;
 }
 
+// Makes dFld (cm) the plot field with the given logical limits and axis
+// types; the clip rectangle is the whole window.
+void Field(GWDW* p, const double dLim[4], const double dFld[4], int iAx, int iAy) {
+  const int iT[2] = {iAx, iAy};
+  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
+  Check(_GScale(p, dLim, iT, 2, 1), "limits");
+  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
+  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+}
+
 // Frames cell (column, row) and makes it the plot field with the given
 // logical limits and axis types, clipped to it.
 void Cell(GWDW* p, int iCol, int iRow, const double dLim[4], int iAx = 1, int iAy = 1) {
   double x = 0, y = 0;
   Corner(iCol, iRow, x, y);
   const double dFld[4] = {x + 0.15, y + 0.15, kCellW - 0.3, kCellH - 0.3};
-  const int iT[2] = {iAx, iAy};
-  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
-  Check(_GScale(p, dLim, iT, 2, 1), "limits");
-  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
-  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+  Field(p, dLim, dFld, iAx, iAy);
   Colour(p, 0.6, 0.6, 0.6);
   Style(p, 0.01, 1, 0, 0);
   const double dBox[8] = {dFld[0], dFld[1], dFld[0] + dFld[2], dFld[1],
@@ -453,11 +459,7 @@ S2DWDW Star() {
 // a title above and the polygon's outline when one is given.
 void Field2D(GWDW* p, double x0, double y0, const char* cTitle, const S2DWDW* pPoly) {
   const double dLim[4] = {-3, 3, -3, 3}, dFld[4] = {x0, y0, 7, 7};
-  const int iT[2] = {1, 1};
-  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
-  Check(_GScale(p, dLim, iT, 2, 1), "limits");
-  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
-  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+  Field(p, dLim, dFld, 1, 1);
   Colour(p, 0, 0, 0);
   Style(p, 0.02, 1, 0, 0);
   Axis(p, _GAxLin, x0, y0, 1, 0, 7, -3, 3, "", kBelow, "_GAxLin");

@@ -1,7 +1,8 @@
 // Cluster plots: every grid cell whose value falls into one of the
 // intervals of an ascending level list is drawn in cm with the attributes of
 // the interval's lower level, as a box whose size grows with the interval
-// number, as a box filling the cell edge to edge, or as a point. Cells are
+// number, as a box filling the cell edge to edge, or as a point, each
+// interval's boxes in one call. Cells are
 // sorted into their intervals once (a counting sort), so the drawing costs
 // time linear in the cells whatever the number of levels.
 #include <algorithm>
@@ -179,10 +180,10 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
           CellSpan(xc, i - a0, 0, a1 - a0, xl, xh);
           CellSpan(yc, j - b0, 0, b1 - b0, yl, yh);
         }
-        const double dBox[8] = {xl, yl, xh, yl, xh, yh, xl, yh};
-        keep(_GArea(pW, dBox, 4, iCm));
+        d.insert(d.end(), {xl, yl, xh, yh});
       }
-      if (iCells == G_2D_SCATTER) keep(_GPoint(pW, d.data(), static_cast<int>(d.size() / 2), iCm));
+      const int n = static_cast<int>(d.size() / (iCells == G_2D_SCATTER ? 2 : 4));
+      keep(iCells == G_2D_SCATTER ? _GPoint(pW, d.data(), n, iCm) : _GBoxes(pW, d.data(), n, iCm));
     }
     keep(_GFlush(pW, iSub));
     keep(sAttr.Restore());
