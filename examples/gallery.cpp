@@ -7,18 +7,22 @@
 //                                kept open, when run from a terminal, until
 //                                a mouse button is pressed in it
 //   hv_gallery --axes FILE.eps [:0]   the page of axes
+//   hv_gallery --contour FILE.eps [:0]   the page of contour lines
+//   hv_gallery --cluster FILE.eps [:0]   the page of cluster plots
 //
 // Each primitive gets a cell of its own, framed in grey; primitives that take
 // logical coordinates get the cell as their plot field with limits of their
 // own, and the cell's frame as their clip rectangle.
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "graphics/g2d.h"
 #include "graphics/gaxis.h"
 #include "graphics/graphics.h"
 #include "num/polyfit.h"
@@ -59,17 +63,23 @@ void Corner(int iCol, int iRow, double& x, double& y) {
   y = kPageH - 2.6 - (iRow + 1) * kCellH;
 }
 
+// Makes dFld (cm) the plot field with the given logical limits and axis
+// types; the clip rectangle is the whole window.
+void Field(GWDW* p, const double dLim[4], const double dFld[4], int iAx, int iAy) {
+  const int iT[2] = {iAx, iAy};
+  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
+  Check(_GScale(p, dLim, iT, 2, 1), "limits");
+  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
+  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+}
+
 // Frames cell (column, row) and makes it the plot field with the given
 // logical limits and axis types, clipped to it.
 void Cell(GWDW* p, int iCol, int iRow, const double dLim[4], int iAx = 1, int iAy = 1) {
   double x = 0, y = 0;
   Corner(iCol, iRow, x, y);
   const double dFld[4] = {x + 0.15, y + 0.15, kCellW - 0.3, kCellH - 0.3};
-  const int iT[2] = {iAx, iAy};
-  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
-  Check(_GScale(p, dLim, iT, 2, 1), "limits");
-  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
-  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+  Field(p, dLim, dFld, iAx, iAy);
   Colour(p, 0.6, 0.6, 0.6);
   Style(p, 0.01, 1, 0, 0);
   const double dBox[8] = {dFld[0], dFld[1], dFld[0] + dFld[2], dFld[1],
@@ -396,16 +406,138 @@ void AxesPage(GWDW* p) {
   HistogramPlot(p);
 }
 
+// ---- The pages of 2D data ----
+
+// Three hills and a ripple over [-3, 3]^2 on an n x n grid (z at j + n i).
+struct Hills {
+  std::vector<double> x, y, z;
+  explicit Hills(int n) : x(n), y(n), z(static_cast<std::size_t>(n) * n) {
+    for (int i = 0; i < n; ++i) x[i] = y[i] = -3.0 + 6.0 * i / (n - 1);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double u = x[i], v = y[j];
+        z[j + static_cast<std::size_t>(n) * i] =
+            std::exp(-((u - 1) * (u - 1) + (v - 0.5) * (v - 0.5)) / 0.5) +
+            0.7 * std::exp(-((u + 1.2) * (u + 1.2) + (v + 1) * (v + 1)) / 0.8) +
+            0.4 * std::exp(-((u + 0.5) * (u + 0.5) / 0.3 + (v - 1.8) * (v - 1.8) / 2)) +
+            0.05 * std::sin(3 * u) * std::cos(2 * v);
+      }
+  }
+};
+
+// n levels from dLo in steps of dStep, coloured from blue to red, filled
+// solid (cluster boxes), lines dLw wide.
+S2DCUT Levels(int n, double dLo, double dStep, int iMode, double dLw) {
+  S2DCUT s;
+  Check(_G2DCutAlloc(n, &s, 0), "_G2DCutAlloc");
+  for (int k = 0; k < s.ncv; ++k) {
+    const double f = n > 1 ? static_cast<double>(k) / (n - 1) : 0;
+    s.cv[k].value = dLo + k * dStep;
+    s.cv[k].attr.rgb[0] = f, s.cv[k].attr.rgb[1] = 0.2, s.cv[k].attr.rgb[2] = 1 - f;
+    s.cv[k].attr.cmode = 7;
+    s.cv[k].attr.hmode = 1;
+    s.cv[k].attr.lwidth = dLw;
+  }
+  s.mode = iMode;
+  return s;
+}
+
+// A concave window: a star of five points round (0, 0).
+S2DWDW Star() {
+  S2DWDW w;
+  Check(_G2DWdwAlloc(10, &w, 0), "_G2DWdwAlloc");
+  for (int k = 0; k < 10; ++k) {
+    const double r = k % 2 == 0 ? 2.8 : 1.2, a = M_PI / 2 + k * M_PI / 5;
+    w.pnt[2 * k] = r * std::cos(a);
+    w.pnt[2 * k + 1] = r * std::sin(a);
+  }
+  Check(_G2DWdwLim(&w, 0), "_G2DWdwLim");
+  return w;
+}
+
+// A square plot field of side 7 cm at (x0, y0) over [-3, 3]^2 with a frame,
+// a title above and the polygon's outline when one is given.
+void Field2D(GWDW* p, double x0, double y0, const char* cTitle, const S2DWDW* pPoly) {
+  const double dLim[4] = {-3, 3, -3, 3}, dFld[4] = {x0, y0, 7, 7};
+  Field(p, dLim, dFld, 1, 1);
+  Colour(p, 0, 0, 0);
+  Style(p, 0.02, 1, 0, 0);
+  Axis(p, _GAxLin, x0, y0, 1, 0, 7, -3, 3, "", kBelow, "_GAxLin");
+  Axis(p, _GAxLin, x0, y0, 0, 1, 7, -3, 3, cTitle, kLeft, "_GAxLin");
+  const double dBox[8] = {x0, y0, x0 + 7, y0, x0 + 7, y0 + 7, x0, y0 + 7};
+  Check(_GLine(p, dBox, 4, G_CM | G_CLOSED), "_GLine");
+  if (pPoly != nullptr) {
+    Colour(p, 0.5, 0.5, 0.5);
+    Style(p, 0.015, 2, 0, 0);
+    Check(_GLine(p, pPoly->pnt.get(), pPoly->nPnt, G_LOGICAL | G_CLOSED), "_GLine");
+  }
+  Check(_GClpRct(p, nullptr, G_CLIP_FIELD), "clip");
+}
+
+// Ten levels of the hills, whole and restricted to a star; a saddle of
+// x y drawn at levels through and beside its centre.
+void ContourPage(GWDW* p) {
+  const Hills h(61);
+  const S2DCUT sCut = Levels(10, 0.1, 0.1, G_2D_CONTOUR, 0.02);
+  Field2D(p, 2, 8.5, "hills", nullptr);
+  Check(_G2DContour(p, h.x.data(), h.y.data(), h.z.data(), 61, 61, nullptr, nullptr, &sCut, 0),
+        "_G2DContour");
+  const S2DWDW w = Star();
+  Field2D(p, 12, 8.5, "star window", &w);
+  Check(_G2DContour(p, h.x.data(), h.y.data(), h.z.data(), 61, 61, nullptr, &w, &sCut, 0),
+        "_G2DContour");
+  // z = x y on a coarse 7 x 7 grid: its centre cell is a saddle.
+  std::vector<double> x(7), z(49);
+  for (int i = 0; i < 7; ++i) x[i] = -3 + i;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) z[j + 7 * i] = x[i] * x[j];
+  const S2DCUT sSad = Levels(7, -3, 1, G_2D_CONTOUR, 0.03);
+  Field2D(p, 2, 0.5, "saddle", nullptr);
+  Check(_G2DContour(p, x.data(), x.data(), z.data(), 7, 7, nullptr, nullptr, &sSad, 0),
+        "_G2DContour");
+  // Values limited to z <= 0.8 and x >= -2: the lines stop at the limits.
+  const double dLim[6] = {-2, 3, -3, 3, -DBL_MAX, 0.8};
+  Field2D(p, 12, 0.5, "limits", nullptr);
+  Check(_G2DContour(p, h.x.data(), h.y.data(), h.z.data(), 61, 61, dLim, nullptr, &sCut, 0),
+        "_G2DContour");
+}
+
+// Boxes by interval, square-root sizes in a star, cells edge to edge, points.
+void ClusterPage(GWDW* p) {
+  const Hills h(25);
+  const S2DWDW w = Star();
+  const struct {
+    double x0, y0;
+    const char* cTitle;
+    int iMode;
+    bool bPoly;
+  } kPanels[] = {{2, 8.5, "boxes", G_2D_CLUSTER, false},
+                 {12, 8.5, "sqrt, star", G_2D_CLUSTER | G_2D_SQRT, true},
+                 {2, 0.5, "full cells", G_2D_CLUSTER | G_2D_FULL, false},
+                 {12, 0.5, "points", G_2D_CLUSTER | G_2D_SCATTER, false}};
+  for (const auto& c : kPanels) {
+    const S2DCUT sCut = Levels(10, 0.1, 0.1, c.iMode, 0.08);
+    Field2D(p, c.x0, c.y0, c.cTitle, c.bPoly ? &w : nullptr);
+    Check(_G2DCluster(p, h.x.data(), h.y.data(), h.z.data(), 25, 25, nullptr,
+                      c.bPoly ? &w : nullptr, &sCut, 0),
+          "_G2DCluster");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool bAxes = argc > 1 && std::strcmp(argv[1], "--axes") == 0;
-  if (bAxes) {
+  const char* cPage = argc > 1 && std::strncmp(argv[1], "--", 2) == 0 ? argv[1] + 2 : "";
+  if (*cPage != '\0') {
     --argc;
     ++argv;
   }
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s [--axes] FILE.eps [X11-DISPLAY]\n", argv[0]);
+  const bool bAxes = std::strcmp(cPage, "axes") == 0;
+  const bool bContour = std::strcmp(cPage, "contour") == 0;
+  const bool bCluster = std::strcmp(cPage, "cluster") == 0;
+  if (argc < 2 || argc > 3 || (*cPage != '\0' && !bAxes && !bContour && !bCluster)) {
+    std::fprintf(stderr, "usage: %s [--axes|--contour|--cluster] FILE.eps [X11-DISPLAY]\n",
+                 argv[0]);
     return 2;
   }
   if (_GInit(nullptr, 0) != 0) return 1;
@@ -422,6 +554,10 @@ int main(int argc, char** argv) {
     }
     if (bAxes) {
       AxesPage(p);
+    } else if (bContour) {
+      ContourPage(p);
+    } else if (bCluster) {
+      ClusterPage(p);
     } else {
       BasicRow(p);
       ShapeRow(p);

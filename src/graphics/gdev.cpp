@@ -28,6 +28,17 @@ int PageLimits(GWDW& sW, const void* pLimits) {
 
 }  // namespace
 
+int GDevice::FillBoxes(GWDW& sW, std::span<const double> dBoxes, int iFlags) {
+  int iRc = 0;
+  for (std::size_t i = 0; i + 3 < dBoxes.size(); i += 4) {
+    const double* b = dBoxes.data() + i;
+    const double d[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
+    const int iBox = FillPolygon(sW, d, iFlags);
+    if (iRc == 0) iRc = iBox;
+  }
+  return iRc;
+}
+
 int GDevice::Cursor(GWDW& /*sW*/, int16_t* /*iStart*/, int /*iMode*/, int* /*iPts*/,
                     int /*iFlags*/) {
   return GErr(kGErrDevice);

@@ -59,6 +59,9 @@ class GDevice {  // what the core asks of a device: clipped, in device units
   // Fills the polygon dPts (at least 3 points, even-odd rule) with the hatch
   // mode in force (sW.attr.hmode, never 0 here).
   [[nodiscard]] virtual int FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) = 0;
+  // Fills the axis-parallel boxes dBoxes (corners x0, y0, x1, y1 each) like
+  // four-point polygons; by default one FillPolygon each.
+  [[nodiscard]] virtual int FillBoxes(GWDW& sW, std::span<const double> dBoxes, int iFlags);
   // Dots of the line width at each point.
   [[nodiscard]] virtual int Points(GWDW& sW, std::span<const double> dPts, int iFlags) = 0;
   // A cubic Bezier curve through four control points (8 values).

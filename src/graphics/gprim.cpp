@@ -337,6 +337,49 @@ int _GArea(GWDW* pW, const double* dPts, int n, int iFlags) {
   });
 }
 
+int _GBoxes(GWDW* pW, const double* dBoxes, int n, int iFlags) {
+  if (pW == nullptr) return GErr(kGErrHandle);
+  if (dBoxes == nullptr) return GErr(kGErrAddress);
+  GWDW& sW = *pW;
+  if (n < 1 || sW.attr.hmode == 0) return 0;
+  if (int iRc = CheckDevice(sW); iRc != 0) return iRc;
+  return OutOfMemoryGuard([&] {
+    GPtsBuf sCm(sW), sDev(sW), sGood(sW);
+    const double* dCm = nullptr;
+    if (int iRc = ToCm(sW, dBoxes, 2 * n, iFlags, sCm, dCm); iRc != 0) return iRc;
+    int iBad = 0;
+    if (!AllFinite(dCm, 2 * Len(n))) {  // only the finite boxes are drawn
+      for (int i = 0; i < n; ++i)
+        if (FinitePt(dCm + 4 * i) && FinitePt(dCm + 4 * i + 2))
+          sGood.d.insert(sGood.d.end(), dCm + 4 * i, dCm + 4 * i + 4);
+      dCm = sGood.d.data();
+      n = static_cast<int>(sGood.d.size() / 4);
+      iBad = GErr(kGErrLogLimits);
+      if (n == 0) return iBad;
+    }
+    int iRec = 0;
+    if (GRecWants(sW, iFlags, true)) {
+      for (int i = 0; i < n && iRec == 0; ++i) {
+        const double* b = dCm + 4 * i;
+        const double d[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
+        iRec = GRecPut(sW, kGRecArea, G_CM, {GBytes(d, 8)}, iFlags);
+      }
+    }
+    int iRc = 0;
+    if (sW.cm2d[1] != 0 || sW.cm2d[3] != 0) {  // turned on the device: polygons
+      for (int i = 0; i < n; ++i) {
+        const double* b = dCm + 4 * i;
+        const double d[8] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3]};
+        const int iBox = sW.pDev->FillPolygon(sW, ToDev(sW, d, 4, sDev), iFlags);
+        if (iRc == 0) iRc = iBox;
+      }
+    } else {
+      iRc = sW.pDev->FillBoxes(sW, ToDev(sW, dCm, 2 * n, sDev), iFlags);
+    }
+    return GFirst(GFirst(iRc, iRec), iBad);
+  });
+}
+
 int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags) {
   if (pW == nullptr) return GErr(kGErrHandle);
   if (dPts == nullptr) return GErr(kGErrAddress);

@@ -272,6 +272,10 @@ class GStateScope {
 [[nodiscard]] int _GLine(GWDW* pW, const double* dPts, int n, int iFlags);
 [[nodiscard]] int _GArea(GWDW* pW, const double* dPts, int n, int iFlags);
 [[nodiscard]] int _GPoint(GWDW* pW, const double* dPts, int n, int iFlags);
+// n filled axis-parallel boxes, each given by two opposite corners (x0, y0,
+// x1, y1), with the hatch mode in force: as many _GArea rectangles, written
+// compactly where the device can.
+[[nodiscard]] int _GBoxes(GWDW* pW, const double* dBoxes, int n, int iFlags);
 [[nodiscard]] int _GCurve(GWDW* pW, const double* dPts, int n, int iFlags);
 // dArc: centre x, y, radius x, y and (iCount 3) start and end angle.
 [[nodiscard]] int _GEllLine(GWDW* pW, const double* dArc, int iCount, int iFlags);

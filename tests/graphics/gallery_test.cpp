@@ -36,6 +36,22 @@ TEST_F(Gallery, AxesPageMatchesItsReference) {
   ExpectPixels(Path("axes.eps"), "gallery_axes", cDir, 40);
 }
 
+// Contour lines: ten levels of three hills, whole, in a star-shaped window
+// and under value limits, and a saddle at levels through its centre.
+TEST_F(Gallery, ContourPageMatchesItsReference) {
+  ASSERT_EQ(0, RunGallery({"--contour", Path("contour.eps")}));
+  ExpectValidEps(Path("contour.eps"));
+  ExpectPixels(Path("contour.eps"), "gallery_contour", cDir, 40);
+}
+
+// Cluster plots: boxes by interval, square-root sizes in a star, cells edge
+// to edge, points.
+TEST_F(Gallery, ClusterPageMatchesItsReference) {
+  ASSERT_EQ(0, RunGallery({"--cluster", Path("cluster.eps")}));
+  ExpectValidEps(Path("cluster.eps"));
+  ExpectPixels(Path("cluster.eps"), "gallery_cluster", cDir, 40);
+}
+
 // The same page on the screen: the X11 device draws every primitive without
 // an error (the program fails on the first one).
 TEST_F(X11Gallery, DrawsTheSamePage) {
@@ -43,6 +59,8 @@ TEST_F(X11Gallery, DrawsTheSamePage) {
   ASSERT_NE(nullptr, cDisplay);
   EXPECT_EQ(0, RunGallery({Path("screen.eps"), cDisplay}));
   EXPECT_EQ(0, RunGallery({"--axes", Path("axes.eps"), cDisplay}));
+  EXPECT_EQ(0, RunGallery({"--contour", Path("contour.eps"), cDisplay}));
+  EXPECT_EQ(0, RunGallery({"--cluster", Path("cluster.eps"), cDisplay}));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // part of a pie, the gap between two spline sections) does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "graphics/g2d.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"
@@ -187,6 +189,60 @@ TEST_F(X11Shapes, CmDrawingBeforeAnyScale) {
   EXPECT_TRUE(InkNear(x, yMid));
   EXPECT_FALSE(InkNear(x + 20, yMid));
   EXPECT_FALSE(InkNear(x, s.iH - 2));  // below the line's lower end (1 cm)
+}
+
+// A ring of contour at distance 3 from (5, 5): inked along the ring only.
+TEST_F(X11Shapes, ContourRing) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  double x[11], z[121];
+  for (int i = 0; i < 11; ++i) x[i] = i;
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j < 11; ++j) z[j + 11 * i] = -std::hypot(i - 5.0, j - 5.0);
+  S2DCUT sRing;
+  ASSERT_EQ(0, _G2DCutAlloc(1, &sRing, 0));
+  sRing.cv[0].value = -3;
+  sRing.cv[0].attr.lwidth = 2 / p->dpc[0];
+  ASSERT_EQ(0, _G2DContour(p, x, x, z, 11, 11, nullptr, nullptr, &sRing, 0));
+  const Image sRingShot = Shot(p);
+  ExpectProbes(p, sRingShot,
+               {{8, 5, true}, {5, 2, true}, {5 + 2.1213, 5 + 2.1213, true}, {5, 5, false},
+                {9.5, 5, false}, {6.5, 5, false}},
+               "contour");
+}
+
+// Cluster boxes of 3 x 3 cells at 2, 5, 8 with levels 0, 1, 2 filled solid:
+// inked in their intervals, blank below the first level, above the last and
+// outside a polygon.
+TEST_F(X11Shapes, ClusterBoxes) {
+  GWDW* q = Open();
+  ASSERT_NE(nullptr, q);
+  const double c[3] = {2, 5, 8};
+  const double v[9] = {0.5, 1.5, -1,    // x 2: y 2, 5, 8
+                       1.5, 0.5, 1.5,   // x 5
+                       2.5, 0.5, 1.5};  // x 8
+  S2DCUT sCut;
+  ASSERT_EQ(0, _G2DCutAlloc(3, &sCut, 0));
+  for (int k = 0; k < 3; ++k) {
+    sCut.cv[k].value = k;
+    sCut.cv[k].attr.hmode = 1;
+  }
+  S2DWDW w;  // everything but the corner (8, 8)
+  ASSERT_EQ(0, _G2DWdwAlloc(3, &w, 0));
+  const double dTri[6] = {0, 0, 14, 0, 0, 14};
+  std::copy(dTri, dTri + 6, w.pnt.get());
+  ASSERT_EQ(0, _G2DWdwLim(&w, 0));
+  ASSERT_EQ(0, _G2DCluster(q, c, c, v, 3, 3, nullptr, &w, &sCut, 0));
+  const Image sBoxes = Shot(q);
+  // Interval 0 boxes are half the cell (about 1.5 units), interval 1 boxes whole.
+  ExpectProbes(q, sBoxes,
+               {{2, 2, true}, {2.6, 2, true}, {3.0, 2, false},  // small box
+                {2, 5, true}, {3.3, 5, true},                   // large box
+                {2, 8, false},                                  // below the first level
+                {8, 2, false},                                  // above the last
+                {8, 8, false},                                  // outside the polygon
+                {5, 8, true}},
+               "cluster");
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ class PSDevice final : public GDevice {
   }
   int Polyline(GWDW& sW, std::span<const double> dPts, bool bClosed, int iFlags) override;
   int FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) override;
+  int FillBoxes(GWDW& sW, std::span<const double> dBoxes, int iFlags) override;
   int Points(GWDW& sW, std::span<const double> dPts, int iFlags) override;
   int Curve(GWDW& sW, std::span<const double> dPts, int iFlags) override;
   int EllLine(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) override;
@@ -281,6 +282,28 @@ int PSDevice::FillPolygon(GWDW& sW, std::span<const double> dPts, int iFlags) {
   } else {
     Fmt(" eoclip np %G lw %G %G %G %G %G h%d s gr\n",
         {dLw, dX0, dY0, dX1, dY1, dD, static_cast<double>(iPat)});
+  }
+  return Status(iFlags);
+}
+
+// Solid boxes as "x y b" with b the rectangle of the last size, defined
+// again whenever the size changes: a cluster plot of many boxes of a few
+// sizes stays small. Hatched or opaque fills go the polygon way.
+int PSDevice::FillBoxes(GWDW& sW, std::span<const double> dBoxes, int iFlags) {
+  if (pOut == nullptr) return Status(iFlags);
+  if ((sW.attr.hmode & 0x7F) > 1 || (sW.attr.hmode & 0x80) != 0)
+    return GDevice::FillBoxes(sW, dBoxes, iFlags);
+  double dW = NAN, dH = NAN;
+  for (std::size_t i = 0; i + 3 < dBoxes.size(); i += 4) {
+    const double* b = dBoxes.data() + i;
+    const double w = b[2] - b[0], h = b[3] - b[1];
+    if (w != dW || h != dH) {
+      dW = w;
+      dH = h;
+      Text("/b {");
+      Pt(w, h, " rectfill} def\n");
+    }
+    Pt(b[0], b[1], " b\n");
   }
   return Status(iFlags);
 }
