@@ -1,10 +1,12 @@
 // Every drawing primitive and every marker of the graphics library on one
-// page: the picture to look at after changing a drawing routine.
+// page, and the axes with a histogram on a second: the pictures to look at
+// after changing a drawing routine.
 //
 //   hv_gallery FILE.eps          the page as Encapsulated PostScript
 //   hv_gallery FILE.eps :0       and the same page in an X11 window on :0,
 //                                kept open, when run from a terminal, until
 //                                a mouse button is pressed in it
+//   hv_gallery --axes FILE.eps [:0]   the page of axes
 //
 // Each primitive gets a cell of its own, framed in grey; primitives that take
 // logical coordinates get the cell as their plot field with limits of their
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gaxis.h"
 #include "graphics/graphics.h"
 #include "num/polyfit.h"
 
@@ -296,11 +299,113 @@ void Markers(GWDW* p) {
   }
 }
 
+// ---- The page of axes ----
+
+using AxFn = int (*)(GWDW*, GAXIS*, int);
+
+// An axis of length dLen from (x, y) along (dx, dy) over lo..up, lettered
+// 0.4 cm high with its title.
+void Axis(GWDW* p, AxFn fAx, double x, double y, double dx, double dy, double dLen, double lo,
+          double up, const char* cTitle, int iFlags, const char* cWhat) {
+  GAXIS a;
+  a.org[0] = x, a.org[1] = y;
+  a.dir[0] = dx, a.dir[1] = dy;
+  a.text.height = 0.4;
+  a.text.spacing = 1;  // the glyphs are fitted to their advance: room for the decimal point
+  a.text.attr.lwidth = 0.02;
+  a.tic.lower = lo, a.tic.upper = up, a.tic.length = dLen;
+  const std::size_t n = std::strlen(cTitle);
+  if (n > 0 && _Gstral(static_cast<long>(n), &a.text.text) == 0)
+    std::memcpy(a.text.text.text.get(), cTitle, n);
+  Check(fAx(p, &a, iFlags), cWhat);
+}
+
+// Below a horizontal axis (ticks down, numbers centred under them).
+constexpr int kBelow = 1 | G_AX_NUM_RIGHT | G_AX_CENTRED;
+// Left of a vertical axis (numbers upright, ticks to the right as inside a frame).
+constexpr int kLeft = 1 | G_AX_NUM_LEFT | G_AX_PERP;
+
+void HorizontalAxes(GWDW* p) {
+  Axis(p, _GAxLin, 1, 8.3, 1, 0, 10, 0, 0.005, "Time (s)", kBelow, "_GAxLin");
+  Axis(p, _GAxLog, 1, 6.2, 1, 0, 10, 1e-6, 1e6, "Dose rate (Gy/h)", kBelow, "_GAxLog");
+  Axis(p, _GAxSqrt, 1, 4.1, 1, 0, 10, 0, 100, "Mass (GeV)", kBelow, "_GAxSqrt");
+  Axis(p, _GAxRecip, 1, 2.0, 1, 0, 10, 1, 10, "Temperature (K), reversed", kBelow | G_AX_REVERSED,
+       "_GAxRecip");
+}
+
+void VerticalAxes(GWDW* p) {
+  Axis(p, _GAxLin, 2.1, 10.5, 0, 1, 6, -5, 5, "Voltage (V)", kLeft, "_GAxLin");
+  Axis(p, _GAxLog, 4.9, 10.5, 0, 1, 6, 1, 1000, "Counts", kLeft, "_GAxLog");
+  Axis(p, _GAxSqrt, 7.7, 10.5, 0, 1, 6, 0, 100, "Mass (GeV)", kLeft, "_GAxSqrt");
+  Axis(p, _GAxRecip, 10.5, 10.5, 0, 1, 6, 1, 10, "1/T", kLeft, "_GAxRecip");
+  // Numbers on the right of a reversed axis.
+  Axis(p, _GAxLin, 11.5, 10.5, 0, 1, 6, 0, 50, "Depth (m)",
+       G_AX_TICK_LEFT | G_AX_NUM_RIGHT | G_AX_PERP | G_AX_REVERSED, "_GAxLin");
+  // Twelve decades on 6 cm: every fourth decade numbered, no mantissa ticks.
+  Axis(p, _GAxLog, 16.6, 10.5, 0, 1, 6, 1e-9, 1e3, "Cross section (b)", kLeft, "_GAxLog");
+}
+
+// A peak on a falling background in 40 bins with Poisson errors, over a
+// grid, framed by numbered axes below and left and bare ones above and right.
+void HistogramPlot(GWDW* p) {
+  constexpr double x0 = 14.6, y0 = 2.0, w = 5.8, h = 5.8;
+  const double dLim[4] = {0, 10, 0, 600}, dFld[4] = {x0, y0, w, h};
+  const int iT[2] = {1, 1};
+  Check(_GScale(p, dLim, iT, 2, 1), "limits");
+  Check(_GScale(p, dFld, nullptr, 0, 2), "field");
+  Check(_GScale(p, nullptr, nullptr, 0, 0), "scale");
+  GAXGRID g;
+  g.rect[0] = x0, g.rect[1] = y0, g.rect[2] = x0 + w, g.rect[3] = y0 + h;
+  g.attr.rgb[0] = g.attr.rgb[1] = g.attr.rgb[2] = 0.8;
+  g.attr.cmode = 7;
+  g.attr.lwidth = 0.01;
+  g.attr.lmode = 2;
+  for (int iAx = 0; iAx < 2; ++iAx) {
+    g.axis = iAx;
+    g.tic = GAXTIC{};
+    g.tic.lower = dLim[2 * iAx], g.tic.upper = dLim[2 * iAx + 1], g.tic.length = iAx == 0 ? w : h;
+    Check(_GAxLinTic(&g.tic, 0), "_GAxLinTic");
+    Check(_GAxGrid(p, &g, 0), "_GAxGrid");
+  }
+  std::vector<double> dEdges, dCont, dErr;
+  for (int i = 0; i <= 40; ++i) dEdges.push_back(0.25 * i);
+  for (int i = 0; i < 40; ++i) {
+    const double x = 0.25 * i + 0.125;
+    const double c = std::round(300 * std::exp(-0.25 * x) + 320 * std::exp(-0.5 * (x - 6) * (x - 6) / 0.36) +
+                                12 * std::sin(7.0 * i));
+    dCont.push_back(c);
+    dErr.push_back(std::sqrt(c));
+  }
+  Check(_GClpRct(p, nullptr, G_CLIP_FIELD), "clip");
+  Colour(p, 0, 0, 0.7);
+  Style(p, 0.025, 1, 0x85, 0.12);
+  Check(_GHisto(p, dEdges.data(), dCont.data(), dErr.data(), dErr.data(), 40, 0), "_GHisto");
+  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
+  Colour(p, 0, 0, 0);
+  Style(p, 0.02, 1, 0, 0);
+  Axis(p, _GAxLin, x0, y0, 1, 0, w, 0, 10, "Energy (keV)", kBelow, "_GAxLin");
+  Axis(p, _GAxLin, x0, y0, 0, 1, h, 0, 600, "Counts per bin", kLeft, "_GAxLin");
+  Axis(p, _GAxLin, x0, y0 + h, 1, 0, w, 0, 10, "", 1, "_GAxLin");
+  Axis(p, _GAxLin, x0 + w, y0, 0, 1, h, 0, 600, "", G_AX_TICK_LEFT, "_GAxLin");
+}
+
+void AxesPage(GWDW* p) {
+  Check(_GClpRct(p, nullptr, G_CLIP_WINDOW), "clip");
+  HorizontalAxes(p);
+  VerticalAxes(p);
+  HistogramPlot(p);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool bAxes = argc > 1 && std::strcmp(argv[1], "--axes") == 0;
+  if (bAxes) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s FILE.eps [X11-DISPLAY]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--axes] FILE.eps [X11-DISPLAY]\n", argv[0]);
     return 2;
   }
   if (_GInit(nullptr, 0) != 0) return 1;
@@ -315,11 +420,15 @@ int main(int argc, char** argv) {
       _GTerm(_pGHd, 0);
       return 1;
     }
-    BasicRow(p);
-    ShapeRow(p);
-    CircuitRow(p);
-    CurveRow(p);
-    Markers(p);
+    if (bAxes) {
+      AxesPage(p);
+    } else {
+      BasicRow(p);
+      ShapeRow(p);
+      CircuitRow(p);
+      CurveRow(p);
+      Markers(p);
+    }
     Check(_GFlush(p, 0), "_GFlush");
     if (_GWdwIsScreen(p) != 0 && ::isatty(0) != 0) {
       double dRes[4];

@@ -53,66 +53,74 @@ void ResetAliases(SFITDATA& s) {
 // Values of an array read without materialising it: null stands for zeros.
 const double* Read(const FitArr& a) { return a.empty() ? nullptr : a.data(); }
 
-// One axis transform of a value and its error; the error uses the value
-// before (v) and after (t) the transform.
+// One axis transform of a value and its error, fixed at compile time so
+// that the loops over the points carry no dispatch; the error uses the
+// value before (v) and after (t) the transform.
+template <int kType>
 struct Forward {
-  int iType;
-  double Value(double v) const {
-    switch (iType) {
-      case kFitScaleSqrt: return std::sqrt(v);
-      case kFitScaleRecip: return 1.0 / v;
-      case kFitScaleLog: return std::log10(v);
-      default: return v;
-    }
+  static double Value(double v) {
+    if constexpr (kType == kFitScaleSqrt) return std::sqrt(v);
+    if constexpr (kType == kFitScaleRecip) return 1.0 / v;
+    if constexpr (kType == kFitScaleLog) return std::log10(v);
+    return v;
   }
-  double Error(double e, double v, double t) const {
-    switch (iType) {
-      case kFitScaleSqrt: return 0.5 * e / t;
-      case kFitScaleRecip: return -e * t * t;
-      case kFitScaleLog: return kLog10e * e / v;
-      default: return e;
-    }
+  static double Error(double e, double v, double t) {
+    if constexpr (kType == kFitScaleSqrt) return 0.5 * e / t;
+    if constexpr (kType == kFitScaleRecip) return -e * t * t;
+    if constexpr (kType == kFitScaleLog) return kLog10e * e / v;
+    return e;
   }
   // Whether the value and its errors come out finite. The logarithm of a
   // finite positive value always is, so it is not taken here.
-  bool Finite(double v, double e1, double e2, bool bErr) const {
-    const double t = iType == kFitScaleLog ? (v > 0.0 && v <= DBL_MAX ? 0.0 : NAN) : Value(v);
+  static bool Finite(double v, double e1, double e2, bool bErr) {
+    double t;
+    if constexpr (kType == kFitScaleLog)
+      t = v > 0.0 && v <= DBL_MAX ? 0.0 : NAN;
+    else
+      t = Value(v);
     return std::isfinite(t) &&
            (!bErr || (std::isfinite(Error(e1, v, t)) && std::isfinite(Error(e2, v, t))));
   }
 };
 
+template <int kType>
 struct Backward {
-  int iType;
-  double Value(double f) const {
-    switch (iType) {
-      case kFitScaleSqrt: return f * f;
-      case kFitScaleRecip: return 1.0 / f;
-      case kFitScaleLog: return std::pow(10.0, f);
-      default: return f;
-    }
+  static double Value(double f) {
+    if constexpr (kType == kFitScaleSqrt) return f * f;
+    if constexpr (kType == kFitScaleRecip) return 1.0 / f;
+    if constexpr (kType == kFitScaleLog) return std::pow(10.0, f);
+    return f;
   }
-  double Error(double e, double f, double t) const {
-    switch (iType) {
-      case kFitScaleSqrt: return 2.0 * e * f;
-      case kFitScaleRecip: return -e * t * t;
-      case kFitScaleLog: return kLn10 * e * t;
-      default: return e;
-    }
+  static double Error(double e, double f, double t) {
+    if constexpr (kType == kFitScaleSqrt) return 2.0 * e * f;
+    if constexpr (kType == kFitScaleRecip) return -e * t * t;
+    if constexpr (kType == kFitScaleLog) return kLn10 * e * t;
+    return e;
   }
 };
+
+// Calls f with the transform of a scale type (other types copy).
+template <template <int> class T, typename F>
+decltype(auto) WithScale(int iType, F f) {
+  switch (iType) {
+    case kFitScaleSqrt: return f(T<kFitScaleSqrt>{});
+    case kFitScaleRecip: return f(T<kFitScaleRecip>{});
+    case kFitScaleLog: return f(T<kFitScaleLog>{});
+    default: return f(T<kFitScaleLin>{});
+  }
+}
 
 // Applies one transform, chosen once outside the loop, to n values and to
 // the errors whose output is given. pIn[k] null reads zeros.
 template <typename T>
-void Apply(T sT, const double* const pIn[3], double* const pOut[3], int n) {
+void Apply(T, const double* const pIn[3], double* const pOut[3], int n) {
   const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
   for (int i = 0; i < n; ++i) {
     const double v = At(pIn[0], i);
-    const double t = sT.Value(v);
+    const double t = T::Value(v);
     pOut[0][i] = t;
-    if (pOut[1] != nullptr) pOut[1][i] = sT.Error(At(pIn[1], i), v, t);
-    if (pOut[2] != nullptr) pOut[2][i] = sT.Error(At(pIn[2], i), v, t);
+    if (pOut[1] != nullptr) pOut[1][i] = T::Error(At(pIn[1], i), v, t);
+    if (pOut[2] != nullptr) pOut[2][i] = T::Error(At(pIn[2], i), v, t);
   }
 }
 
@@ -337,11 +345,14 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
 
   // Every value and error must come out finite; checked before anything is
   // written, so that a failure leaves the record as it was.
-  bool bFinite = true;
-  const Forward sT{bAxis ? iType : kFitScaleLin};
+  const int iAxis = bAxis ? iType : kFitScaleLin;
   const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
-  for (int i = 0; i < n; ++i)
-    bFinite &= sT.Finite(c1 * At(pIn[0], i) + c0, c1 * At(pIn[1], i), c1 * At(pIn[2], i), bErr);
+  const bool bFinite = WithScale<Forward>(iAxis, [&](auto sT) {
+    bool b = true;
+    for (int i = 0; i < n; ++i)
+      b &= sT.Finite(c1 * At(pIn[0], i) + c0, c1 * At(pIn[1], i), c1 * At(pIn[2], i), bErr);
+    return b;
+  });
   if (!bFinite) return FitErr(cLabel, kFitErrNaN, iFlags);
 
   const int nArr = bErr ? 3 : 1;
@@ -363,9 +374,9 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
       for (int k = 1; k < 3; ++k)
         if (pOut[k] != nullptr) vsmsa(pIn[k], 1, pOut[k], 1, n, c1, 0.0);
       const double* pCal[3] = {pOut[0], pOut[1], pOut[2]};
-      if (bAxis) Apply(sT, pCal, pOut, n);
+      if (bAxis) WithScale<Forward>(iAxis, [&](auto sT) { Apply(sT, pCal, pOut, n); });
     } else {
-      Apply(sT, pIn, pOut, n);
+      WithScale<Forward>(iAxis, [&](auto sT) { Apply(sT, pIn, pOut, n); });
     }
   }
   for (int k = 0; k < nArr; ++k) sData.iPd[d][k] = bScaled ? kFitScaled : kFitTrue;
@@ -386,7 +397,8 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags) {
                            bErr ? FitUse(pIn[2], n) : nullptr};
   double* pOut[3] = {FitSize(pOutArr[0], n), bErr ? FitSize(pOutArr[1], n) : nullptr,
                      bErr ? FitSize(pOutArr[2], n) : nullptr};
-  Apply(Backward{bAxes ? sData.scale[1] : kFitScaleLin}, pSrc, pOut, n);
+  WithScale<Backward>(bAxes ? sData.scale[1] : kFitScaleLin,
+                      [&](auto sT) { Apply(sT, pSrc, pOut, n); });
   if (iType == 1)
     for (int k = 0; k < (bErr ? 3 : 1); ++k) sData.iPdF[k] = bAxes ? kFitTrue : kFitScaled;
   return 0;

@@ -3,11 +3,8 @@
 // lines between the bins and error bars at the bin centres. Everything goes
 // through the basic operations in logical coordinates.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
-#include <new>
-#include <stdexcept>
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
@@ -56,16 +53,26 @@ struct Histo {
   // Bins i0 .. i1, all finite: fill, outline, separators and error bars.
   // dPts and dAux are lent buffers, grown once and reused run after run.
   int Run(int i0, int i1, std::vector<double>& dPts, std::vector<double>& dAux) const {
+    // Two points at an edge where the height changes, one where the bar
+    // meets the base at its own height, none between equal neighbours: the
+    // staircase is one polyline without repeated or collinear points.
     const int nEdges = i1 - i0 + 2;
     dPts.resize(4 * static_cast<std::size_t>(nEdges));
     double* d = dPts.data();
-    for (int k = i0; k <= i1 + 1; ++k, d += 4) {
-      d[0] = d[2] = dEdges[k];
-      d[1] = k == i0 ? dBase : Height(k - 1);
-      d[3] = k == i1 + 1 ? dBase : Height(k);
+    for (int k = i0; k <= i1 + 1; ++k) {
+      const double yBefore = k == i0 ? dBase : Height(k - 1);
+      const double yAfter = k == i1 + 1 ? dBase : Height(k);
+      const bool bEnd = k == i0 || k == i1 + 1;
+      if (yBefore == yAfter && !bEnd) continue;
+      *d++ = dEdges[k];
+      *d++ = yBefore;
+      if (yBefore == yAfter) continue;
+      *d++ = dEdges[k];
+      *d++ = yAfter;
     }
-    int iRc = _GArea(pW, dPts.data(), 2 * nEdges, iSub);
-    Keep(iRc, _GLine(pW, dPts.data(), 2 * nEdges, iSub | (bClosed ? G_CLOSED : 0)));
+    const int nPts = static_cast<int>(d - dPts.data()) / 2;
+    int iRc = _GArea(pW, dPts.data(), nPts, iSub);
+    Keep(iRc, _GLine(pW, dPts.data(), nPts, iSub | (bClosed ? G_CLOSED : 0)));
     if (bSep && i1 > i0) {
       dAux.resize(2 * static_cast<std::size_t>(i1 - i0));
       double* s = dAux.data();
@@ -115,7 +122,7 @@ int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* d
   const int iLast = LastNotAbove(dEdges, n, xHi);
   int iRc = 0;
   bool bBad = false;
-  try {
+  const int iDrawn = OutOfMemoryGuard([&] {
     GPtsBuf sPts(sW), sAux(sW);
     // Runs of finite bins, each its own staircase; a bin with a non-finite
     // edge or content is left out.
@@ -131,13 +138,9 @@ int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* d
       Keep(iRc, h.Run(k, kEnd, sPts.d, sAux.d));
       k = kEnd + 1;
     }
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  } catch (const std::length_error&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  }
+    return 0;
+  });
+  if (iDrawn != 0) return iDrawn;
   Keep(iRc, _GFlush(pW, h.iSub));
   if (bBad) Keep(iRc, GErr(kGErrLogLimits));
   return iRc;

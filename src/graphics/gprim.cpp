@@ -33,20 +33,6 @@ bool AllFinite(const double* d, std::size_t n) {
 
 bool FinitePt(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
-// Runs a drawing call; a count too large for memory gives -1 (errno ENOMEM).
-template <typename F>
-int OutOfMemoryGuard(F f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  } catch (const std::length_error&) {
-    errno = ENOMEM;
-    return GErr(kGErrSystem);
-  }
-}
-
 std::size_t Len(int n) { return 2 * static_cast<std::size_t>(n); }
 
 // The points in cm: the caller's array for cm input, else converted into sBuf.

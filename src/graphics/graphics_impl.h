@@ -3,11 +3,15 @@
 // points to device units for the device calls.
 #pragma once
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graphics/graphics.h"
@@ -54,6 +58,44 @@ inline double AxisInv(int iType, double v) {
     default: return v;
   }
 }
+// Puts the window's attributes (the G_ATTR_... bits iAttr) back after a
+// drawing that sets its own, on every way out. Unlike GStateScope the
+// restoring is recorded, since the drawing's own attributes were: a copy
+// replayed from the recording continues with the window's.
+class GAttrScope {
+ public:
+  GAttrScope(GWDW* pW, int iAttr, int iFlags) : pWdw(pW), iAttrs(iAttr), iFlg(iFlags) {
+    if (pWdw != nullptr) sSaved = pWdw->attr;
+  }
+  ~GAttrScope() { (void)Restore(); }
+  GAttrScope(const GAttrScope&) = delete;
+  GAttrScope& operator=(const GAttrScope&) = delete;
+  [[nodiscard]] int Restore() {
+    GWDW* pW = std::exchange(pWdw, nullptr);
+    return pW != nullptr ? _GGfxAttrSet(pW, &sSaved, iAttrs | iFlg) : 0;
+  }
+
+ private:
+  GWDW* pWdw;
+  int iAttrs;
+  int iFlg;
+  GFXATTR sSaved;
+};
+
+// Runs a drawing call; a count too large for memory gives -1 (errno ENOMEM).
+template <typename F>
+int OutOfMemoryGuard(F f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  } catch (const std::length_error&) {
+    errno = ENOMEM;
+    return GErr(kGErrSystem);
+  }
+}
+
 // Starts the recording of a window opened with G_RECORD and cm limits; clears
 // G_RECORD when no temporary file can be made.
 void GRecStart(GWDW& sW, const double dLimits[4]);

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <utility>
 
+#include "graphics/graphics_impl.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -233,28 +234,6 @@ struct GlyphMap {
 // The attributes a text is drawn with.
 constexpr int kTextAttr = G_ATTR_RGB | G_ATTR_HMODE | G_ATTR_LMODE | G_ATTR_LWIDTH | G_ATTR_FCT;
 
-// Puts the window's attributes back after a text, on every way out. Unlike
-// GStateScope the restoring is recorded, since the text's own attributes
-// were: a copy replayed from the recording continues with the window's.
-class TextAttrScope {
- public:
-  TextAttrScope(GWDW* pW, int iFlags) : pWdw(pW), iFlg(iFlags) {
-    if (pWdw != nullptr) sSaved = pWdw->attr;
-  }
-  ~TextAttrScope() { (void)Restore(); }
-  TextAttrScope(const TextAttrScope&) = delete;
-  TextAttrScope& operator=(const TextAttrScope&) = delete;
-  [[nodiscard]] int Restore() {
-    GWDW* pW = std::exchange(pWdw, nullptr);
-    return pW != nullptr ? _GGfxAttrSet(pW, &sSaved, kTextAttr | iFlg) : 0;
-  }
-
- private:
-  GWDW* pWdw;
-  int iFlg;
-  GFXATTR sSaved;
-};
-
 // Mode 0: the text is a marker number.
 bool MarkerNumber(const Gstr& s, int* iMarker) {
   const long n = Length(s);
@@ -382,7 +361,7 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     return _GSymbol(pW, dPt, &dSize, iMarker, 1, G_CM | iDraw, sT.attr.lwidth, 0);
   }
 
-  TextAttrScope sKeep(bMeasure ? nullptr : pW, iDraw);
+  GAttrScope sKeep(bMeasure ? nullptr : pW, kTextAttr, iDraw);
   if (!bMeasure) {
     GFXATTR sA = sT.attr;
     sA.hmode = 1;

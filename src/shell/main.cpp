@@ -22,6 +22,8 @@
 #include "fit/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvsess.h"
+#include "shell/hvcmds.h"
 #include "util/trace.h"
 
 // The build stamp of the banner; the build passes it in.
@@ -69,9 +71,9 @@ void OpenStandardDescriptors() {
 // Everything after the command runtime, in reverse order of start-up.
 void ShutdownSubsystems() {
   using namespace hv;
-  // HVclean(0): empty the session record.
-  // HVPFree on pParMode, pPar, pParPreset: the display parameter sets.
-  (void)fitTerm(0);        // the fit subsystem
+  (void)HVclean(0);  // the session record
+  HVParFree();       // the display parameter sets
+  (void)fitTerm(0);  // the fit subsystem
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
 
@@ -90,7 +92,7 @@ int main() {
   OpenStandardDescriptors();
   int iExit = 1;
 
-  // Session record defaults (sHV: HVInit).
+  HVInit();  // session record defaults
   InstallBreak();
 
   // An interrupt during start-up ends the program, whatever the answer.
@@ -109,10 +111,13 @@ int main() {
       return iExit;
     }
     // The plot program's fit callbacks into the slots of sFit.
-    // HVcmds: the plot program's commands (on failure: "command system error",
-    // shutdown, exit code 1).
-    // The five display parameter sets: pPar (HVPReset), pParPreset, pParFile,
-    // pParMode, pParScale (HVPInit).
+    if (HVcmds(0) != 0) {  // the plot program's commands
+      HVerrmsg("hv", -kHvErrCmdSystem);
+      ShutdownSubsystems();
+      (void)_cmdterm(nullptr, 0);
+      return iExit;
+    }
+    HVParAlloc();  // the five display parameter sets
     CmdPollInterrupt();
   } catch (const Interrupted&) {
     (void)_cmdterm(nullptr, 0);

@@ -281,6 +281,16 @@ TEST(FitData, ScaleCalibratesX) {
   EXPECT_DOUBLE_EQ(std::log10(7.0), FitPd(s, 0, 0)[0]);
   EXPECT_DOUBLE_EQ(0.43429448190325176 * 1 / 7, FitPd(s, 0, 1)[0]);
   EXPECT_DOUBLE_EQ(1.0, FitPd(s, 0, 0)[1]);
+  // Errors that are all zero stay unmaterialised through the transform.
+  SFITDATA u = Make({3, 4}, {1, 2});
+  u.flag = kFitDataAxes;
+  u.scale[0] = kFitScaleSqrt;
+  u.cal.dcoeff[1] = 2;
+  ASSERT_EQ(0, fitDataErr(u, 0, 0));
+  ASSERT_EQ(0, fitDataScale(u, 0, kFitWithErrors));
+  EXPECT_DOUBLE_EQ(std::sqrt(8.0), FitPd(u, 0, 0)[1]);
+  EXPECT_EQ(&u.pdDS[0][1], &FitPd(u, 0, 1));
+  EXPECT_EQ(Vec(2, 0.0), Val(FitPd(u, 0, 1), 2));
   // Without the errors only the value changes its alias.
   SFITDATA t = Make({3}, {1});
   t.cal.dcoeff[1] = 2;

@@ -1,6 +1,6 @@
-// The gallery example: every primitive and marker on one page, drawn by the
-// example program itself into EPS (compared with its reference rendering)
-// and onto the X server.
+// The gallery example: every primitive and marker on one page, and the page
+// of axes with a histogram, drawn by the example program itself into EPS
+// (compared with their reference renderings) and onto the X server.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,12 +28,21 @@ TEST_F(Gallery, PageMatchesItsReference) {
   ExpectPixels(Path("gallery.eps"), "gallery", cDir, 40);
 }
 
+// Axes of the four kinds, horizontal and vertical, reversed, with the power
+// of ten, over twelve decades, and a histogram with error bars and grid.
+TEST_F(Gallery, AxesPageMatchesItsReference) {
+  ASSERT_EQ(0, RunGallery({"--axes", Path("axes.eps")}));
+  ExpectValidEps(Path("axes.eps"));
+  ExpectPixels(Path("axes.eps"), "gallery_axes", cDir, 40);
+}
+
 // The same page on the screen: the X11 device draws every primitive without
 // an error (the program fails on the first one).
 TEST_F(X11Gallery, DrawsTheSamePage) {
   const char* cDisplay = std::getenv("DISPLAY");
   ASSERT_NE(nullptr, cDisplay);
   EXPECT_EQ(0, RunGallery({Path("screen.eps"), cDisplay}));
+  EXPECT_EQ(0, RunGallery({"--axes", Path("axes.eps"), cDisplay}));
 }
 
 }  // namespace

@@ -136,6 +136,22 @@ TEST_F(X11Shapes, ErrorBars) {
                "error bars");
 }
 
+// A filled histogram with error bars: the bars are inked up to their
+// contents (two equal neighbours as one flat top), blank above, and the
+// error bars rise above the tops.
+TEST_F(X11Shapes, HistogramFilledWithErrorBars) {
+  GWDW* p = Open();
+  ASSERT_NE(nullptr, p);
+  ASSERT_EQ(0, _GHMode(p, 1, 0));
+  const double dEdges[5] = {1, 3, 5, 7, 9}, dCont[4] = {4, 7, 7, 2}, dErr[4] = {1, 1, 1, 1};
+  ASSERT_EQ(0, _GHisto(p, dEdges, dCont, dErr, dErr, 4, G_HIST_SEP));
+  ExpectProbes(p, Shot(p),
+               {{2.5, 2, true}, {5, 6, true}, {8, 1, true}, {2, 4.7, true}, {8, 2.7, true},
+                {2.5, 5.5, false}, {5, 8.6, false}, {8, 3.6, false}, {0.5, 2, false},
+                {9.5, 1, false}},
+               "histogram");
+}
+
 // A spline through x = 1, 2, 2, 3 is two sections: nothing joins the end of
 // the first to the start of the second.
 TEST_F(X11Shapes, SplineSplitAtRepeatedX) {

@@ -1,0 +1,308 @@
+// The plot file reader: the state machine over every kind of line, what a
+// read brings into the session, embedded files, replacements, trimlines,
+// and what a failed read leaves behind.
+#include "plot/hvread.h"
+
+#include <cfloat>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot/hverrmsg.h"
+#include "plot/hvsess.h"
+#include "plot/plot_fixture.h"
+
+namespace hv {
+namespace {
+
+std::string Text(const Gstr& s) { return s.text ? s.text.get() : ""; }
+
+class PlotRead : public test::PlotRuntime {
+ protected:
+  // Reads cText as the file "f.hv"; keeps standard error in cErr.
+  int Read(const std::string& cText, const SHVREADARGS* pArgs = nullptr) {
+    const std::string cPath = File("f.hv", cText);
+    return ReadPath(cPath, pArgs);
+  }
+  int ReadPath(const std::string& cPath, const SHVREADARGS* pArgs = nullptr) {
+    SHVREADARGS sArgs = pArgs != nullptr ? *pArgs : SHVREADARGS{};
+    sArgs.cFile = cPath.c_str();
+    test::FdCapture sErr(2);
+    const int iRc = HVreadFile(sArgs, 0);
+    cErr = sErr.Text();
+    return iRc;
+  }
+  long Rows1() const { return sHV.lH1.empty() ? -1 : sHV.lH1.back().nRows; }
+};
+
+// Every transition that matters, the errors of the state table included.
+TEST_F(PlotRead, StateMachine) {
+  struct Case {
+    const char* cText;
+    int iRc;
+    int iLine;  // of the failing line
+  };
+  const Case cCases[] = {
+      {"title\nX: x\nY: y\nH: a b\n1 2\n", 0, 0},
+      {"title\nsecond title\n", -kHvErrSyntax, 2},
+      {"X: x\n1 2\n", -kHvErrSyntax, 2},
+      {"H: a\n1\nY: y\n2\n", -kHvErrSyntax, 4},
+      {"H: a\nC inside\nP: xmin(1)\nW: w\nE: e\nGDESCR: s(2)\nINBED: e.hv\n1\n", 0, 0},
+      {"PHI: 1\nR: 2\nH: a\n1\n", 0, 0},
+      {"title\nR: 1\nPHI: 2\n", 0, 0},
+      {"PHI: 1\nPHI: 2\n", -kHvErrSyntax, 2},
+      {"R: 1\nR: 2\n", -kHvErrSyntax, 2},
+      {"PHI: 1\nR: 2\nR: 3\n", -kHvErrSyntax, 3},
+      {"X: x\nPHI: 1\n", -kHvErrSyntax, 2},
+      {"H: a\n1\nR: 1\n", -kHvErrSyntax, 3},
+      {"PHI: 1\nuntagged\n", -kHvErrSyntax, 2},
+      {"Z: z\n", -kHvErrSyntax, 1},
+      {"title\nZ-: z\n", -kHvErrSyntax, 2},
+      {"A: a\n", -kHvErrTagNotImpl, 1},
+      {"title\na(1) b\n", -kHvErrTagNotImpl, 2},
+      {"N: skipped\nany thing\n1 2\nN2: again\nx\nH: a\n1\n", 0, 0},
+      {"H2: x y z\n1 2 3\nH2(b) x y z\n1 2 3\nN2(c) x y z\n4 5 6\n", 0, 0},
+      {"H2(open x y z\n", -kHvErrSyntax, 1},
+      {"\n   \n\t\n", 0, 0},
+      {"P: xmin(abc)\n", -kHvErrPItem, 1},
+      {"C: t\nP: nosuchitem\n", -kHvErrPItem, 2},
+      {"H: a\n1\nN: b\n2\nH: c\n3\n", 0, 0},
+  };
+  File("e.hv", "");
+  const std::filesystem::path cOld = std::filesystem::current_path();
+  std::filesystem::current_path(cDir);
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
+    if (c.iRc == 0) {
+      EXPECT_EQ("", cErr) << c.cText;
+      continue;
+    }
+    EXPECT_NE(std::string::npos, cErr.find("    Line " + std::to_string(c.iLine) + "\n"))
+        << c.cText << cErr;
+    EXPECT_NE(std::string::npos, cErr.find("    File " + cDir + "/f.hv\n")) << cErr;
+    EXPECT_TRUE(sHV.lH1.empty() && sHV.lH2.empty() && Text(sHV.sTitle).empty()) << c.cText;
+  }
+  std::filesystem::current_path(cOld);
+}
+
+// What a read brings in: title and axis texts with their rules, blocks and
+// their row counts, numbered text items and elements, the file's P: items.
+TEST_F(PlotRead, SessionContents) {
+  sHV.pPar->dV[kPdLineWidth] = 5;  // reset by a read
+  sHV.pPar->dV[kPdScaling] = 3;    // kept
+  ASSERT_EQ(0, Read("'The title'\n"
+                    "X-:\t'x text'\n"
+                    "y: 'y text\n"
+                    "P: xmin(1) ylog\n"
+                    "H: a b\n"
+                    "1 2\n"
+                    "3 4; 5 6 ;\n"
+                    "W: first\n"
+                    "call arrow\n"
+                    "T: second\n"
+                    "E: box\n"
+                    "cut this is a comment\n"
+                    "H2(one) x y z\n"
+                    "1 2 3\n"
+                    "H2: x y z\n"
+                    "N2(two) x y z\n"
+                    "H2(one*two)\n"))
+      << cErr;
+  EXPECT_EQ("The title", Text(sHV.sTitle));
+  EXPECT_EQ("x text", Text(sHV.sXText));
+  EXPECT_EQ("'y text", Text(sHV.sYText));
+  EXPECT_EQ(kHvXReversed, sHV.iFlags & kHvReversed);
+  EXPECT_EQ(1, sHV.pParFile->dV[kPdMin]);
+  EXPECT_EQ(1, sHV.pParFile->iV[kPiScale + 1]);
+  EXPECT_EQ(-DBL_MAX, sHV.pPar->dV[kPdLineWidth]);
+  EXPECT_EQ(3, sHV.pPar->dV[kPdScaling]);
+  ASSERT_EQ(1u, sHV.lH1.size());
+  EXPECT_EQ("H: a b", sHV.lH1.front().cName);
+  EXPECT_EQ(5, sHV.lH1.front().iLine);
+  EXPECT_EQ(3, sHV.lH1.front().nRows);
+  std::vector<std::string> cH2;
+  for (const SHVH2& s : sHV.lH2) cH2.push_back(s.cName + (s.bHidden ? "!" : ""));
+  EXPECT_EQ((std::vector<std::string>{"one", "H2.1", "two!", "one*two"}), cH2);
+  EXPECT_TRUE(sHV.lH2.back().bArith && sHV.lH2.back().bBuilt);
+  ASSERT_EQ(2u, sHV.lW.size());
+  EXPECT_EQ(" second", sHV.lW.back().cText);
+  EXPECT_EQ(2, sHV.lW.back().iItem);
+  ASSERT_EQ(2u, sHV.lE.size());
+  EXPECT_EQ(" arrow", sHV.lE.front().cText);
+  EXPECT_EQ(2, sHV.lE.back().iItem);
+  EXPECT_EQ(8u, sHV.lVar.size());
+  EXPECT_NE(nullptr, sHV.sFile.sTxt.pBlock);  // kept for saving
+
+  // The first line of the file, a comment, is the title with its tag; the
+  // same line further down is a comment.
+  ASSERT_EQ(0, Read("C: heading\nC: not a title\nH: a\n1\n"));
+  EXPECT_EQ("C: heading", Text(sHV.sTitle));
+  EXPECT_EQ(0u, sHV.iFlags & kHvReversed);  // the previous read's reversal is gone
+  EXPECT_TRUE(sHV.lW.empty());
+}
+
+// A failed read empties the session but keeps presets, gmode settings and
+// the window limits; a file that cannot be loaded keeps everything.
+TEST_F(PlotRead, FailureLeavesCleanSession) {
+  ASSERT_EQ(0, Read("title\nP: xmin(1)\nH: a\n1\n"));
+  sHV.pParPreset->dV[kPdMax] = 7;
+  sHV.pParMode->iV[kPiFixOvl] = 1;
+  sHV.dWdwLim[0] = 2;
+
+  EXPECT_EQ(-kHvErrSystem, ReadPath(cDir + "/missing.hv"));
+  EXPECT_EQ("title", Text(sHV.sTitle));
+  EXPECT_EQ(1u, sHV.lH1.size());
+  EXPECT_NE(std::string::npos, cErr.find("<SYS> hvread: No such file or directory\n")) << cErr;
+
+  EXPECT_EQ(-kHvErrSystem, ReadPath(cDir));
+  EXPECT_NE(std::string::npos, cErr.find("Is a directory")) << cErr;
+
+  EXPECT_EQ(-kHvErrSyntax, Read("P: xmin(3) unit(cm)\nH: a\n1\nZ: z\n"));
+  EXPECT_TRUE(sHV.lH1.empty() && sHV.lVar.empty() && Text(sHV.sTitle).empty());
+  EXPECT_EQ(DBL_MAX, sHV.pParFile->dV[kPdMin]);
+  EXPECT_EQ("", sHV.pParFile->cS[kPsUnit]);
+  EXPECT_EQ(nullptr, sHV.sFile.sTxt.pBlock);
+  EXPECT_EQ(7, sHV.pParPreset->dV[kPdMax]);
+  EXPECT_EQ(1, sHV.pParMode->iV[kPiFixOvl]);
+  EXPECT_EQ(2, sHV.dWdwLim[0]);
+
+  EXPECT_EQ(-kHvErrNoFile, ReadPath(""));
+  EXPECT_EQ("<E> hvread: no file specified\n", cErr);
+
+  // Emptying an empty session twice is harmless.
+  EXPECT_EQ(0, HVclean(0));
+  EXPECT_EQ(0, HVclean(0));
+}
+
+TEST_F(PlotRead, Embedding) {
+  File("rows.hv", "5 6\n7 8\n");
+  File("self.hv", "title\nINBED: self.hv\n");
+  File("a.hv", "H: x\nINBED: b.hv\n");
+  File("b.hv", "1\nINBED: a.hv\n");
+  File("lost.hv", "H: x\n1\nINBED:  nowhere.hv  \n");
+  File("deep.hv", "X: x\nINBED: rows.hv\n");
+  // Relative names are taken from the working directory.
+  const std::filesystem::path cOld = std::filesystem::current_path();
+  std::filesystem::current_path(cDir);
+
+  // The state carries into the embedded file; the same file twice is fine.
+  EXPECT_EQ(0, Read("H: x y\n1 2\nINBED: " + cDir + "/rows.hv\nINBED: " + cDir + "/rows.hv\n"))
+      << cErr;
+  EXPECT_EQ(5, Rows1());
+
+  // A row right after an X: line of the embedding file is a syntax error in
+  // the embedded one.
+  EXPECT_EQ(-kHvErrSyntax, ReadPath("deep.hv"));
+  EXPECT_NE(std::string::npos, cErr.find("    File rows.hv\n    Line 1\n    5 6\n"))
+      << cErr;
+
+  struct Case {
+    const char* cFile;
+    int iRc;
+    const char* cWhere;
+  };
+  const Case cCases[] = {
+      {"self.hv", -kHvErrInbed, "File self.hv\n    Line 2\n    INBED: self.hv\n"},
+      {"a.hv", -kHvErrInbed, "File b.hv\n    Line 2\n    INBED: a.hv\n"},
+      {"lost.hv", -kHvErrSystem, "File lost.hv\n    Line 3\n    INBED:  nowhere.hv\n"},
+  };
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.iRc, ReadPath(c.cFile)) << c.cFile;
+    EXPECT_NE(std::string::npos, cErr.find(c.cWhere)) << c.cFile << "\n" << cErr;
+    EXPECT_TRUE(sHV.lH1.empty()) << c.cFile;
+  }
+  std::filesystem::current_path(cOld);
+}
+
+// A chain of 1000 embedded files needs no stack of that depth.
+TEST_F(PlotRead, DeepEmbedding) {
+  constexpr int kDepth = 1000;
+  for (int i = 0; i < kDepth; ++i)
+    File("d" + std::to_string(i) + ".hv",
+         i + 1 < kDepth ? "INBED: " + cDir + "/d" + std::to_string(i + 1) + ".hv\n1\n" : "2\n");
+  EXPECT_EQ(0, Read("H: x\nINBED: " + cDir + "/d0.hv\n")) << cErr;
+  EXPECT_EQ(kDepth, Rows1());
+}
+
+TEST_F(PlotRead, ReplacementsHeaderAndTrimLines) {
+  SHVREADARGS sArgs;
+  sArgs.cRepl[0] = "one";
+  sArgs.cRepl[7] = "eight";
+  ASSERT_EQ(0, Read("H: a\n1\n", &sArgs));
+  ASSERT_EQ(8u, sHV.lVar.size());
+  EXPECT_EQ("$1", sHV.lVar.front().cName);
+  EXPECT_EQ("one", sHV.lVar.front().cValue);
+  EXPECT_EQ("$8", sHV.lVar.back().cName);
+  EXPECT_EQ("eight", sHV.lVar.back().cValue);
+
+  sArgs.cRepl[3] = "a$b";
+  EXPECT_EQ(-kHvErrDollar, Read("H: a\n1\n", &sArgs));
+  EXPECT_TRUE(sHV.lH1.empty() && sHV.lVar.empty());
+  sArgs.cRepl[3] = "";
+
+  // The first two lines are dropped, the third becomes the header.
+  sArgs.cHeader = "   H: a b";
+  sArgs.cTrimLines = " 3";
+  ASSERT_EQ(0, Read("junk\nmore junk\nthird\n1 2\n3 4\n", &sArgs)) << cErr;
+  ASSERT_EQ(1u, sHV.lH1.size());
+  EXPECT_EQ("H: a b", sHV.lH1.front().cName);
+  EXPECT_EQ(2, Rows1());
+  sArgs.cTrimLines = "2,7";
+  ASSERT_EQ(0, Read("junk\nH: a\n1\n", &sArgs)) << cErr;
+  EXPECT_EQ(1, Rows1());
+
+  for (const char* cBad : {"x", "1,2,3", "1.5"}) {
+    sArgs.cTrimLines = cBad;
+    EXPECT_EQ(-kHvErrTrimLines, Read("H: a\n1\n", &sArgs)) << cBad;
+    EXPECT_EQ("<E> hvread: bad trimlines\n", cErr) << cBad;
+  }
+}
+
+TEST_F(PlotRead, ArithmeticOperands) {
+  struct Case {
+    const char* cText;
+    int iRc;
+  };
+  const Case cCases[] = {
+      {"H2(a) x y z\nH2(b) x y z\nH2( a / b )\n", 0},
+      {"H2(a) x y z\nH2(a-c)\n", -kHvErrH2NotFound},
+      {"H2(aa) x y z\nN2(AA) x y z\nH2(b) x y z\nH2(aa-b)\n", -kHvErrH2Ambiguous},
+      {"H2(ab) x y z\nH2(b) x y z\nH2(a+b)\n", -kHvErrH2NotFound},
+  };
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
+    if (c.iRc != 0) {
+      EXPECT_NE(std::string::npos, cErr.find("    Line ")) << cErr;
+    }
+  }
+}
+
+// Input that is no plot file gets a message with file and line, never a
+// crash: binary bytes, NUL bytes, a line of a megabyte, a P: line of a
+// million items.
+TEST_F(PlotRead, HostileInput) {
+  std::string cBin;
+  for (int i = 0; i < 4096; ++i) cBin += static_cast<char>((i * 131 + 7) & 0xFF);
+  const int iRc = Read(cBin);
+  EXPECT_NE(0, iRc);
+  EXPECT_NE(std::string::npos, cErr.find("    Line ")) << cErr;
+
+  EXPECT_EQ(0, Read(std::string("H: a\n1\0\0002\n3\n", 13))) << cErr;
+  EXPECT_EQ(3, Rows1());
+
+  std::string cLong = "H: a\n";
+  for (int i = 0; i < 200000; ++i) cLong += "1 2; ";
+  EXPECT_EQ(0, Read(cLong + "\n")) << cErr;
+  EXPECT_EQ(200000, Rows1());
+
+  std::string cMany = "P:";
+  for (int i = 0; i < 1000000; ++i) cMany += " xmin(" + std::to_string(i % 7) + ")";
+  EXPECT_EQ(0, Read(cMany + "\n")) << cErr.substr(0, 200);
+  EXPECT_EQ(999999 % 7, sHV.pParFile->dV[kPdMin]);
+}
+
+}  // namespace
+}  // namespace hv

@@ -1,0 +1,47 @@
+// A command runtime with the plot program's parameter and reading commands
+// registered and a fresh session record, for the plot tests.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cmd/cmd.h"
+#include "cmd/cmd_fixture.h"
+#include "plot/hvcmd.h"
+#include "plot/hvpar.h"
+#include "plot/hvread.h"
+#include "plot/hvsess.h"
+
+namespace hv::test {
+
+class PlotRuntime : public CmdLineRuntime {
+ protected:
+  void SetUp() override {
+    CmdLineRuntime::SetUp();
+    HVInit();
+    HVParAlloc();
+    const std::string cP = std::string(cPColonDef) + cHVP();
+    const std::string cG = std::string(cGpresetDef) + cHVP();
+    const std::string cD = std::string(cDColonDef) + cHVW;
+    ASSERT_EQ(0, _cmddef(cP.c_str(), HVPcmd, kCmdDefHidden));
+    ASSERT_EQ(0, _cmddef(cG.c_str(), HVPcmd, 0));
+    ASSERT_EQ(0, _cmddef(cGparamsDef, HVparams, 0));
+    ASSERT_EQ(0, _cmddef(cD.c_str(), HVDescrCmd, kCmdDefHidden));
+    ASSERT_EQ(0, _cmddef(cGreadDef, HVread, 0));
+  }
+  void TearDown() override {
+    (void)HVclean(0);
+    HVParFree();
+    CmdLineRuntime::TearDown();
+  }
+  // Writes a file into the test's directory; returns its path.
+  std::string File(const std::string& cName, const std::string& cText) {
+    const std::string cPath = cDir + "/" + cName;
+    std::ofstream(cPath, std::ios::binary) << cText;
+    return cPath;
+  }
+};
+
+}  // namespace hv::test
