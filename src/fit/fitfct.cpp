@@ -375,7 +375,7 @@ int fitFctBlkFctPut(SFITFCTBLK& sBlk, SFITFCT& sFct, int iFlags) {
   static constexpr char cLabel[] = "fitfct(fitFctBlkFctPut)";
   TraceScope sTr(cLabel, iFlags);
   if (sFct.np <= 0) return FitErr(cLabel, kFitErrParCount, iFlags);
-  const bool bKeep = (sBlk.status & kFitBlkKeep) != 0 && sBlk.nf > 0;
+  const bool bKeep = (sBlk.status & kFitBlkKeep) != 0;
   const int nf = bKeep ? sBlk.nf + 1 : 1;
   const int np = bKeep ? sBlk.np + sFct.np : sFct.np;
   if (np > kFitMaxPar) return FitErr(cLabel, kFitErrParCount, iFlags);
@@ -567,7 +567,8 @@ int fitFctBlkCovarStr(const SFITFCTBLK& sBlk, std::string* pBuf, int iFlags) {
     s += c;
     for (int k = 1; k < j; ++k) {
       const double d = std::sqrt(std::fabs(v[(j - 1) * np + j - 1] * v[(k - 1) * np + k - 1]));
-      std::snprintf(c, sizeof c, " %6.3f", v[(j - 1) * np + k - 1] / d);
+      // A parameter without variance (fixed) correlates with nothing.
+      std::snprintf(c, sizeof c, " %6.3f", d > 0 ? v[(j - 1) * np + k - 1] / d : 0.0);
       s += c;
     }
     s += "\n";

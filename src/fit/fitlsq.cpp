@@ -347,7 +347,8 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
     Weights(sData, c);
     for (int i = 0; i < n; ++i) r[i] = c[i] * (y[i] - f[i]);
   }
-  thread_local SCurvWork w;
+  thread_local SCurvWork sWork;
+  SCurvWork& w = sWork;  // the second thread must see this thread's work space
   std::vector<SRow> vAll;
   GlobalRows(sBlk, vAll);
   w.vAct.clear();
@@ -390,7 +391,7 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
         }
       }
     }
-    std::thread th([&] {
+    std::thread th([&w, na, c, r, iMid, n] {
       CurvPart(w.vAct.data(), na, c, r, iMid, n, w.vA[1].data(), w.vB[1].data(), w.vT[1].data());
     });
     CurvPart(w.vAct.data(), na, c, r, 0, iMid, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());

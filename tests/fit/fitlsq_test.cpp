@@ -149,6 +149,42 @@ TEST(FitFunc, GaussianSkipsOnlyExactZeros) {
   for (int i = 0; i < n; ++i) ASSERT_EQ(y[i], d.pdFF[0][i]);
 }
 
+TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
+  // 20 narrow and wide peaks with a background on 30000 points: the sum
+  // over row ranges, in chunks and on two threads, against the plain sum
+  // over dense rows.
+  const int n = 30000, m = 20;
+  Vec x(n), y(n), e(n), par;
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 50 + 10 * Noise(i), e[i] = 7;
+  for (int k = 0; k < m; ++k) par.insert(par.end(), {1e4 * (k + 1), 700.0 + 1400 * k, k % 3 == 0 ? 5.0 : 400.0});
+  SFITFCT bg = Builtin(kFitTypePoly, {50, -1e-4});
+  SFITFCT pk = Builtin(kFitTypeGauss, par);
+  SFITFCTBLK b = Block({&bg, &pk});
+  SFITDATA d = Data(x, y, e);
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
+  ASSERT_EQ(0, fitDataFctBlkCurv(d, b, 0));
+  const int np = b.np;
+  std::vector<Vec> rows(np, Vec(n));
+  Vec f(n), dPk(static_cast<std::size_t>(3 * m) * n);
+  for (int i = 0; i < n; ++i) rows[0][i] = 1, rows[1][i] = x[i];
+  ASSERT_EQ(0, pk.call(&pk, pk.val.data(), dPk.data(), x.data(), f.data(), 3 * m, n, kFitCallDeriv));
+  for (int j = 0; j < 3 * m; ++j) std::copy(dPk.begin() + static_cast<std::ptrdiff_t>(j) * n, dPk.begin() + static_cast<std::ptrdiff_t>(j + 1) * n, rows[2 + j].begin());
+  for (int j = 0; j < np; ++j) {
+    double bj = 0, dMag = 0;
+    for (int i = 0; i < n; ++i) {
+      bj += rows[j][i] * (y[i] - d.pdFF[0][i]) / 49;
+      dMag += std::fabs(rows[j][i] * (y[i] - d.pdFF[0][i])) / 49;
+    }
+    EXPECT_NEAR(bj, b.beta[j], 1e-12 * dMag) << j;
+    for (int k = 0; k < np; ++k) {
+      double a = 0, dAbs = 0;  // sums that cancel are compared on their terms' scale
+      for (int i = 0; i < n; ++i) a += rows[j][i] * rows[k][i] / 49, dAbs += std::fabs(rows[j][i] * rows[k][i]) / 49;
+      EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs)
+          << j << " " << k;
+    }
+  }
+}
+
 // ---- User functions ----------------------------------------------------------------
 
 TEST(FitUser, LoadsFitsAndRefuses) {
