@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,9 +34,15 @@ SSet Load(const std::string& cName) {
   const std::size_t iStart = cJson.find("\"start\"");
   if (iStart == std::string::npos) return s;
   const std::string cRest = cJson.substr(iStart, cJson.find("\"sum_y\"", iStart) - iStart);
-  static const std::regex re("\"(b0|b1|area|pos|fwhm)\": (-?[0-9.eE+-]+)");
-  for (auto it = std::sregex_iterator(cRest.begin(), cRest.end(), re); it != std::sregex_iterator(); ++it)
-    s.start.push_back(std::stod((*it)[2]));
+  // The values of the keys b0, b1, area, pos, fwhm in their order.
+  for (std::size_t i = cRest.find('"'); i != std::string::npos; i = cRest.find('"', i + 1)) {
+    const std::size_t j = cRest.find('"', i + 1);
+    if (j == std::string::npos) break;
+    const std::string cKey = cRest.substr(i + 1, j - i - 1);
+    i = j;
+    if (cKey != "b0" && cKey != "b1" && cKey != "area" && cKey != "pos" && cKey != "fwhm") continue;
+    s.start.push_back(std::strtod(cRest.c_str() + cRest.find(':', j) + 1, nullptr));
+  }
   return s;
 }
 

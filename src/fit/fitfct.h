@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "expr/btree.h"
+#include "fit/fitdata.h"
 
 namespace hv {
 
@@ -84,11 +85,13 @@ enum : int32_t { kFitRelNone = 0, kFitRelSum, kFitRelDiff, kFitRelProd, kFitRelQ
 // derivative by parameter j. rng[2j], rng[2j+1] bound the part of row j that
 // can be non-zero: entries outside [rng[2j], rng[2j+1]) are zero and need
 // not be stored, so a narrow peak leaves most of its rows untouched. A
-// function that does not narrow a row leaves it at [0, nd).
+// function that does not narrow a row leaves it at [0, nd). The storage is
+// not cleared when it is allocated (np x nd values are tens of megabytes
+// for a large spectrum): only what lies in the ranges is ever read.
 struct SFITPARDERIV {
   int32_t np = 0;
   int32_t nd = 0;
-  std::vector<double> pd;
+  FitArr pd;
   std::vector<int32_t> rng;
   double* Row(int j) { return pd.data() + static_cast<std::size_t>(j) * nd; }
   const double* Row(int j) const { return pd.data() + static_cast<std::size_t>(j) * nd; }

@@ -104,7 +104,7 @@ void EnsureDeriv(SFITFCT& f, int n) {
   if (d.nd != n || d.np != f.np) {
     d.np = f.np;
     d.nd = n;
-    d.pd.assign(static_cast<std::size_t>(f.np) * n, 0.0);
+    d.pd.resize(static_cast<std::size_t>(f.np) * n);
     d.rng.assign(2 * static_cast<std::size_t>(f.np), 0);
   }
   for (int j = 0; j < f.np; ++j) d.rng[2 * j] = 0, d.rng[2 * j + 1] = n;
