@@ -232,14 +232,19 @@ struct STwoPeaks {
   }
 };
 
+// A flat background and two Gaussians near the spectrum's peaks.
+SFITFCTBLK TwoPeakModel() {
+  SFITFCT bg = Builtin(kFitTypePoly, {15});
+  SFITFCT pk = Builtin(kFitTypeGauss, {2500, 178, 10, 2500, 218, 14});
+  return Block({&bg, &pk});
+}
+
 TEST(FitLsq, RelationReachesTheConstrainedMinimum) {
   // Width 2 = 1.4 x width 1 through a quotient relation, against the same
   // model with the relation written into a formula.
   STwoPeaks s;
   SFITDATA d = Data(s.x, s.y, s.e);
-  SFITFCT bg = Builtin(kFitTypePoly, {15});
-  SFITFCT pk = Builtin(kFitTypeGauss, {2500, 178, 10, 2500, 218, 14});
-  SFITFCTBLK b = Block({&bg, &pk});
+  SFITFCTBLK b = TwoPeakModel();
   SFITPAR p;
   ASSERT_EQ(0, fitFctBlkParGetByNum(b, 7, p, 0));
   p.reftyp = kFitRelQuot;
@@ -284,9 +289,7 @@ TEST(FitLsq, RelationReachesTheConstrainedMinimum) {
 TEST(FitLsq, LimitsClampAndRelationsOutsideLimitsDiverge) {
   STwoPeaks s;
   SFITDATA d = Data(s.x, s.y, s.e);
-  SFITFCT bg = Builtin(kFitTypePoly, {15});
-  SFITFCT pk = Builtin(kFitTypeGauss, {2500, 178, 10, 2500, 218, 14});
-  SFITFCTBLK b = Block({&bg, &pk});
+  SFITFCTBLK b = TwoPeakModel();
   SFITPAR p;
   ASSERT_EQ(0, fitFctBlkParGetByNum(b, 4, p, 0));
   p.lim[1] = 11;  // the true width 12 lies beyond
@@ -296,7 +299,7 @@ TEST(FitLsq, LimitsClampAndRelationsOutsideLimitsDiverge) {
   EXPECT_NEAR(11, b.psFF[1].val[2], 1e-9);
 
   // Width 2 = width 1 + 50 must stay below 55: the step fails, nothing moves.
-  SFITFCTBLK c = Block({&bg, &pk});
+  SFITFCTBLK c = TwoPeakModel();
   ASSERT_EQ(0, fitFctBlkParGetByNum(c, 7, p, 0));
   p.reftyp = kFitRelDiff, p.refnum = 3, p.refval = 50, p.flag |= kFitParFixed, p.lim[1] = 55;
   ASSERT_EQ(0, fitFctBlkParPutByNum(c, 7, p, 0));
