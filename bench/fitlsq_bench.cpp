@@ -23,7 +23,8 @@ struct SSet {
 
 SSet Load(const std::string& cName) {
   const char* cDir = std::getenv("BENCH_DATA");
-  const std::string cBase = std::string(cDir != nullptr ? cDir : "build-bench/peers/data") + "/" + cName;
+  const std::string cBase =
+      std::string(cDir != nullptr ? cDir : "build-bench/peers/data") + "/" + cName;
   SSet s;
   std::ifstream dat(cBase + ".dat");
   for (double a, b, c; dat >> a >> b >> c;) s.x.push_back(a), s.y.push_back(b), s.e.push_back(c);

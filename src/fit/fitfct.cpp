@@ -22,7 +22,8 @@ constexpr double kFwhmToSigma = 0.42466090014959085;
 
 void ReleaseLib(SFITFCT& s) {
   if ((s.nodup & kFitFctOwnsLib) != 0 && s.hdyn != nullptr) {
-    if (s.load != nullptr) (void)s.load(&s, nullptr, nullptr, nullptr, nullptr, s.np, 0, kFitCallFree);
+    if (s.load != nullptr)
+      (void)s.load(&s, nullptr, nullptr, nullptr, nullptr, s.np, 0, kFitCallFree);
     (void)dynunload(s.hdyn);
   }
   s.hdyn = nullptr;
@@ -202,7 +203,8 @@ int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlag
   p.refnum = sBlk.refnum[g - 1];
   p.flag = s.flag[j];
   if (sBlk.covar.size() == Sq(sBlk.np)) {
-    const double e = std::sqrt(std::fabs(sBlk.covar[static_cast<std::size_t>(sBlk.np + 1) * (g - 1)]));
+    const double e =
+        std::sqrt(std::fabs(sBlk.covar[static_cast<std::size_t>(sBlk.np + 1) * (g - 1)]));
     p.errneg = p.errpos = p.errsym = e;
   }
   if ((p.flag & kFitParAsym) != 0) {
@@ -293,8 +295,10 @@ int fitFctBlkAlloc(int nf, int np, SFITFCTBLK& sBlk, int iFlags) {
 int fitFctBlkInit(SFITFCTBLK& sBlk, int iFlags) {
   TraceScope sTr("fitfct(fitFctBlkInit)", iFlags);
   for (SFITFCT& s : sBlk.psFF) (void)fitFctInit(s, iFlags);
-  for (auto* v : {&sBlk.beta, &sBlk.diag, &sBlk.alpha, &sBlk.covar}) std::fill(v->begin(), v->end(), 0.0);
-  for (auto* v : {&sBlk.ipiv1, &sBlk.ipiv2, &sBlk.refnum, &sBlk.reftyp}) std::fill(v->begin(), v->end(), 0);
+  for (auto* v : {&sBlk.beta, &sBlk.diag, &sBlk.alpha, &sBlk.covar})
+    std::fill(v->begin(), v->end(), 0.0);
+  for (auto* v : {&sBlk.ipiv1, &sBlk.ipiv2, &sBlk.refnum, &sBlk.reftyp})
+    std::fill(v->begin(), v->end(), 0);
   sBlk.status = 0;
   (void)fitStatInit(sBlk.stat, iFlags);
   return 0;
@@ -421,8 +425,7 @@ int fitFctBlkFctDelByNum(SFITFCTBLK& sBlk, int k, int iFlags) {
   return 0;
 }
 
-int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut,
-                   int iFlags) {
+int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut, int iFlags) {
   static constexpr char cLabel[] = "fitfct(fitFctBlkByNum)";
   TraceScope sTr(cLabel, iFlags);
   if (n <= 0 || pList == nullptr) return FitErr(cLabel, kFitErrFctCount, iFlags);
@@ -478,8 +481,7 @@ int fitFctBlkPeaks(const SFITFCTBLK& sBlk, SFITFCTBLK& sOut, int iFlags) {
       t.deriv = SFITPARDERIV{};
     }
   }
-  if (int iRc = fitFctBlkCorrCopy(sBlk, iRanges.data(), nPeaks, sNew, iFlags); iRc != 0)
-    return iRc;
+  if (int iRc = fitFctBlkCorrCopy(sBlk, iRanges.data(), nPeaks, sNew, iFlags); iRc != 0) return iRc;
   sNew.stat = sBlk.stat;
   sOut = std::move(sNew);
   return 0;
@@ -611,12 +613,18 @@ int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf, int i
     }
   }
   char cLo[32], cHi[32], cRef[16];
-  if (dLo == -DBL_MAX) std::snprintf(cLo, sizeof cLo, "%12s", "-INF");
-  else std::snprintf(cLo, sizeof cLo, "%12G", dLo);
-  if (dHi == DBL_MAX) std::snprintf(cHi, sizeof cHi, "%12s", "+INF");
-  else std::snprintf(cHi, sizeof cHi, "%12G", dHi);
-  if (p.reftyp != kFitRelNone) std::snprintf(cRef, sizeof cRef, "%6d", iRef);
-  else std::snprintf(cRef, sizeof cRef, "%6s", "");
+  if (dLo == -DBL_MAX)
+    std::snprintf(cLo, sizeof cLo, "%12s", "-INF");
+  else
+    std::snprintf(cLo, sizeof cLo, "%12G", dLo);
+  if (dHi == DBL_MAX)
+    std::snprintf(cHi, sizeof cHi, "%12s", "+INF");
+  else
+    std::snprintf(cHi, sizeof cHi, "%12G", dHi);
+  if (p.reftyp != kFitRelNone)
+    std::snprintf(cRef, sizeof cRef, "%6d", iRef);
+  else
+    std::snprintf(cRef, sizeof cRef, "%6s", "");
   static const char* const cTyp[] = {"    ", "sum ", "diff", "prod", "quot"};
   const int t = p.reftyp >= 0 && p.reftyp <= 4 ? p.reftyp : 0;
   std::snprintf(c, sizeof c, "%6d %12G %10G %10G %s %s %s %s %6s %4s", iNum, p.val, p.errneg,

@@ -135,8 +135,8 @@ struct SFITFCT {
 };
 
 // Statistics and control values of a fit.
-inline constexpr uint32_t kFitStatLike = 1;     // likelihood instead of least squares
-inline constexpr uint32_t kFitStatNoErr = 2;    // data without errors: scale errors
+inline constexpr uint32_t kFitStatLike = 1;   // likelihood instead of least squares
+inline constexpr uint32_t kFitStatNoErr = 2;  // data without errors: scale errors
 struct SFITSTAT {
   uint32_t status = 0;
   int32_t ndf = 0;
@@ -220,8 +220,7 @@ inline constexpr int kFitTakeLib = 1 << 16;
 // which then no longer releases it.
 int fitFctBlkFctPut(SFITFCTBLK& sBlk, SFITFCT& sFct, int iFlags);
 int fitFctBlkFctDelByNum(SFITFCTBLK& sBlk, int k, int iFlags);
-int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut,
-                   int iFlags);
+int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut, int iFlags);
 int fitFctBlkPeaks(const SFITFCTBLK& sBlk, SFITFCTBLK& sOut, int iFlags);
 int fitFctBlkCorrCopy(const SFITFCTBLK& sSrc, const int* pRanges, int n, SFITFCTBLK& sDst,
                       int iFlags);

@@ -145,8 +145,8 @@ int fitPolyExp(SFITFCT* f, double* par, double* aux, const double* x, double* y,
   return 0;
 }
 
-int fitPolySqrtExp(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np,
-                   int n, int iMode) {
+int fitPolySqrtExp(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
+                   int iMode) {
   if (iMode == kFitCallInit) {
     std::fill(par, par + (np - f->order), 1.0);
     return 0;
@@ -245,12 +245,12 @@ int fitLeg(SFITFCT* f, double* par, double* aux, const double* x, double* y, int
            int iMode) {
   return Series(vleg, f->order, par, aux, x, y, np, n, iMode);
 }
-int fitLegEvenNorm(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np,
-                   int n, int iMode) {
+int fitLegEvenNorm(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
+                   int iMode) {
   return Series(vlegevnn, f->order, par, aux, x, y, np, n, iMode);
 }
-int fitLegOddNorm(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np,
-                  int n, int iMode) {
+int fitLegOddNorm(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
+                  int iMode) {
   return Series(vlegoddn, f->order, par, aux, x, y, np, n, iMode);
 }
 int fitLegNorm(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
@@ -306,9 +306,9 @@ int CountNodes(const SBTNODE* p) {
 struct Forward {
   const double* par;  // the bound parameter scalars
   int np;
-  int nB;       // block capacity
-  int nCnt;     // points in this block
-  int iFirst;   // first point of the block
+  int nB;      // block capacity
+  int nCnt;    // points in this block
+  int iFirst;  // first point of the block
   double* pArena;
   unsigned char* pDep;
   int nSlot = 0;
@@ -323,7 +323,8 @@ struct Forward {
     std::memset(Dep(s), 0, np);
     const SBTVAL& sV = sN.sVal;
     if (sV.iDim == 1) {
-      for (int i = 0; i < nCnt; ++i) v[i] = sV.pData[static_cast<std::ptrdiff_t>(iFirst + i) * sV.iStride];
+      for (int i = 0; i < nCnt; ++i)
+        v[i] = sV.pData[static_cast<std::ptrdiff_t>(iFirst + i) * sV.iStride];
       return s;
     }
     std::fill(v, v + nCnt, *sV.pData);
@@ -459,14 +460,16 @@ int FormulaDerivs(SFITFCT& f, int np, int n, double* d) {
   if (vArena.size() < nNeed) vArena.resize(nNeed);
   if (vDep.size() < nSlots * np) vDep.resize(nSlots * np);
   for (int iFirst = 0; iFirst < n; iFirst += kB) {
-    Forward sF{f.BTI->par.data(), np, kB, std::min(kB, n - iFirst), iFirst, vArena.data(),
-               vDep.data()};
+    Forward sF{f.BTI->par.data(), np,         kB, std::min(kB, n - iFirst), iFirst,
+               vArena.data(),     vDep.data()};
     const int s = sF.Node(*f.BT);
     if (s < 0) return kFitRcDerivs;
     for (int j = 0; j < np; ++j) {
       double* r = d + static_cast<std::size_t>(j) * n + iFirst;
-      if (sF.Dep(s)[j] != 0) std::copy(sF.Der(s, j), sF.Der(s, j) + sF.nCnt, r);
-      else std::fill(r, r + sF.nCnt, 0.0);
+      if (sF.Dep(s)[j] != 0)
+        std::copy(sF.Der(s, j), sF.Der(s, j) + sF.nCnt, r);
+      else
+        std::fill(r, r + sF.nCnt, 0.0);
     }
   }
   return AllFinite(d, static_cast<std::size_t>(np) * n) ? 0 : kFitRcDerivs;
@@ -534,7 +537,9 @@ int fitbtree(SFITFCT* f, double* par, double* aux, const double* x, double* y, i
   }
   if (!AllFinite(y, n)) return kFitRcValues;
   if (iMode != kFitCallDeriv || aux == nullptr) return 0;
-  if (np > nBound) std::fill(aux + static_cast<std::size_t>(nBound) * n, aux + static_cast<std::size_t>(np) * n, 0.0);
+  if (np > nBound)
+    std::fill(aux + static_cast<std::size_t>(nBound) * n, aux + static_cast<std::size_t>(np) * n,
+              0.0);
   return FormulaDerivs(*f, std::min(np, nBound), n, aux);
 }
 
@@ -553,7 +558,8 @@ const SBuiltin* BuiltinOf(int32_t iType) {
       {fitExpon, "Exponential", "%d exponentials + constant term"},
       {fitPoly, "Polynomial", "polynomial of order %ld"},
       {fitPolySqrt, "sqrt(Polynomial)", "sqrt(polynomial of order %ld)"},
-      {fitPolyExp, "Polynomial*Exponential", "(polynomial of order %ld)*(exponential of order %ld)"},
+      {fitPolyExp, "Polynomial*Exponential",
+       "(polynomial of order %ld)*(exponential of order %ld)"},
       {fitPolySqrtExp, "sqrt(Polynomial)*Exponential",
        "sqrt(polynomial of order %ld)*(exponential of order %ld)"},
       {nullptr, nullptr, nullptr},
@@ -562,8 +568,10 @@ const SBuiltin* BuiltinOf(int32_t iType) {
       {fitLegEven, "Legendre polynomial", "Even Legendre polynomial of order %ld"},
       {fitLegOdd, "Legendre polynomial", "Odd  Legendre polynomial of order %ld"},
       {fitLeg, "Legendre polynomial", "Legendre polynomial of order %ld"},
-      {fitLegEvenNorm, "Normalized Legendre polynomial", "Normalized even Legendre polynomial of order %ld"},
-      {fitLegOddNorm, "Normalized Legendre polynomial", "Normalized odd  Legendre polynomial of order %ld"},
+      {fitLegEvenNorm, "Normalized Legendre polynomial",
+       "Normalized even Legendre polynomial of order %ld"},
+      {fitLegOddNorm, "Normalized Legendre polynomial",
+       "Normalized odd  Legendre polynomial of order %ld"},
       {fitLegNorm, "Normalized Legendre polynomial", "Normalized Legendre polynomial of order %ld"},
   };
   if (iType < 0 || iType > kFitTypeLegNorm || s[iType].call == nullptr) return nullptr;
@@ -590,7 +598,8 @@ int fitFctBuiltin(int32_t iType, int np, int order, SFITFCT& sOut, int iFlags) {
       break;
     case kFitTypePolyExp:
     case kFitTypePolySqrtExp:
-      std::snprintf(c, sizeof c, pB->cText, static_cast<long>(np - order - 1), static_cast<long>(order));
+      std::snprintf(c, sizeof c, pB->cText, static_cast<long>(np - order - 1),
+                    static_cast<long>(order));
       break;
     case kFitTypeGauss:
     case kFitTypeLortz:

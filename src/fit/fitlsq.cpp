@@ -69,31 +69,46 @@ bool IsFree(const SFITFCTBLK& b, const SParRef& r, int g) {
 // The related value p of a reference value q, and dp/dq.
 double RelValue(int iTyp, double c, double q) {
   switch (iTyp) {
-    case kFitRelSum: return c - q;
-    case kFitRelDiff: return c + q;
-    case kFitRelProd: return c / q;
-    default: return c * q;
+    case kFitRelSum:
+      return c - q;
+    case kFitRelDiff:
+      return c + q;
+    case kFitRelProd:
+      return c / q;
+    default:
+      return c * q;
   }
 }
 double RelSlope(int iTyp, double c, double q) {
   switch (iTyp) {
-    case kFitRelSum: return -1;
-    case kFitRelDiff: return 1;
-    case kFitRelProd: return -c / (q * q);
-    default: return c;
+    case kFitRelSum:
+      return -1;
+    case kFitRelDiff:
+      return 1;
+    case kFitRelProd:
+      return -c / (q * q);
+    default:
+      return c;
   }
 }
 
 int MapRc(int iRc, bool bNumeric) {
   switch (iRc) {
     case 0:
-    case 1: return 0;
-    case kFitRcSystem: return -kFitErrSystem;
-    case kFitRcUnphysical: return -kFitErrUnphysical;
-    case kFitRcValues: return -kFitErrFctCalc;
-    case kFitRcDerivs: return -kFitErrDerivCalc;
-    case kFitRcOperands: return bNumeric ? -kFitErrFctRc : -kFitErrOperands;
-    default: return -kFitErrFctRc;
+    case 1:
+      return 0;
+    case kFitRcSystem:
+      return -kFitErrSystem;
+    case kFitRcUnphysical:
+      return -kFitErrUnphysical;
+    case kFitRcValues:
+      return -kFitErrFctCalc;
+    case kFitRcDerivs:
+      return -kFitErrDerivCalc;
+    case kFitRcOperands:
+      return bNumeric ? -kFitErrFctRc : -kFitErrOperands;
+    default:
+      return -kFitErrFctRc;
   }
 }
 
@@ -117,12 +132,15 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
   for (int j = 0; j < f.np; ++j) {
     const double v = f.val[j];
     double h = 0;
-    if (f.type == kFitTypeUser) h = v != 0 ? kCbrtEps * std::fabs(v) : kCbrtEps;
-    else h = v != 0 ? 0.01 * v : 2.220446049250313e-16;
+    if (f.type == kFitTypeUser)
+      h = v != 0 ? kCbrtEps * std::fabs(v) : kCbrtEps;
+    else
+      h = v != 0 ? 0.01 * v : 2.220446049250313e-16;
     f.val[j] = v + h;
     int iRc = f.call(&f, f.val.data(), nullptr, x, pp, f.np, n, kFitCallValue);
     f.val[j] = v - h;
-    if (iRc == 0 || iRc == 1) iRc = f.call(&f, f.val.data(), nullptr, x, pm, f.np, n, kFitCallValue);
+    if (iRc == 0 || iRc == 1)
+      iRc = f.call(&f, f.val.data(), nullptr, x, pm, f.np, n, kFitCallValue);
     f.val[j] = v;
     if (iRc != 0 && iRc != 1) return MapRc(iRc, true);
     // The step actually taken, as represented in doubles.
@@ -136,7 +154,8 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
 // Model values (and derivatives) of every function summed into pdFF[0].
 int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iFlags) {
   const int n = s.nn;
-  if (b.nf < 1 || static_cast<int>(b.psFF.size()) != b.nf) return FitErr(cLabel, kFitErrAddress, iFlags);
+  if (b.nf < 1 || static_cast<int>(b.psFF.size()) != b.nf)
+    return FitErr(cLabel, kFitErrAddress, iFlags);
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   FitArr& ax = FitPd(s, 0, 0);
   if (ax.size() != static_cast<std::size_t>(n) || FitPd(s, 1, 0).size() != ax.size())
@@ -150,8 +169,10 @@ int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iF
     const double* x = ax.data();
     if ((f.status & (kFitFctDegrees | kFitFctRadians)) != 0) {
       double* w = FitSize(s.pdW[0][0], n);
-      if ((f.status & kFitFctRadians) != 0) vcos(x, 1, w, 1, n);
-      else vcosd(x, 1, w, 1, n);
+      if ((f.status & kFitFctRadians) != 0)
+        vcos(x, 1, w, 1, n);
+      else
+        vcosd(x, 1, w, 1, n);
       x = w;
     }
     int iRc = 0;
@@ -439,8 +460,10 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
     if (!bAny) return FitErr(cLabel, kFitErrTooFewData, iFlags);
   }
   sStat.ndf = sData.nn - nFree;
-  if (sData.errmode[1] == kFitModeNone) sStat.status |= kFitStatNoErr;
-  else sStat.status &= ~kFitStatNoErr;
+  if (sData.errmode[1] == kFitModeNone)
+    sStat.status |= kFitStatNoErr;
+  else
+    sStat.status &= ~kFitStatNoErr;
   return 0;
 }
 
@@ -465,7 +488,8 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   double* cv = sBlk.covar.data();
   double* dg = sBlk.diag.data();
   for (int j = 0; j < np; ++j)
-    if (a[static_cast<std::size_t>(j) * np + j] != 0) dg[j] = 1 / std::sqrt(a[static_cast<std::size_t>(j) * np + j]);
+    if (a[static_cast<std::size_t>(j) * np + j] != 0)
+      dg[j] = 1 / std::sqrt(a[static_cast<std::size_t>(j) * np + j]);
   for (int j = 0; j < np; ++j)
     for (int k = 0; k < np; ++k) a[static_cast<std::size_t>(j) * np + k] *= dg[j] * dg[k];
   if (!(sStat.lambda > 0)) sStat.lambda = 0.001;
@@ -500,7 +524,8 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
     double c1 = HUGE_VAL;
     int iRc = Evaluate(sData, sBlk, false, cLabel, iQuiet);
     if (iRc == 0) iRc = fitDataStatChi(sData, sStat, iQuiet);
-    if (iRc == 0) c1 = sStat.chisq;
+    if (iRc == 0)
+      c1 = sStat.chisq;
     else if (iRc != -kFitErrFctCalc && iRc != -kFitErrLikeCalc) {
       Restore();
       return FitErr(cLabel, -iRc, iFlags);
@@ -686,7 +711,8 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
   double p = DBL_MAX;
   bool bMore = sPar.iIter > 0;
-  if (sPar.bList) _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
+  if (sPar.bList)
+    _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
   while (bMore) {
     SCMDTIME sMark;
     (void)itaskt(1000, &sMark);

@@ -2,11 +2,11 @@
 // mapping, covariance and the listings.
 #include "fit/fitfct.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fit/fitmsg.h"
 #include "util/trace.h"
@@ -121,10 +121,11 @@ TEST(FitFct, CovarianceWithAZeroRowAndListings) {
   ASSERT_EQ(0, fitFctBlkCovarStr(b, &c, 0));
   EXPECT_EQ("   PAR      1      2\n     2 -0.707\n     3  0.000  0.000\n", c);
   ASSERT_EQ(0, fitFctBlkParStrByNum(b, 3, &c, kFitViewWidth | kFitViewSigma));
-  EXPECT_EQ("     1            1          0          0         -INF         +INF Var Off            ",
-            c);
+  EXPECT_EQ(
+      "     1            1          0          0         -INF         +INF Var Off            ", c);
   ASSERT_EQ(0, fitFctBlkParStrByNum(b, 0, &c, 0));
-  EXPECT_EQ(" Param        Value  Neg Error  Pos Error  Lower Limit  Upper Limit F/V Err RefPar Typ ", c);
+  EXPECT_EQ(
+      " Param        Value  Neg Error  Pos Error  Lower Limit  Upper Limit F/V Err RefPar Typ ", c);
   b.alpha = {1, 2, 3, 2, 4, 6, 3, 6, 9};  // singular
   EXPECT_EQ(-kFitErrInvert, fitFctBlkCovar(b, kQ));
   EXPECT_EQ(0, b.covar[0]);

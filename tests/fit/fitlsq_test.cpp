@@ -4,11 +4,11 @@
 // refusal of bad input.
 #include "fit/fitlsq.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fit/fitmsg.h"
 #include "num/special.h"
@@ -114,10 +114,12 @@ TEST(FitFunc, ValuesAndCodes) {
   EXPECT_DOUBLE_EQ(1, y[0]);
   EXPECT_DOUBLE_EQ(0.5, y[1]);
   g.val[2] = 0;
-  EXPECT_EQ(kFitRcValues, g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 3, 2, kFitCallValue));
+  EXPECT_EQ(kFitRcValues,
+            g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 3, 2, kFitCallValue));
   // The sqrt of a negative polynomial is not calculable.
   SFITFCT s = Builtin(kFitTypePolySqrt, {-1, 0});
-  EXPECT_EQ(kFitRcValues, s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
+  EXPECT_EQ(kFitRcValues,
+            s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
   // A formula naming p1 and p3 has three parameters, p2 without influence.
   SFITFCT f;
   ASSERT_EQ(0, fitFctFormula("p1 + p3*x", f, 0));
@@ -156,7 +158,8 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
   const int n = 30000, m = 20;
   Vec x(n), y(n), e(n), par;
   for (int i = 0; i < n; ++i) x[i] = i, y[i] = 50 + 10 * Noise(i), e[i] = 7;
-  for (int k = 0; k < m; ++k) par.insert(par.end(), {1e4 * (k + 1), 700.0 + 1400 * k, k % 3 == 0 ? 5.0 : 400.0});
+  for (int k = 0; k < m; ++k)
+    par.insert(par.end(), {1e4 * (k + 1), 700.0 + 1400 * k, k % 3 == 0 ? 5.0 : 400.0});
   SFITFCT bg = Builtin(kFitTypePoly, {50, -1e-4});
   SFITFCT pk = Builtin(kFitTypeGauss, par);
   SFITFCTBLK b = Block({&bg, &pk});
@@ -167,8 +170,11 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
   std::vector<Vec> rows(np, Vec(n));
   Vec f(n), dPk(static_cast<std::size_t>(3 * m) * n);
   for (int i = 0; i < n; ++i) rows[0][i] = 1, rows[1][i] = x[i];
-  ASSERT_EQ(0, pk.call(&pk, pk.val.data(), dPk.data(), x.data(), f.data(), 3 * m, n, kFitCallDeriv));
-  for (int j = 0; j < 3 * m; ++j) std::copy(dPk.begin() + static_cast<std::ptrdiff_t>(j) * n, dPk.begin() + static_cast<std::ptrdiff_t>(j + 1) * n, rows[2 + j].begin());
+  ASSERT_EQ(0,
+            pk.call(&pk, pk.val.data(), dPk.data(), x.data(), f.data(), 3 * m, n, kFitCallDeriv));
+  for (int j = 0; j < 3 * m; ++j)
+    std::copy(dPk.begin() + static_cast<std::ptrdiff_t>(j) * n,
+              dPk.begin() + static_cast<std::ptrdiff_t>(j + 1) * n, rows[2 + j].begin());
   for (int j = 0; j < np; ++j) {
     double bj = 0, dMag = 0;
     for (int i = 0; i < n; ++i) {
@@ -178,9 +184,9 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
     EXPECT_NEAR(bj, b.beta[j], 1e-12 * dMag) << j;
     for (int k = 0; k < np; ++k) {
       double a = 0, dAbs = 0;  // sums that cancel are compared on their terms' scale
-      for (int i = 0; i < n; ++i) a += rows[j][i] * rows[k][i] / 49, dAbs += std::fabs(rows[j][i] * rows[k][i]) / 49;
-      EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs)
-          << j << " " << k;
+      for (int i = 0; i < n; ++i)
+        a += rows[j][i] * rows[k][i] / 49, dAbs += std::fabs(rows[j][i] * rows[k][i]) / 49;
+      EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs) << j << " " << k;
     }
   }
 }
@@ -194,7 +200,8 @@ TEST(FitUser, LoadsFitsAndRefuses) {
   EXPECT_EQ(kFitTypeUser, f.type);
   const int n = 60;
   Vec x(n), y(n);
-  for (int i = 0; i < n; ++i) x[i] = 0.1 * i, y[i] = 2 + 5 * std::exp(-0.7 * x[i]) + 0.01 * Noise(i);
+  for (int i = 0; i < n; ++i)
+    x[i] = 0.1 * i, y[i] = 2 + 5 * std::exp(-0.7 * x[i]) + 0.01 * Noise(i);
   f.val = {1, 3, 0.5};
   SFITFCT g = Formula("p1 + p2*exp(-p3*x)", {1, 3, 0.5});
   SFITFCTBLK bu, bf;
@@ -223,8 +230,11 @@ struct STwoPeaks {
   STwoPeaks() {
     for (int i = 0; i < 400; ++i) {
       const double xi = i;
-      const double t = 20 + 3000 * 0.9394372786996513 / 12 * std::exp(-2.772588722239781 * std::pow((xi - 180) / 12, 2)) +
-                       2000 * 0.9394372786996513 / 18 * std::exp(-2.772588722239781 * std::pow((xi - 215) / 18, 2));
+      const double t = 20 +
+                       3000 * 0.9394372786996513 / 12 *
+                           std::exp(-2.772588722239781 * std::pow((xi - 180) / 12, 2)) +
+                       2000 * 0.9394372786996513 / 18 *
+                           std::exp(-2.772588722239781 * std::pow((xi - 215) / 18, 2));
       x.push_back(xi);
       y.push_back(std::round(t + std::sqrt(t) * Noise(i) * 1.5));
       e.push_back(std::sqrt(std::max(y.back(), 1.0)));
@@ -325,7 +335,8 @@ TEST(FitLsq, StepComparesEveryTrialWithItsStart) {
   // chi-square is that of the reported parameters.
   const int n = 50;
   Vec x(n), y(n);
-  for (int i = 0; i < n; ++i) x[i] = 0.2 * i, y[i] = 3 * std::exp(-1.3 * x[i]) + 0.5 + 0.001 * Noise(i);
+  for (int i = 0; i < n; ++i)
+    x[i] = 0.2 * i, y[i] = 3 * std::exp(-1.3 * x[i]) + 0.5 + 0.001 * Noise(i);
   SFITDATA d = Data(x, y);
   SFITFCT f = Formula("p1*exp(-p2*x) + p3", {30, 0.01, -4});
   SFITFCTBLK b = Block({&f});

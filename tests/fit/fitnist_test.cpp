@@ -3,6 +3,8 @@
 // by the number of correct significant digits (log relative error against
 // the certified values) of every parameter and of the residual sum of
 // squares.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fit/fitlsq.h"
 #include "fit/fitmsg.h"
@@ -63,7 +63,8 @@ SNist ReadNist(const std::string& cName) {
 // Correct significant digits of v against the certified c, at most 11.
 double Lre(double v, double c) {
   if (v == c) return 11;
-  const double d = c != 0 ? -std::log10(std::fabs(v - c) / std::fabs(c)) : -std::log10(std::fabs(v));
+  const double d =
+      c != 0 ? -std::log10(std::fabs(v - c) / std::fabs(c)) : -std::log10(std::fabs(v));
   return std::clamp(d, 0.0, 11.0);
 }
 
@@ -101,9 +102,9 @@ const SProblem kProblems[] = {
     {"Misra1c", "p1*(1-(1+2*p2*x)**(-.5))"},
     {"Misra1d", "p1*p2*x*((1+p2*x)**(-1))"},
     {"Roszman1", std::string("p1 - p2*x - atan(p3/(x-p4))/") + kPi},
-    {"ENSO", std::string("p1 + p2*cos(2*") + kPi + "*x/12) + p3*sin(2*" + kPi + "*x/12) + p5*cos(2*" +
-                 kPi + "*x/p4) + p6*sin(2*" + kPi + "*x/p4) + p8*cos(2*" + kPi + "*x/p7) + p9*sin(2*" +
-                 kPi + "*x/p7)"},
+    {"ENSO", std::string("p1 + p2*cos(2*") + kPi + "*x/12) + p3*sin(2*" + kPi +
+                 "*x/12) + p5*cos(2*" + kPi + "*x/p4) + p6*sin(2*" + kPi + "*x/p4) + p8*cos(2*" +
+                 kPi + "*x/p7) + p9*sin(2*" + kPi + "*x/p7)"},
     {"MGH09", "p1*(x**2+x*p2)/(x**2+x*p3+p4)"},
     {"Thurber", "(p1+p2*x+p3*x**2+p4*x**3)/(1+p5*x+p6*x**2+p7*x**3)"},
     {"BoxBOD", "p1*(1-exp(-p2*x))", {0, 6}},
@@ -166,7 +167,8 @@ SRun RunNist(const SProblem& p, int iStart) {
   b.stat.eps3 = 1e-15;
   SFITDOPAR sPar;
   sPar.iIter = 20000;
-  sPar.bList = std::getenv("NIST_LIST") != nullptr && std::string(std::getenv("NIST_LIST")) == p.cName && iStart == 0;
+  sPar.bList = std::getenv("NIST_LIST") != nullptr &&
+               std::string(std::getenv("NIST_LIST")) == p.cName && iStart == 0;
   SFITDORES sRes;
   EXPECT_EQ(0, fitDo(d, b, sPar, &sRes, 0)) << p.cName;
   SRun r;
@@ -187,7 +189,8 @@ TEST(FitNist, AllProblemsFromBothStarts) {
                     r.dRss, r.nIter);
       cTable += c;
       EXPECT_GE(r.dMin, p.dFloor[iStart]) << p.cName << " start " << iStart + 1;
-      EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor)) << p.cName << " start " << iStart + 1;
+      EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor))
+          << p.cName << " start " << iStart + 1;
     }
   }
   std::printf("%s", cTable.c_str());
