@@ -1,6 +1,6 @@
 // Reading a plot file of 10^7 data rows (about 170 MB) with gread's reader:
 // loading, both passes over the lines and the routing of each row to the 1D
-// block, which here only counts (row parsing is measured on its own), and
+// block, which converts each row into its three columns, and
 // the loading alone for comparison. The
 // file is written into $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ class PlotFile {
              std::to_string(::getpid()) + ".plot";
     std::FILE* pF = std::fopen(cPath_.c_str(), "w");
     if (pF == nullptr) return;
-    std::fputs("'Benchmark spectrum'\nX: channel\nY: counts\nP: xmin(0) ylog\nH: x y dy\n", pF);
+    std::fputs("'Benchmark spectrum'\nX: channel\nY: counts\nP: xmin(0) ylog\nH: x y d\n", pF);
     char cLine[64];
     for (long i = 0; i < kRows; ++i) {
       const int n = std::snprintf(cLine, sizeof cLine, "%ld %ld %ld\n", i, (i * 7919) % 10000,

@@ -6,6 +6,6 @@ X: 'energy / keV'
 Y: 'counts per channel'
 P: xmin(1100) xmax(1400) ymin(0) ymax(500) linewidth(0.2)
 P: xticdist(50) ygrid unit(cm)
-H: e n
+H: x y d
 INBED: spectrum_rows.plot
 W: 'two lines of Co-60' /pos(0.6,0.8)

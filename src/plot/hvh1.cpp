@@ -1,10 +1,266 @@
-// 1D data blocks as far as the reader needs them: rows are counted in the
-// first pass; columns, storage and building come with the block builder.
-#include "plot/hvitems.h"
+// 1D data blocks: the column list of an H: line, the rows of its block
+// (counted in the first pass of a read, converted in the second), computed
+// columns and modifiers, and the blocks built from the columns.
+//
+// Rows are converted with std::from_chars straight from the loaded text:
+// exact, independent of the locale, and without an allocation per row.
+// Blocks borrow the column arrays they use unchanged; only roles that are
+// computed, stacked or compacted get arrays of their own.
+#include "plot/hvh1.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <numeric>
+#include <string>
+#include <string_view>
+
+#include "expr/numconv.h"
+#include "num/vector.h"
+#include "plot/hverrmsg.h"
+#include "plot/hvitems.h"
+#include "plot/hvpar.h"
+#include "plot/hvsess.h"
+#include "util/strings.h"
+#include "util/trace.h"
 
 namespace hv {
+
+SHVH1BLK::SHVH1BLK() {
+  for (int k = 0; k < 6; k += 2) {
+    dLimData[k] = dLimRepr[k] = DBL_MAX;
+    dLimData[k + 1] = dLimRepr[k + 1] = -DBL_MAX;
+  }
+  std::fill(std::begin(iCol), std::end(iCol), -1);
+  std::fill(std::begin(pW), std::end(pW), nullptr);
+  std::fill(std::begin(pD), std::end(pD), nullptr);
+}
+
+SHVH1::SHVH1() {
+  for (int k = 0; k < 6; k += 2) {
+    dLimData[k] = dLimRepr[k] = DBL_MAX;
+    dLimData[k + 1] = dLimRepr[k + 1] = -DBL_MAX;
+  }
+}
+
+void HVH1Init(SHVH1* pH1) { *pH1 = SHVH1{}; }
+
+namespace {
+
+constexpr double kMiss = -DBL_MAX;
+
+[[gnu::noinline]] int H1Err(int iIdx) { return -iIdx; }
+
+// ---- Rows -------------------------------------------------------------------
+
+constexpr bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The texts that stand for a missing value.
+bool IsMissingText(const char* p, std::size_t n) {
+  if (n == 2) return p[0] == '-' && p[1] == '-';
+  if (n != 3 && n != 4 && n != 11) return false;
+  char c[11];
+  for (std::size_t i = 0; i < n; ++i) c[i] = Lower(p[i]);
+  const std::string_view s(c, n);
+  return s == "inf" || s == "nan" || s == "nanq" || s == "nans" || s == "nan0.000000";
+}
+
+// One field: 0, or "conversion error" for a text that is no number or whose
+// value a double cannot hold (overflow, or a non-zero value below the
+// smallest subnormal): such a value is refused, never read as 0 or infinity.
+int ConvField(const char* p, std::size_t n, double* pOut) {
+  const char c0 = p[0];
+  if ((c0 >= '0' && c0 <= '9') || c0 == '.' ||
+      (c0 == '-' && n > 1 && ((p[1] >= '0' && p[1] <= '9') || p[1] == '.'))) {
+    auto [pEnd, ec] = std::from_chars(p, p + n, *pOut, std::chars_format::general);
+    if (ec == std::errc() && pEnd == p + n) return 0;
+  }
+  if (IsMissingText(p, n)) {
+    *pOut = kMiss;
+    return 0;
+  }
+  // "+1", the exponent letter D, "+inf" and "-inf": the general conversion.
+  return cn2d(p, n, pOut) == 0 ? 0 : H1Err(kHvErrConversion);
+}
+
+// Fields of one line for a block with one source column: every value is a
+// row of its own; ";" separates like a blank.
+long CountValues(std::string_view s) {
+  long n = 0;
+  bool bIn = false;
+  for (char c : s) {
+    const bool bSep = IsFieldBlank(c) || c == ';';
+    if (!bSep && !bIn) ++n;
+    bIn = !bSep;
+  }
+  return n;
+}
+
+// ---- Column list ------------------------------------------------------------
+
+// ";" only serves the polynomial form, POL(column;coefficients).
+bool IsListChar(char c) {
+  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' ||
+         c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' || c == '$';
+}
+
+// Type bits of a type letter, or -1.
+int TypeOf(char c) {
+  switch (Upper(c)) {
+    case 'X': return kH1X;
+    case 'Y': return kH1Y;
+    case 'A': return kH1A;
+    case 'M': return kH1M;
+    case 'B': return kH1B;
+    case 'S': return kH1S;
+    case 'Z': return kH1Z;
+    case 'R': return 0;
+    case 'N': return kH1N;
+    case 'D': return kH1D;
+    default: return -1;
+  }
+}
+
+// Replaces $name by the text replacement variable of that name (nothing for
+// an unknown name).
+std::string Replace(std::string_view s) {
+  std::string cOut;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] != '$') {
+      cOut += s[i++];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < s.size() && (IsAlpha(s[j]) || IsDigit(s[j]) || s[j] == '_')) ++j;
+    const std::string_view cName = s.substr(i, j - i);
+    for (const SHVVAR& v : sHV.lVar)
+      if (EqualNoCase(v.cName, cName)) {
+        cOut += v.cValue;
+        break;
+      }
+    i = j;
+  }
+  return cOut;
+}
+
+// Index after the parenthesised group starting at s[i] == '(', or npos.
+std::size_t CloseParen(std::string_view s, std::size_t i) {
+  int nDepth = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] == '(') ++nDepth;
+    if (s[i] == ')' && --nDepth == 0) return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Whether a computed column's text is a plain list of numbers.
+bool IsNumberList(const std::string& cExpr, int* pCount) {
+  const int n = cn2vd(cExpr.data(), cExpr.size(), nullptr, 1, INT_MAX);
+  if (pCount != nullptr) *pCount = n;
+  return n > 0;
+}
+
+bool HasPol(const std::string& cExpr) {
+  const std::size_t i = FindNoCase(cExpr, "POL");
+  if (i == std::string::npos) return false;
+  std::size_t j = i + 3;
+  while (j < cExpr.size() && IsBlank(cExpr[j])) ++j;
+  return j < cExpr.size() && cExpr[j] == '(';
+}
+
+// Parses one token at s[i]; appends its column. Returns the index after it
+// or a negative status.
+long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
+  SHVH1COL c;
+  std::size_t j = i;
+  bool bPlain = true;  // modifiers may follow
+  if (s[j] == '(') {
+    const std::size_t iEnd = CloseParen(s, j);
+    if (iEnd == std::string_view::npos) return H1Err(kHvErrSyntax);
+    c.cExpr.assign(TrimBlanks(s.substr(j + 1, iEnd - j - 2)));
+    c.iType = kH1Computed;
+    j = iEnd;
+    const std::size_t iName = j;
+    if (j >= s.size() || TypeOf(s[j]) < 0) return H1Err(kHvErrSyntax);
+    const int iT = TypeOf(s[j]);
+    ++j;
+    if (iT == kH1D) {
+      while (j < s.size() && (s[j] == '+' || s[j] == '-' || s[j] == '%')) {
+        c.iType |= s[j] == '+' ? kH1DUpper : s[j] == '-' ? kH1DLower : kH1DRel;
+        ++j;
+      }
+    }
+    while (j < s.size() && (IsAlpha(s[j]) || IsDigit(s[j]))) ++j;
+    c.iType |= iT;
+    c.cName.assign(s.substr(iName, j - iName));
+    if (c.cExpr.empty()) return H1Err(kHvErrSyntax);
+    if (!HasPol(c.cExpr) && !IsNumberList(c.cExpr, nullptr)) {
+      int iRc = 0;
+      if (!c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc) || iRc != 0)
+        return H1Err(kHvErrSyntax);
+    }
+    bPlain = false;
+  } else if (s.size() - j >= 3 && StartsNoCase(s.substr(j), "PHI") &&
+             (j + 3 >= s.size() || !IsAlpha(s[j + 3]))) {
+    j += 3;
+    while (j < s.size() && IsDigit(s[j])) ++j;
+    c.iType = kH1X;
+    c.cName = "X";
+  } else {
+    const int iT = TypeOf(s[j]);
+    if (iT < 0) return H1Err(kHvErrSyntax);
+    c.iType = iT;
+    ++j;
+    const std::size_t iDigits = j;
+    while (j < s.size() && IsDigit(s[j])) ++j;
+    if (iT == kH1D && j == iDigits && j < s.size() && (s[j] == '+' || s[j] == '-')) {
+      c.iType |= s[j] == '+' ? kH1DUpper : kH1DLower;
+      ++j;
+      bPlain = false;
+    }
+    if (iT == kH1D && j < s.size() && s[j] == '%') {
+      c.iType |= kH1DRel;
+      ++j;
+    }
+    if (j < s.size() && IsAlpha(s[j])) return H1Err(kHvErrSyntax);
+    c.cName.assign(s.substr(i, j - i));
+  }
+  if (bPlain && j < s.size() && (s[j] == '+' || s[j] == '-' || s[j] == '*' || s[j] == '/')) {
+    std::size_t k = j + 1;
+    while (k < s.size() && !IsBlank(s[k]) && s[k] != '(' && s[k] != ',') ++k;
+    c.cMod = c.cName;
+    c.cMod.append(s.substr(j, k - j));
+    int iRc = 0;
+    c.pMod = c2btree(c.cMod.data(), c.cMod.size(), nullptr, &iRc);
+    if (!c.pMod || iRc != 0 || btreeprc(c.pMod, std::span<const SBTOP>(), 0, kBtResolve) != 0)
+      return H1Err(kHvErrModifier);
+    j = k;
+  }
+  if (j < s.size() && s[j] == '(') {
+    const std::size_t iEnd = CloseParen(s, j);
+    if (iEnd == std::string_view::npos) return H1Err(kHvErrSyntax);
+    c.cParen.assign(s.substr(j + 1, iEnd - j - 2));
+    j = iEnd;
+  }
+  if (j < s.size() && s[j] == ',') {
+    std::size_t k = j + 1;
+    while (k < s.size() && !IsBlank(s[k])) ++k;
+    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, kHvAttrQuiet);
+    if (n < 0) return n;
+    j = k;
+  }
+  if (j < s.size() && !IsBlank(s[j])) return H1Err(kHvErrSyntax);
+  lCol.push_back(std::move(c));
+  return static_cast<long>(j);
+}
+
+}  // namespace
 
 long HVRowCount(std::string_view cRow) {
   long n = 0;
@@ -26,29 +282,775 @@ long HVRowCount(std::string_view cRow) {
 }
 
 int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
-  (void)pH1, (void)cCols, (void)iFlags;
+  TraceScope sTr("hvh1col(HVH1Col)", iFlags);
+  const std::string cText = cCols.find('$') != std::string_view::npos ? Replace(cCols)
+                                                                       : std::string(cCols);
+  const std::string_view s(cText);
+  for (char c : s)
+    if (!IsListChar(c)) {
+      HVerrmsg("hvh1col", H1Err(kHvErrBadChar));
+      return H1Err(kHvErrBadChar);
+    }
+  std::vector<SHVH1COL> lCol;
+  for (std::size_t i = 0; i < s.size();) {
+    if (IsBlank(s[i])) {
+      ++i;
+      continue;
+    }
+    const long j = Token(s, i, lCol);
+    if (j < 0) {
+      HVerrmsg("hvh1col", static_cast<int>(j));
+      return static_cast<int>(j);
+    }
+    i = static_cast<std::size_t>(j);
+  }
+  int nSrc = 0;
+  for (SHVH1COL& c : lCol)
+    if ((c.iType & kH1Computed) == 0) c.iSrc = nSrc++;
+  pH1->sCol = std::move(lCol);
+  pH1->nSrc = nSrc;
   return 0;
 }
 
 int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
   (void)iFlags;
-  if (iPass == kHvPassDeclare) pH1->nRows += HVRowCount(cRow);
+  if (pH1->nSrc == 0) {
+    HVerrmsg("hvh1col", H1Err(kHvErrNoDataColumn));
+    return H1Err(kHvErrNoDataColumn);
+  }
+  if (iPass == kHvPassDeclare) {
+    pH1->nRows += pH1->nSrc == 1 ? CountValues(cRow) : HVRowCount(cRow);
+    return 0;
+  }
+  // Second pass: convert into the columns, row after row.
+  const int nSrc = pH1->nSrc;
+  double* pDst[64];
+  std::vector<double*> lDst;
+  double** ppDst = pDst;
+  if (nSrc > 64) {
+    lDst.resize(static_cast<std::size_t>(nSrc));
+    ppDst = lDst.data();
+  }
+  for (const SHVH1COL& c : pH1->sCol)
+    if (c.iSrc >= 0) ppDst[c.iSrc] = const_cast<double*>(c.dVal.data());
+  const char* p = cRow.data();
+  const char* const pEnd = p + cRow.size();
+  long nRow = pH1->nRows;
+  int iField = 0;
+  auto Fail = [](int iRc) {
+    HVerrmsg("hvh1col", iRc);
+    return iRc;
+  };
+  while (p < pEnd) {
+    while (p < pEnd && IsFieldBlank(*p)) ++p;
+    if (p == pEnd) break;
+    if (*p == ';') {
+      if (iField != 0 && iField < nSrc) return Fail(H1Err(kHvErrDataCount));
+      if (nSrc > 1) iField = 0;
+      ++p;
+      continue;
+    }
+    const char* q = p;
+    while (q < pEnd && !IsFieldBlank(*q) && *q != ';') ++q;
+    if (iField == nSrc) {
+      if (nSrc > 1) return Fail(H1Err(kHvErrDataCount));
+      iField = 0;
+    }
+    if (iField == 0) {
+      if (nRow >= pH1->nCap) return Fail(H1Err(kHvErrParser));
+      ++nRow;
+    }
+    double d;
+    if (int iRc = ConvField(p, static_cast<std::size_t>(q - p), &d); iRc != 0) return Fail(iRc);
+    ppDst[iField][nRow - 1] = d;
+    ++iField;
+    p = q;
+  }
+  if (iField != 0 && iField < nSrc) return Fail(H1Err(kHvErrDataCount));
+  pH1->nRows = nRow;
   return 0;
 }
 
 int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
-  (void)pH1, (void)iFlags;
+  TraceScope sTr("hvh1col(HVH1ColDataAlloc)", iFlags);
+  if (pH1->nRows > INT_MAX) {
+    HVerrmsg("hvh1col", H1Err(kHvErrH1Count));
+    return H1Err(kHvErrH1Count);
+  }
+  for (SHVH1COL& c : pH1->sCol)
+    if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
+  pH1->nCap = pH1->nRows;
+  pH1->nRows = 0;
   return 0;
 }
+
+namespace {
+
+// ---- Computed columns --------------------------------------------------------
+
+class ColEval {
+ public:
+  explicit ColEval(SHVH1& s) : s_(s) {}
+  int Build();
+  int Column(int iCol);
+  const SBTVAR* Vars() const { return lVar_.data(); }
+  long Undefined() const { return nUndef_; }
+  const char* Label() const { return cLabel_.c_str(); }
+
+ private:
+  int Polynomial(SHVH1COL& c, std::size_t iPol);
+  int Expression(SHVH1COL& c);
+  int Lookup(std::string_view cName, bool bPrefix);
+  SHVH1& s_;
+  std::vector<SBTVAR> lVar_;
+  std::vector<char> bDone_;
+  long nUndef_ = 0;
+  std::string cLabel_;
+};
+
+int ColEval::Build() {
+  const int n = static_cast<int>(s_.nRows);
+  for (SHVH1COL& c : s_.sCol)
+    if (c.iType & kH1Computed) c.dVal.assign(static_cast<std::size_t>(n), kMiss);
+  lVar_.clear();
+  for (const SHVH1COL& c : s_.sCol) lVar_.push_back({c.cName.c_str(), c.dVal.data(), 1, n});
+  lVar_.push_back({});
+  bDone_.assign(s_.sCol.size(), 0);
+  return 0;
+}
+
+int ColEval::Lookup(std::string_view cName, bool bPrefix) {
+  cName = TrimBlanks(cName);
+  for (std::size_t k = 0; k < s_.sCol.size(); ++k)
+    if (EqualNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
+  if (bPrefix && !cName.empty())
+    for (std::size_t k = 0; k < s_.sCol.size(); ++k)
+      if (StartsNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
+  return -1;
+}
+
+int ColEval::Column(int iCol) {
+  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(iCol)];
+  if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(iCol)]) return 0;
+  if (c.iType & kH1Busy) return H1Err(kHvErrH1Recursive);
+  c.iType |= kH1Busy;
+  int iRc = 0;
+  int nList = 0;
+  if (const std::size_t iPol = FindNoCase(c.cExpr, "POL"); HasPol(c.cExpr)) {
+    iRc = Polynomial(c, iPol);
+  } else if (IsNumberList(c.cExpr, &nList)) {
+    if (nList == 1) {
+      double d = 0;
+      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), &d, 1, 1);
+      std::fill(c.dVal.begin(), c.dVal.end(), d);
+    } else {
+      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), c.dVal.data(), 1,
+                  static_cast<int>(c.dVal.size()));
+    }
+  } else {
+    iRc = Expression(c);
+  }
+  c.iType &= ~kH1Busy;
+  if (iRc == 0) bDone_[static_cast<std::size_t>(iCol)] = 1;
+  if (iRc != 0 && cLabel_.empty()) cLabel_ = c.cExpr.substr(0, 80);
+  return iRc;
+}
+
+int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
+  const std::size_t iOpen = c.cExpr.find('(', iPol);
+  const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
+  if (iEnd == std::string::npos) return H1Err(kHvErrSyntax);
+  const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
+  const std::size_t iSemi = cIn.find(';');
+  if (iSemi == std::string_view::npos) return H1Err(kHvErrSyntax);
+  const int iSrc = Lookup(cIn.substr(0, iSemi), true);
+  if (iSrc < 0) return H1Err(kHvErrSourceColumn);
+  if (int iRc = Column(iSrc); iRc != 0) return iRc;
+  std::string_view cRest = cIn.substr(iSemi + 1);
+  const std::size_t iComma = cRest.find(',');
+  const std::string_view cCoef = cRest.substr(0, iComma);
+  bool bXLog = false, bYLog = false;
+  for (std::size_t i = iComma; i != std::string_view::npos;) {
+    const std::size_t j = cRest.find(',', i + 1);
+    const std::string_view w = TrimBlanks(cRest.substr(i + 1, j == std::string_view::npos
+                                                                   ? std::string_view::npos
+                                                                   : j - i - 1));
+    static constexpr const char* cWord[] = {"LIN", "LOG", "XLIN", "XLOG", "YLIN", "YLOG"};
+    int iHit = -1, nHit = 0;
+    for (int k = 0; k < 6; ++k)
+      if (!w.empty() && StartsNoCase(cWord[k], w)) {
+        if (EqualNoCase(cWord[k], w)) {
+          iHit = k;
+          nHit = 1;
+          break;
+        }
+        iHit = k;
+        ++nHit;
+      }
+    if (nHit != 1) return H1Err(kHvErrSyntax);
+    if (iHit == 0) bXLog = bYLog = false;
+    if (iHit == 1) bXLog = bYLog = true;
+    if (iHit == 2) bXLog = false;
+    if (iHit == 3) bXLog = true;
+    if (iHit == 4) bYLog = false;
+    if (iHit == 5) bYLog = true;
+    i = j;
+  }
+  int nCoef = 0;
+  std::vector<double> dCoef = cn2vdalc(cCoef.data(), cCoef.size(), &nCoef, 0);
+  if (nCoef <= 0) return H1Err(kHvErrConversion);
+  const std::vector<double>& dU = s_.sCol[static_cast<std::size_t>(iSrc)].dVal;
+  for (std::size_t i = 0; i < c.dVal.size(); ++i) {
+    double u = dU[i];
+    if (u == kMiss) {
+      c.dVal[i] = kMiss;
+      continue;
+    }
+    if (bXLog) {
+      if (u <= 0) return H1Err(kHvErrMathArg);
+      u = std::log10(u);
+    }
+    double v = 0;
+    for (int k = nCoef - 1; k >= 0; --k) v = v * u + dCoef[static_cast<std::size_t>(k)];
+    c.dVal[i] = bYLog ? std::pow(10.0, v) : v;
+  }
+  return 0;
+}
+
+// Evaluates an expression over the columns. An element outside the domain
+// of an operation (a division by 0, the root of a negative value) becomes a
+// missing value and is counted for a warning; the rest of the column is
+// computed as usual.
+int ColEval::Expression(SHVH1COL& c) {
+  int iRc = 0;
+  std::unique_ptr<SBTNODE> pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
+  if (!pTree || iRc != 0) return H1Err(kHvErrSyntax);
+  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return H1Err(kHvErrSyntax);
+  // The columns it names come first.
+  std::vector<const SBTNODE*> lStack{pTree.get()};
+  while (!lStack.empty()) {
+    const SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    if (p->cOp.empty()) {
+      double d;
+      if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) == 0) continue;
+      const int k = Lookup(p->cLeaf, false);
+      if (k < 0) return H1Err(kHvErrSourceColumn);
+      if (int iRc2 = Column(k); iRc2 != 0) return iRc2;
+      continue;
+    }
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+  if (btreeprc(pTree, Vars(), 0, kBtBind) != 0) return H1Err(kHvErrSyntax);
+  const long n = static_cast<long>(c.dVal.size());
+  iRc = btreeprc(pTree, Vars(), 0, kBtEval);
+  if (iRc == 0) {
+    const SBTVAL& v = pTree->sVal;
+    if (v.iDim == 0 || v.nCount == 1) {
+      std::fill(c.dVal.begin(), c.dVal.end(), *v.pData);
+    } else {
+      for (long i = 0; i < n; ++i) c.dVal[static_cast<std::size_t>(i)] = v.pData[i * v.iStride];
+    }
+    return 0;
+  }
+  if (iRc != -kBtErrDomain) return H1Err(kHvErrMathArg);
+  // Some element lies outside the domain: evaluate in short runs, and the
+  // runs that fail row by row.
+  std::vector<SBTVAR> lPart(lVar_.size());
+  auto Run = [&](long iFirst, long m) {
+    for (std::size_t k = 0; k + 1 < lVar_.size(); ++k)
+      lPart[k] = {lVar_[k].cName, lVar_[k].pData + iFirst, 1, static_cast<int>(m)};
+    lPart.back() = {};
+    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return H1Err(kHvErrSystem);
+    const int iR = btreeprc(pTree, lPart.data(), 0, kBtEval);
+    if (iR != 0) return iR;
+    const SBTVAL& v = pTree->sVal;
+    for (long i = 0; i < m; ++i)
+      c.dVal[static_cast<std::size_t>(iFirst + i)] =
+          (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+    return 0;
+  };
+  constexpr long kRun = 4096;
+  for (long iFirst = 0; iFirst < n; iFirst += kRun) {
+    const long m = std::min(kRun, n - iFirst);
+    int iR = Run(iFirst, m);
+    if (iR == 0) continue;
+    if (iR != -kBtErrDomain) return H1Err(kHvErrMathArg);
+    for (long i = iFirst; i < iFirst + m; ++i) {
+      iR = Run(i, 1);
+      if (iR == -kBtErrDomain) {
+        c.dVal[static_cast<std::size_t>(i)] = kMiss;
+        ++nUndef_;
+      } else if (iR != 0) {
+        return H1Err(kHvErrMathArg);
+      }
+    }
+  }
+  if (nUndef_ > 0) {
+    std::fprintf(stderr, "<W> hvh1colxpr: %ld value%s of '%s' undefined, taken as missing\n",
+                 nUndef_, nUndef_ == 1 ? "" : "s", c.cExpr.substr(0, 80).c_str());
+    nUndef_ = 0;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int HVH1ColMod(SHVH1* pH1, int iFlags) {
-  (void)pH1, (void)iFlags;
+  TraceScope sTr("hvh1col(HVH1ColMod)", iFlags);
+  std::vector<SHVH1COL>& lCol = pH1->sCol;
+  for (std::size_t i = 0; i < lCol.size(); ++i)
+    for (std::size_t j = i + 1; j < lCol.size(); ++j)
+      if (EqualNoCase(lCol[i].cName, lCol[j].cName) &&
+          (lCol[i].pMod || lCol[j].pMod || (lCol[i].iType & kH1Computed) ||
+           (lCol[j].iType & kH1Computed))) {
+        const std::string cLabel = Format("'%*.*s'", 78, 78, lCol[j].cName.c_str());
+        HVerrmsg(cLabel, H1Err(kHvErrColumnName));
+        return H1Err(kHvErrColumnName);
+      }
+  if (pH1->nRows == 0) {
+    // Without data rows the plain number lists give the count.
+    int nRows = 0;
+    for (const SHVH1COL& c : lCol) {
+      int n = 0;
+      if ((c.iType & kH1Computed) == 0 || HasPol(c.cExpr) || !IsNumberList(c.cExpr, &n)) continue;
+      if (n == 1) continue;
+      if (nRows > 1 && n != nRows) {
+        HVerrmsg("hvh1col", H1Err(kHvErrRowCount));
+        return H1Err(kHvErrRowCount);
+      }
+      nRows = n;
+    }
+    if (nRows == 0)
+      for (const SHVH1COL& c : lCol)
+        if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr))
+          nRows = 1;
+    pH1->nRows = nRows;
+    for (SHVH1COL& c : lCol)
+      if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(nRows), kMiss);
+  }
+  if (pH1->nRows == 0) {
+    HVerrmsg("hvh1col", H1Err(kHvErrNoRows));
+    return H1Err(kHvErrNoRows);
+  }
+  ColEval sEval(*pH1);
+  (void)sEval.Build();
+  for (std::size_t k = 0; k < lCol.size(); ++k)
+    if (int iRc = sEval.Column(static_cast<int>(k)); iRc != 0) {
+      HVerrmsg(sEval.Label(), iRc);
+      return iRc;
+    }
   return 0;
 }
 
-int HVH1Blk(SHVH1* pH1, int iFlags) {
-  (void)pH1, (void)iFlags;
+namespace {
+
+// ---- Blocks --------------------------------------------------------------------
+
+bool IsYLike(int iType) { return (iType & (kH1Y | kH1A | kH1M)) != 0; }
+bool IsStop(int iType) { return (iType & (kH1X | kH1Y | kH1A | kH1M | kH1B | kH1Z)) != 0; }
+
+// The nearest column of one of the types to the left of iFrom, else to its
+// right; -1 when none.
+int Nearest(const std::vector<SHVH1COL>& l, int iFrom, int iTypes) {
+  for (int k = iFrom - 1; k >= 0; --k)
+    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
+  for (int k = iFrom + 1; k < static_cast<int>(l.size()); ++k)
+    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
+  return -1;
+}
+
+// The error columns after column iData: upper, lower, and the S column.
+void Errors(const std::vector<SHVH1COL>& l, int iData, int* pUp, int* pLow, int* pS) {
+  int iUp = -1, iLow = -1, iBoth = -1;
+  if (pS != nullptr) *pS = -1;
+  for (int k = iData + 1; k < static_cast<int>(l.size()); ++k) {
+    const int t = l[static_cast<std::size_t>(k)].iType;
+    if (IsStop(t)) break;
+    if (t & kH1S) {
+      if (pS != nullptr) *pS = k;
+      continue;
+    }
+    if ((t & kH1D) == 0) continue;
+    if (t & kH1DUpper) {
+      iUp = k;
+    } else if (t & kH1DLower) {
+      iLow = k;
+    } else {
+      iBoth = k;
+    }
+  }
+  if (iUp < 0 && iLow < 0) iUp = iLow = iBoth;
+  *pUp = iUp;
+  *pLow = iLow;
+}
+
+// Gives array iArr of the block its own copy (of the borrowed column, or
+// filled with dFill).
+int Own(SHVH1BLK& b, int iArr, double dFill) {
+  std::vector<double>& v = b.dW[iArr];
+  if (!v.empty() || b.nRows == 0) return 0;
+  if (b.pW[iArr] != nullptr) {
+    v.assign(b.pW[iArr], b.pW[iArr] + b.nRows);
+  } else {
+    v.assign(static_cast<std::size_t>(b.nRows), dFill);
+  }
+  b.pW[iArr] = v.data();
   return 0;
+}
+
+constexpr int kArrOfRole[kH1RoleCount] = {kH1AX, kH1AXUp, -1, kH1AXLow, kH1AY, kH1AYUp,
+                                          kH1AYLow, -1, kH1AS, kH1AZ, kH1AZUp, kH1AZLow, -1};
+
+int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) {
+  const int iCol = b.iCol[iRole];
+  const int iArr = kArrOfRole[iRole];
+  if (iCol < 0 || iArr < 0) return 0;
+  SHVH1COL& c = s.sCol[static_cast<std::size_t>(iCol)];
+  if (!c.pMod) {
+    b.pW[iArr] = c.dVal.data();
+    return 0;
+  }
+  if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
+  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
+  const SBTVAL& v = c.pMod->sVal;
+  std::vector<double>& w = b.dW[iArr];
+  w.resize(static_cast<std::size_t>(b.nRows));
+  for (long i = 0; i < b.nRows; ++i)
+    w[static_cast<std::size_t>(i)] = (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+  b.pW[iArr] = w.data();
+  return 0;
+}
+
+// error = value x error x 0.01 for a column marked %.
+void Relative(SHVH1& s, SHVH1BLK& b, int iRole, int iArrVal, int iArrErr) {
+  const int iCol = b.iCol[iRole];
+  if (iCol < 0 || (s.sCol[static_cast<std::size_t>(iCol)].iType & kH1DRel) == 0) return;
+  (void)Own(b, iArrErr, 0);
+  double* e = b.dW[iArrErr].data();
+  const double* v = b.pW[iArrVal];
+  for (long i = 0; i < b.nRows; ++i)
+    if (e[i] != kMiss && v[i] != kMiss) e[i] = v[i] * e[i] * 0.01;
+}
+
+// Drops the rows where any array of the block is missing.
+void Compact(SHVH1BLK& b) {
+  std::vector<int> lArr;
+  for (int k = 0; k < kH1ArrCount; ++k)
+    if (b.pW[k] != nullptr) lArr.push_back(k);
+  std::vector<uint8_t> bKeep(static_cast<std::size_t>(b.nRows), 1);
+  long nKeep = b.nRows;
+  for (int k : lArr) {
+    const double* p = b.pW[k];
+    for (long i = 0; i < b.nRows; ++i)
+      if (p[i] == kMiss && bKeep[static_cast<std::size_t>(i)]) {
+        bKeep[static_cast<std::size_t>(i)] = 0;
+        --nKeep;
+      }
+  }
+  if (nKeep == b.nRows) return;
+  for (int k : lArr) {
+    std::vector<double> v;
+    v.reserve(static_cast<std::size_t>(nKeep));
+    const double* p = b.pW[k];
+    for (long i = 0; i < b.nRows; ++i)
+      if (bKeep[static_cast<std::size_t>(i)]) v.push_back(p[i]);
+    b.dW[k] = std::move(v);
+    b.pW[k] = b.dW[k].data();
+  }
+  b.nRows = nKeep;
+}
+
+}  // namespace
+
+int HVH1Blk(SHVH1* pH1, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1Blk)", iFlags);
+  SHVH1& s = *pH1;
+  std::vector<SHVH1COL>& l = s.sCol;
+  const int nCol = static_cast<int>(l.size());
+  auto Fail = [&s](int iRc) {
+    s.sBlk.clear();
+    HVerrmsg("hvh1blk", iRc);
+    return iRc;
+  };
+  std::vector<SHVH1BLK> lBlk;
+  for (SHVH1COL& c : l) c.iType &= ~kH1ZUsed;
+  for (int k = 0; k < nCol; ++k) {
+    if ((l[static_cast<std::size_t>(k)].iType & kH1Z) == 0) continue;
+    const int iX = Nearest(l, k, kH1X);
+    if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
+    const int iY = Nearest(l, k, kH1Y | kH1A | kH1M);
+    if (iY < 0) return Fail(H1Err(kHvErrNoYColumn));
+    l[static_cast<std::size_t>(iY)].iType |= kH1ZUsed;
+    SHVH1BLK& b = lBlk.emplace_back();
+    b.bZ = true;
+    b.iYCol = k;
+    b.iCol[kH1RX] = iX;
+    b.iCol[kH1RY] = iY;
+    b.iCol[kH1RZ] = k;
+  }
+  for (int k = 0; k < nCol; ++k) {
+    const int t = l[static_cast<std::size_t>(k)].iType;
+    if ((t & (kH1Y | kH1A | kH1M | kH1B)) == 0 || (t & kH1ZUsed)) continue;
+    const int iX = Nearest(l, k, kH1X);
+    if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
+    SHVH1BLK& b = lBlk.emplace_back();
+    b.iYCol = k;
+    b.iCol[kH1RX] = iX;
+    b.iCol[kH1RY] = k;
+  }
+  if (lBlk.empty()) return Fail(H1Err(kHvErrNoDataColumn));
+
+  std::vector<SBTVAR> lVar;
+  const int nRows = static_cast<int>(s.nRows);
+  for (const SHVH1COL& c : l) lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, nRows});
+  lVar.push_back({});
+  for (SHVH1BLK& b : lBlk) {
+    int iS = -1;
+    Errors(l, b.iCol[kH1RX], &b.iCol[kH1RXUp], &b.iCol[kH1RXLow], nullptr);
+    Errors(l, b.iCol[kH1RY], &b.iCol[kH1RYUp], &b.iCol[kH1RYLow], b.bZ ? nullptr : &iS);
+    if (b.bZ) Errors(l, b.iCol[kH1RZ], &b.iCol[kH1RZUp], &b.iCol[kH1RZLow], &iS);
+    b.iCol[kH1RS] = iS;
+    b.sAttr = l[static_cast<std::size_t>(b.iYCol)].sAttr;
+    b.nRows = s.nRows;
+    for (int r = 0; r < kH1RoleCount; ++r)
+      if (int iRc = FillRole(s, b, r, lVar); iRc != 0) return Fail(iRc);
+  }
+  // Stacking: an A block adds, an M block multiplies the y values of the
+  // nearest preceding Y, A or M block (after that one's own stacking).
+  for (std::size_t i = 0; i < lBlk.size(); ++i) {
+    SHVH1BLK& b = lBlk[i];
+    const int t = l[static_cast<std::size_t>(b.iCol[kH1RY])].iType;
+    if (b.bZ || (t & (kH1A | kH1M)) == 0) continue;
+    const SHVH1BLK* pPrev = nullptr;
+    for (std::size_t j = 0; j < lBlk.size(); ++j) {
+      const SHVH1BLK& o = lBlk[j];
+      if (o.bZ || o.iCol[kH1RY] >= b.iCol[kH1RY]) continue;
+      if (!IsYLike(l[static_cast<std::size_t>(o.iCol[kH1RY])].iType)) continue;
+      if (pPrev == nullptr || o.iCol[kH1RY] > pPrev->iCol[kH1RY]) pPrev = &o;
+    }
+    if (pPrev == nullptr) return Fail(H1Err(kHvErrSourceColumn));
+    (void)Own(b, kH1AY, 0);
+    double* y = b.dW[kH1AY].data();
+    if (t & kH1A) {
+      (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+    } else {
+      (void)vmul(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+    }
+  }
+  for (SHVH1BLK& b : lBlk) {
+    Relative(s, b, kH1RXUp, kH1AX, kH1AXUp);
+    Relative(s, b, kH1RXLow, kH1AX, kH1AXLow);
+    Relative(s, b, kH1RYUp, kH1AY, kH1AYUp);
+    Relative(s, b, kH1RYLow, kH1AY, kH1AYLow);
+    Relative(s, b, kH1RZUp, kH1AZ, kH1AZUp);
+    Relative(s, b, kH1RZLow, kH1AZ, kH1AZLow);
+    Compact(b);
+    b.nDisp = b.nRows;
+    std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
+  }
+  s.sBlk = std::move(lBlk);
+  s.bBuilt = true;
+  (void)HVH1LimData(&s, iFlags & kFlgTrace);
+  return 0;
+}
+
+// ---- Rebinning, limits, sorting, text form ---------------------------------------
+
+int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1Bin)", iFlags);
+  const int iXBin = pPar != nullptr ? pPar->iV[kPiBin] : 1;
+  const int n = iXBin > 1 ? iXBin : 1;
+  const bool bPerBin = (sHV.iFlags & kHvPerBin) != 0;
+  for (SHVH1BLK& b : pH1->sBlk) {
+    const bool bPlain = (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) != 0;
+    b.iBin = n;
+    for (std::vector<double>& v : b.dB) std::vector<double>().swap(v);
+    if (n < 2 || b.bZ || bPlain || b.nRows == 0) {
+      std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
+      b.nDisp = b.nRows;
+      b.nBinned = 0;
+      continue;
+    }
+    // Rows in the order of x; spectra mostly come sorted and need no order.
+    const double* x = b.pW[kH1AX];
+    std::vector<long> iOrd;
+    if (!std::is_sorted(x, x + b.nRows)) {
+      iOrd.resize(static_cast<std::size_t>(b.nRows));
+      std::iota(iOrd.begin(), iOrd.end(), 0L);
+      std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+    }
+    auto Row = [&iOrd](long i) { return iOrd.empty() ? i : iOrd[static_cast<std::size_t>(i)]; };
+    auto W = [&b](int iArr, long i) {
+      return b.pW[iArr] != nullptr ? b.pW[iArr][i]
+                                   : ((iArr == kH1AS || iArr == kH1AMSize) ? 1.0 : 0.0);
+    };
+    const bool bHisto = (b.sAttr.iRepr & kHvReprHisto) != 0;
+    const long nIn = bHisto ? b.nRows - 1 : b.nRows;  // bins, or points
+    const long nGroups = nIn > 0 ? (nIn + n - 1) / n : 0;
+    const long nOut = bHisto ? nGroups + 1 : nGroups;
+    const int lArr[] = {kH1AX, kH1AXUp, kH1AXLow, kH1AY, kH1AYUp, kH1AYLow, kH1AS, kH1AMSize};
+    for (int k : lArr)
+      if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY) b.dB[k].assign(static_cast<std::size_t>(nOut), 0);
+    for (long g = 0; g < nGroups; ++g) {
+      const long i0 = g * n, i1 = std::min(nIn, i0 + n);
+      const double m = static_cast<double>(i1 - i0);
+      double dSum[kH1ArrCount] = {};
+      for (long i = i0; i < i1; ++i) {
+        const long r = Row(i);
+        dSum[kH1AX] += W(kH1AX, r);
+        dSum[kH1AY] += W(kH1AY, r);
+        for (int k : {kH1AXUp, kH1AXLow, kH1AYUp, kH1AYLow}) dSum[k] += W(k, r) * W(k, r);
+        dSum[kH1AS] += W(kH1AS, r);
+        dSum[kH1AMSize] += W(kH1AMSize, r);
+      }
+      const std::size_t o = static_cast<std::size_t>(g);
+      const double dDiv = bPerBin ? 1.0 : m;
+      b.dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
+      b.dB[kH1AY][o] = dSum[kH1AY] / dDiv;
+      for (int k : {kH1AXUp, kH1AXLow})
+        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / m;
+      for (int k : {kH1AYUp, kH1AYLow})
+        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / dDiv;
+      for (int k : {kH1AS, kH1AMSize})
+        if (!b.dB[k].empty()) b.dB[k][o] = dSum[k] / m;
+    }
+    if (bHisto && nOut > 0) {
+      // The edge after the last group closes the last bin.
+      const std::size_t o = static_cast<std::size_t>(nOut - 1);
+      const long r = Row(b.nRows - 1);
+      b.dB[kH1AX][o] = W(kH1AX, r);
+      b.dB[kH1AY][o] = W(kH1AY, r);
+      for (int k : {kH1AS, kH1AMSize})
+        if (!b.dB[k].empty()) b.dB[k][o] = W(k, r);
+    }
+    for (int k = 0; k < kH1ArrCount; ++k) b.pD[k] = b.dB[k].empty() ? nullptr : b.dB[k].data();
+    b.nBinned = b.nDisp = nOut;
+  }
+  return 0;
+}
+
+namespace {
+
+// Admissible values on an axis of scale type iScale: 0 linear, 1 log, 2
+// square root, 3 reciprocal.
+bool Fits(int iScale, double v) {
+  switch (iScale) {
+    case 1: return v > 0;
+    case 2: return v >= 0;
+    case 3: return v != 0;
+    default: return true;
+  }
+}
+
+void Limits(SHVH1* pH1, const int iScale[3], bool bRepr) {
+  const int iVal[3] = {kH1AX, kH1AY, kH1AZ};
+  const int iUp[3] = {kH1AXUp, kH1AYUp, kH1AZUp};
+  const int iLow[3] = {kH1AXLow, kH1AYLow, kH1AZLow};
+  double* pNode = bRepr ? pH1->dLimRepr : pH1->dLimData;
+  for (int k = 0; k < 6; k += 2) {
+    pNode[k] = DBL_MAX;
+    pNode[k + 1] = -DBL_MAX;
+  }
+  for (SHVH1BLK& b : pH1->sBlk) {
+    double* d = bRepr ? b.dLimRepr : b.dLimData;
+    for (int a = 0; a < 3; ++a) {
+      d[2 * a] = DBL_MAX;
+      d[2 * a + 1] = -DBL_MAX;
+      if (a == 2 && !b.bZ) continue;
+      for (long i = 0; i < b.nDisp; ++i) {
+        const double v = HVH1Val(b, iVal[a], i);
+        if (v == kMiss) continue;
+        const double lo = v - HVH1Val(b, iLow[a], i), hi = v + HVH1Val(b, iUp[a], i);
+        const double dLo = Fits(iScale[a], lo) ? lo : v;
+        if (Fits(iScale[a], dLo)) d[2 * a] = std::min(d[2 * a], dLo);
+        const double dHi = Fits(iScale[a], hi) ? hi : v;
+        if (Fits(iScale[a], dHi)) d[2 * a + 1] = std::max(d[2 * a + 1], dHi);
+      }
+    }
+    if (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) continue;
+    for (int k = 0; k < 6; k += 2) {
+      pNode[k] = std::min(pNode[k], d[k]);
+      pNode[k + 1] = std::max(pNode[k + 1], d[k + 1]);
+    }
+  }
+}
+
+}  // namespace
+
+int HVH1LimData(SHVH1* pH1, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1LimData)", iFlags);
+  const int iLin[3] = {0, 0, 0};
+  Limits(pH1, iLin, false);
+  return 0;
+}
+
+int HVH1LimRepr(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1LimRepr)", iFlags);
+  int iScale[3] = {0, 0, 0};
+  if (pPar != nullptr)
+    for (int a = 0; a < 3; ++a) iScale[a] = std::max(0, pPar->iV[kPiScale + a]);
+  Limits(pH1, iScale, true);
+  return 0;
+}
+
+int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1BlkSrt)", iFlags);
+  SHVH1BLK& b = *pBlk;
+  if (b.bZ || b.nDisp < 2 || b.pD[kH1AX] == nullptr) return 0;
+  std::vector<long> iOrd(static_cast<std::size_t>(b.nDisp));
+  std::iota(iOrd.begin(), iOrd.end(), 0L);
+  const double* x = b.pD[kH1AX];
+  std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+  for (int k = 0; k < kH1ArrCount; ++k) {
+    if (b.pD[k] == nullptr) continue;
+    std::vector<double> v(static_cast<std::size_t>(b.nDisp));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = b.pD[k][iOrd[i]];
+    b.dSort[k] = std::move(v);
+    b.pD[k] = b.dSort[k].data();
+  }
+  return 0;
+}
+
+long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1BlkStr)", iFlags);
+  const SHVH1BLK& b = *pBlk;
+  if (b.nDisp < 1) return 0;
+  std::string s = (iFlags & kH1StrShown) ? "h:" : "n:";
+  s += " x d- d+ y";
+  if (b.bZ) s += " d- d+ z";
+  std::string cAttr(static_cast<std::size_t>(HVAttr2Str(&b.sAttr, nullptr, 0)), '\0');
+  (void)HVAttr2Str(&b.sAttr, cAttr.data(), 0);
+  s += "," + cAttr + " d- d+ s\n";
+  char cBuf[160];
+  for (long i = 0; i < b.nDisp; ++i) {
+    int n = std::snprintf(cBuf, sizeof cBuf, "%G %G %G %G %G %G", HVH1Val(b, kH1AX, i),
+                          HVH1Val(b, kH1AXLow, i), HVH1Val(b, kH1AXUp, i), HVH1Val(b, kH1AY, i),
+                          HVH1Val(b, kH1AYLow, i), HVH1Val(b, kH1AYUp, i));
+    s.append(cBuf, static_cast<std::size_t>(n));
+    if (b.bZ) {
+      n = std::snprintf(cBuf, sizeof cBuf, " %G %G %G", HVH1Val(b, kH1AZ, i),
+                        HVH1Val(b, kH1AZLow, i), HVH1Val(b, kH1AZUp, i));
+      s.append(cBuf, static_cast<std::size_t>(n));
+    }
+    n = std::snprintf(cBuf, sizeof cBuf, " %G\n", HVH1Val(b, kH1AMSize, i));
+    s.append(cBuf, static_cast<std::size_t>(n));
+  }
+  if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
+  return static_cast<long>(s.size());
+}
+
+void HVH1Inspect(const SHVH1* pH1, int iFlags) {
+  (void)iFlags;
+  std::fprintf(stderr, "<D> SHVH1 '%s' rows=%ld cols=%zu blocks=%zu\n", pH1->cName.c_str(),
+               pH1->nRows, pH1->sCol.size(), pH1->sBlk.size());
+  for (const SHVH1COL& c : pH1->sCol)
+    std::fprintf(stderr, "    col %s type=%X src=%d expr='%s' mod='%s'\n", c.cName.c_str(),
+                 static_cast<unsigned>(c.iType), c.iSrc, c.cExpr.c_str(), c.cMod.c_str());
+  for (const SHVH1BLK& b : pH1->sBlk)
+    std::fprintf(stderr, "    blk y=%d rows=%ld disp=%ld z=%d\n", b.iYCol, b.nRows, b.nDisp,
+                 b.bZ ? 1 : 0);
 }
 
 }  // namespace hv

@@ -169,12 +169,75 @@ struct SWHERE {
   bool bKnown = false;
 };
 
+// What a read replaces, moved aside when the read starts and put back when
+// it fails: a failed read leaves the session as it was.
+struct SKEPT {
+  Gstr sTitle, sXText, sYText, sZText;
+  std::unique_ptr<SHVDESCR> pDescr;
+  std::unique_ptr<SHVIMG> pImg;
+  uint32_t iReversed = 0;
+  std::list<SHVH1> lH1;
+  std::list<SHVH2> lH2;
+  std::list<SHVW> lW;
+  std::list<SHVE> lE;
+  std::list<SHVPOS> lPos;
+  std::list<SHVVAR> lVar;
+  std::unique_ptr<SHVPAR> pParFile, pPar;
+  SHVFILE sFile;
+  SHVH1 sFitH1, sFitH1Like;
+  SHVH2 sFitH2;
+};
+
+template <class T>
+void Swap(T& a, T& b) {
+  T t = std::move(a);
+  a = std::move(b);
+  b = std::move(t);
+}
+
+// Exchanges the session's contents with sK (parameter sets by value).
+void SwapSession(SKEPT& sK) {
+  Swap(sK.sTitle, sHV.sTitle);
+  Swap(sK.sXText, sHV.sXText);
+  Swap(sK.sYText, sHV.sYText);
+  Swap(sK.sZText, sHV.sZText);
+  Swap(sK.pDescr, sHV.pDescr);
+  Swap(sK.pImg, sHV.pImg);
+  const uint32_t iRev = sHV.iFlags & kHvReversed;
+  sHV.iFlags = (sHV.iFlags & ~kHvReversed) | sK.iReversed;
+  sK.iReversed = iRev;
+  sK.lH1.swap(sHV.lH1);
+  sK.lH2.swap(sHV.lH2);
+  sK.lW.swap(sHV.lW);
+  sK.lE.swap(sHV.lE);
+  sK.lPos.swap(sHV.lPos);
+  sK.lVar.swap(sHV.lVar);
+  Swap(sK.sFile, sHV.sFile);
+  Swap(sK.sFitH1, sHV.sFitH1);
+  Swap(sK.sFitH1Like, sHV.sFitH1Like);
+  Swap(sK.sFitH2, sHV.sFitH2);
+  if (sHV.pParFile) {
+    if (!sK.pParFile) sK.pParFile = std::make_unique<SHVPAR>(sHVPInit());
+    Swap(*sK.pParFile, *sHV.pParFile);
+  }
+  if (sHV.pPar) {
+    if (!sK.pPar) sK.pPar = std::make_unique<SHVPAR>(*sHV.pPar);
+    Swap(*sK.pPar, *sHV.pPar);
+  }
+}
+
 class Reader {
  public:
   Reader(const SHVREADARGS& sArgs, int iFlags) : sArgs_(sArgs), iFlags_(iFlags) {}
   int Run();
   // Whether the session was emptied for this read.
   bool Started() const { return bStarted_; }
+  // Empties what the failed read brought in and puts the previous session
+  // back.
+  void Undo() {
+    (void)HVclean(iFlags_);
+    SwapSession(sKept_);
+  }
 
  private:
   int Load(const char* cName, std::size_t iParent, std::size_t* pNew);
@@ -190,6 +253,8 @@ class Reader {
   int Build();
   int Arithmetic();
   int Fail(int iRc, const char* cLabel = "hvread");
+  // For the block builders, which report their own message: only where.
+  int Where(int iRc);
   void Here(std::string_view cLine);
 
   const SHVREADARGS& sArgs_;
@@ -212,10 +277,15 @@ class Reader {
   SWHERE sWhere_;
   unsigned long nPoll_ = 0;
   bool bStarted_ = false;
+  SKEPT sKept_;
 };
 
 int Reader::Fail(int iRc, const char* cLabel) {
   HVerrmsg(cLabel, iRc);
+  return Where(iRc);
+}
+
+int Reader::Where(int iRc) {
   if (!sWhere_.cFile.empty()) std::fprintf(stderr, "    File %s\n", sWhere_.cFile.c_str());
   if (sWhere_.bKnown) {
     std::fprintf(stderr, "    Line %d\n", sWhere_.iLine);
@@ -269,6 +339,13 @@ int Reader::Run() {
   if (int iRc = Load(sArgs_.cFile, 0, &iTop); iRc != 0) return Fail(iRc);
   sWhere_ = SWHERE{};
 
+  // The session so far is kept aside until the read has succeeded.
+  {
+    SKEPT sEmpty;
+    if (sHV.pPar) sEmpty.pPar = std::make_unique<SHVPAR>(*sHV.pPar);
+    sKept_ = std::move(sEmpty);
+    SwapSession(sKept_);
+  }
   bStarted_ = true;
   (void)HVclean(iFlags_);
   (void)HVPInit(sHV.pParFile.get(), iFlags_);
@@ -451,7 +528,10 @@ int Reader::Untagged(std::string_view cLine, int iFrom, int iTo) {
   if (iFrom == kStStart) {
     if (iPass_ == kHvPassFill) iRc = StoreText(cLine, &sHV.sTitle, true);
   } else if (iTo == kStH1Data) {
-    iRc = HVH1ColData(pH1Cur_, cLine, iPass_, iFlags_);
+    if (int iRc1 = HVH1ColData(pH1Cur_, cLine, iPass_, iFlags_); iRc1 != 0) {
+      Here(cLine);
+      return Where(iRc1);
+    }
   } else if (iTo == kStH2Data) {
     iRc = HVH2ColData(pH2Cur_, cLine, iPass_, iFlags_);
   }
@@ -482,7 +562,8 @@ int Reader::Header1(std::string_view cLine, std::string_view cRest) {
   }
   if (iRc != 0) {
     Here(cLine);
-    return Fail(iRc);
+    // The column list and the allocation report their own failures.
+    return iRc == HvErr(kHvErrParser) ? Fail(iRc) : Where(iRc);
   }
   return 0;
 }
@@ -572,7 +653,10 @@ int Reader::Build() {
   for (SHVH1& s : sHV.lH1) {
     int iRc = HVH1ColMod(&s, iFlags_);
     if (iRc == 0) iRc = HVH1Blk(&s, iFlags_);
-    if (iRc != 0) return Report(iRc, s.cFile, s.iLine, s.cName);
+    if (iRc != 0) {
+      sWhere_ = {s.cFile, s.iLine, s.cName, true};
+      return Where(iRc);
+    }
   }
   for (SHVH2& s : sHV.lH2) {
     if (s.bArith) continue;
@@ -614,9 +698,19 @@ void TraceSummary() {
   auto Text = [](const Gstr& s) { return s.text ? s.text.get() : ""; };
   std::fprintf(stderr, "<D> hvread title '%s' x '%s' y '%s' reversed %X\n", Text(sHV.sTitle),
                Text(sHV.sXText), Text(sHV.sYText), (sHV.iFlags & kHvReversed) >> 24);
-  for (const SHVH1& s : sHV.lH1)
+  for (const SHVH1& s : sHV.lH1) {
     std::fprintf(stderr, "<D> hvread H1 %s:%d rows %ld: %s\n", s.cFile.c_str(), s.iLine, s.nRows,
                  s.cName.c_str());
+    // Small blocks in their text form, so that a check shows what was read.
+    for (const SHVH1BLK& b : s.sBlk) {
+      std::fprintf(stderr, "<D> hvread block %s rows %ld\n",
+                   s.sCol[static_cast<std::size_t>(b.iYCol)].cName.c_str(), b.nRows);
+      if (b.nDisp > 20) continue;
+      std::string cText(static_cast<std::size_t>(HVH1BlkStr(&b, nullptr, kH1StrShown)), '\0');
+      (void)HVH1BlkStr(&b, cText.data(), kH1StrShown);
+      std::fputs(cText.c_str(), stderr);
+    }
+  }
   for (const SHVH2& s : sHV.lH2)
     std::fprintf(stderr, "<D> hvread H2 %s%s%s %s:%d rows %ld\n", s.cName.c_str(),
                  s.bHidden ? " hidden" : "", s.bArith ? " arithmetic" : "", s.cFile.c_str(),
@@ -641,12 +735,11 @@ int HVreadFile(const SHVREADARGS& sArgs, int iFlags) {
     HVerrmsg("hvread", HvErr(kHvErrSystem));
     iRc = HvErr(kHvErrSystem);
   } catch (const Interrupted&) {
-    if (sReader.Started()) (void)HVclean(iFlags);
+    if (sReader.Started()) sReader.Undo();
     throw;
   }
-  // A read that failed leaves no partial plot; a file that could not be
-  // loaded at all leaves the session as it was.
-  if (iRc != 0 && sReader.Started()) (void)HVclean(iFlags);
+  // A read that failed leaves the session as it was before the read.
+  if (iRc != 0 && sReader.Started()) sReader.Undo();
   if (iRc == 0 && (iFlags & kFlgTrace) != 0) TraceSummary();
   return iRc;
 }

@@ -11,6 +11,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/gtext.h"
+#include "plot/hvh1.h"
 #include "plot/hvpar.h"
 #include "util/files.h"
 
@@ -24,17 +25,6 @@ struct SHVFILE {
   STXT sTxt;
   std::size_t nNext = 0;
   int iLine = 0;
-};
-
-// A 1D data block as the reader declares it: its H: line, where that line
-// stands, and the number of data rows counted in the first pass. The block
-// builder extends it with columns and data.
-struct SHVH1 {
-  std::string cName;  // the whole H: line
-  std::string cFile;  // expanded path of the file holding the H: line
-  int iLine = 0;
-  long nRows = 0;
-  bool bBuilt = false;
 };
 
 // A 2D data block as the reader declares it: named by its identifier or

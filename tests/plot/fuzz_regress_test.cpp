@@ -1,6 +1,6 @@
 // The plot file fuzz target's seeds and kept inputs, replayed through the
-// target's own entry: every read either succeeds or fails with a message
-// that names the reader, and a failed read leaves an empty session.
+// target's own entry: every read either succeeds or fails with a message,
+// and a failed read leaves the session as it was (here: empty).
 #include <filesystem>
 #include <string>
 
@@ -35,13 +35,14 @@ TEST_F(PlotFileRegress, Inputs) {
   ASSERT_FALSE(lIn.empty()) << "tests/fuzz/corpus/plotfile not found";
   for (auto& s : fuzz::RegressInputs("plotfile")) lIn.push_back(s);
   for (const auto& [cName, cData] : lIn) {
+    (void)HVclean(0);
     test::StdinFeed sIn("");
     test::FdCapture sErr(2);
     const int iRc = fuzz::PlotFileEntry(fuzz::Bytes(cData), cData.size());
     const std::string cText = sErr.Text();
     if (iRc == 0) continue;
-    EXPECT_TRUE(cText.find("hvread:") != std::string::npos ||
-                cText.find("A:: ") != std::string::npos)
+    EXPECT_TRUE(cText.find("<E> ") != std::string::npos ||
+                cText.find("<SYS> ") != std::string::npos)
         << cName << "\n" << cText;
     EXPECT_TRUE(sHV.lH1.empty() && sHV.lH2.empty() && sHV.lVar.empty()) << cName;
   }

@@ -46,35 +46,36 @@ TEST_F(PlotRead, StateMachine) {
     int iLine;  // of the failing line
   };
   const Case cCases[] = {
-      {"title\nX: x\nY: y\nH: a b\n1 2\n", 0, 0},
+      {"title\nX: x\nY: y\nH: x y\n1 2\n", 0, 0},
       {"title\nsecond title\n", -kHvErrSyntax, 2},
       {"X: x\n1 2\n", -kHvErrSyntax, 2},
-      {"H: a\n1\nY: y\n2\n", -kHvErrSyntax, 4},
-      {"H: a\nC inside\nP: xmin(1)\nW: w\nE: e\nGDESCR: s(2)\nINBED: e.hv\n1\n", 0, 0},
-      {"PHI: 1\nR: 2\nH: a\n1\n", 0, 0},
+      {"H: (0)x y\n1\nY: y\n2\n", -kHvErrSyntax, 4},
+      {"H: (0)x y\nC inside\nP: xmin(1)\nW: w\nE: e\nGDESCR: s(2)\nINBED: e.hv\n1\n", 0, 0},
+      {"PHI: 1\nR: 2\nH: (0)x y\n1\n", 0, 0},
       {"title\nR: 1\nPHI: 2\n", 0, 0},
       {"PHI: 1\nPHI: 2\n", -kHvErrSyntax, 2},
       {"R: 1\nR: 2\n", -kHvErrSyntax, 2},
       {"PHI: 1\nR: 2\nR: 3\n", -kHvErrSyntax, 3},
       {"X: x\nPHI: 1\n", -kHvErrSyntax, 2},
-      {"H: a\n1\nR: 1\n", -kHvErrSyntax, 3},
+      {"H: (0)x y\n1\nR: 1\n", -kHvErrSyntax, 3},
       {"PHI: 1\nuntagged\n", -kHvErrSyntax, 2},
       {"Z: z\n", -kHvErrSyntax, 1},
       {"title\nZ-: z\n", -kHvErrSyntax, 2},
       {"A: a\n", -kHvErrTagNotImpl, 1},
       {"title\na(1) b\n", -kHvErrTagNotImpl, 2},
-      {"N: skipped\nany thing\n1 2\nN2: again\nx\nH: a\n1\n", 0, 0},
+      {"N: skipped\nany thing\n1 2\nN2: again\nx\nH: (0)x y\n1\n", 0, 0},
       {"H2: x y z\n1 2 3\nH2(b) x y z\n1 2 3\nN2(c) x y z\n4 5 6\n", 0, 0},
       {"H2(open x y z\n", -kHvErrSyntax, 1},
       {"\n   \n\t\n", 0, 0},
       {"P: xmin(abc)\n", -kHvErrPItem, 1},
       {"C: t\nP: nosuchitem\n", -kHvErrPItem, 2},
-      {"H: a\n1\nN: b\n2\nH: c\n3\n", 0, 0},
+      {"H: (0)x y\n1\nN: b\n2\nH: (0)x y\n3\n", 0, 0},
   };
   File("e.hv", "");
   const std::filesystem::path cOld = std::filesystem::current_path();
   std::filesystem::current_path(cDir);
   for (const Case& c : cCases) {
+    ASSERT_EQ(0, Read("kept\n"));
     EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
     if (c.iRc == 0) {
       EXPECT_EQ("", cErr) << c.cText;
@@ -83,7 +84,7 @@ TEST_F(PlotRead, StateMachine) {
     EXPECT_NE(std::string::npos, cErr.find("    Line " + std::to_string(c.iLine) + "\n"))
         << c.cText << cErr;
     EXPECT_NE(std::string::npos, cErr.find("    File " + cDir + "/f.hv\n")) << cErr;
-    EXPECT_TRUE(sHV.lH1.empty() && sHV.lH2.empty() && Text(sHV.sTitle).empty()) << c.cText;
+    EXPECT_TRUE(sHV.lH1.empty() && sHV.lH2.empty() && Text(sHV.sTitle) == "kept") << c.cText;
   }
   std::filesystem::current_path(cOld);
 }
@@ -97,7 +98,7 @@ TEST_F(PlotRead, SessionContents) {
                     "X-:\t'x text'\n"
                     "y: 'y text\n"
                     "P: xmin(1) ylog\n"
-                    "H: a b\n"
+                    "H: x y\n"
                     "1 2\n"
                     "3 4; 5 6 ;\n"
                     "W: first\n"
@@ -120,7 +121,7 @@ TEST_F(PlotRead, SessionContents) {
   EXPECT_EQ(-DBL_MAX, sHV.pPar->dV[kPdLineWidth]);
   EXPECT_EQ(3, sHV.pPar->dV[kPdScaling]);
   ASSERT_EQ(1u, sHV.lH1.size());
-  EXPECT_EQ("H: a b", sHV.lH1.front().cName);
+  EXPECT_EQ("H: x y", sHV.lH1.front().cName);
   EXPECT_EQ(5, sHV.lH1.front().iLine);
   EXPECT_EQ(3, sHV.lH1.front().nRows);
   std::vector<std::string> cH2;
@@ -138,16 +139,17 @@ TEST_F(PlotRead, SessionContents) {
 
   // The first line of the file, a comment, is the title with its tag; the
   // same line further down is a comment.
-  ASSERT_EQ(0, Read("C: heading\nC: not a title\nH: a\n1\n"));
+  ASSERT_EQ(0, Read("C: heading\nC: not a title\nH: (0)x y\n1\n"));
   EXPECT_EQ("C: heading", Text(sHV.sTitle));
   EXPECT_EQ(0u, sHV.iFlags & kHvReversed);  // the previous read's reversal is gone
   EXPECT_TRUE(sHV.lW.empty());
 }
 
-// A failed read empties the session but keeps presets, gmode settings and
-// the window limits; a file that cannot be loaded keeps everything.
-TEST_F(PlotRead, FailureLeavesCleanSession) {
-  ASSERT_EQ(0, Read("title\nP: xmin(1)\nH: a\n1\n"));
+// A failed read, whether the file cannot be loaded or fails half-way,
+// leaves the session as it was: its contents, the file's parameters,
+// presets, gmode settings and the window limits.
+TEST_F(PlotRead, FailureKeepsSession) {
+  ASSERT_EQ(0, Read("title\nP: xmin(1)\nH: (0)x y\n1\n"));
   sHV.pParPreset->dV[kPdMax] = 7;
   sHV.pParMode->iV[kPiFixOvl] = 1;
   sHV.dWdwLim[0] = 2;
@@ -160,11 +162,16 @@ TEST_F(PlotRead, FailureLeavesCleanSession) {
   EXPECT_EQ(-kHvErrSystem, ReadPath(cDir));
   EXPECT_NE(std::string::npos, cErr.find("Is a directory")) << cErr;
 
-  EXPECT_EQ(-kHvErrSyntax, Read("P: xmin(3) unit(cm)\nH: a\n1\nZ: z\n"));
-  EXPECT_TRUE(sHV.lH1.empty() && sHV.lVar.empty() && Text(sHV.sTitle).empty());
-  EXPECT_EQ(DBL_MAX, sHV.pParFile->dV[kPdMin]);
+  const char* pText = sHV.sFile.sTxt.pBlock.get();
+  EXPECT_EQ(-kHvErrSyntax, Read("X-: rev\nP: xmin(3) unit(cm)\nH: (0)x y\n1 2 3\nZ: z\n"));
+  EXPECT_EQ("title", Text(sHV.sTitle));
+  EXPECT_EQ(1u, sHV.lH1.size());
+  EXPECT_EQ(1, Rows1());
+  EXPECT_EQ(8u, sHV.lVar.size());
+  EXPECT_EQ(0u, sHV.iFlags & kHvReversed);
+  EXPECT_EQ(1, sHV.pParFile->dV[kPdMin]);
   EXPECT_EQ("", sHV.pParFile->cS[kPsUnit]);
-  EXPECT_EQ(nullptr, sHV.sFile.sTxt.pBlock);
+  EXPECT_EQ(pText, sHV.sFile.sTxt.pBlock.get());
   EXPECT_EQ(7, sHV.pParPreset->dV[kPdMax]);
   EXPECT_EQ(1, sHV.pParMode->iV[kPiFixOvl]);
   EXPECT_EQ(2, sHV.dWdwLim[0]);
@@ -180,9 +187,9 @@ TEST_F(PlotRead, FailureLeavesCleanSession) {
 TEST_F(PlotRead, Embedding) {
   File("rows.hv", "5 6\n7 8\n");
   File("self.hv", "title\nINBED: self.hv\n");
-  File("a.hv", "H: x\nINBED: b.hv\n");
+  File("a.hv", "H: (0)x y\nINBED: b.hv\n");
   File("b.hv", "1\nINBED: a.hv\n");
-  File("lost.hv", "H: x\n1\nINBED:  nowhere.hv  \n");
+  File("lost.hv", "H: (0)x y\n1\nINBED:  nowhere.hv  \n");
   File("deep.hv", "X: x\nINBED: rows.hv\n");
   // Relative names are taken from the working directory.
   const std::filesystem::path cOld = std::filesystem::current_path();
@@ -212,7 +219,7 @@ TEST_F(PlotRead, Embedding) {
   for (const Case& c : cCases) {
     EXPECT_EQ(c.iRc, ReadPath(c.cFile)) << c.cFile;
     EXPECT_NE(std::string::npos, cErr.find(c.cWhere)) << c.cFile << "\n" << cErr;
-    EXPECT_TRUE(sHV.lH1.empty()) << c.cFile;
+    EXPECT_EQ(5, Rows1()) << c.cFile;  // the last good read stays
   }
   std::filesystem::current_path(cOld);
 }
@@ -223,7 +230,7 @@ TEST_F(PlotRead, DeepEmbedding) {
   for (int i = 0; i < kDepth; ++i)
     File("d" + std::to_string(i) + ".hv",
          i + 1 < kDepth ? "INBED: " + cDir + "/d" + std::to_string(i + 1) + ".hv\n1\n" : "2\n");
-  EXPECT_EQ(0, Read("H: x\nINBED: " + cDir + "/d0.hv\n")) << cErr;
+  EXPECT_EQ(0, Read("H: (0)x y\nINBED: " + cDir + "/d0.hv\n")) << cErr;
   EXPECT_EQ(kDepth, Rows1());
 }
 
@@ -231,7 +238,7 @@ TEST_F(PlotRead, ReplacementsHeaderAndTrimLines) {
   SHVREADARGS sArgs;
   sArgs.cRepl[0] = "one";
   sArgs.cRepl[7] = "eight";
-  ASSERT_EQ(0, Read("H: a\n1\n", &sArgs));
+  ASSERT_EQ(0, Read("H: (0)x y\n1\n", &sArgs));
   ASSERT_EQ(8u, sHV.lVar.size());
   EXPECT_EQ("$1", sHV.lVar.front().cName);
   EXPECT_EQ("one", sHV.lVar.front().cValue);
@@ -239,24 +246,25 @@ TEST_F(PlotRead, ReplacementsHeaderAndTrimLines) {
   EXPECT_EQ("eight", sHV.lVar.back().cValue);
 
   sArgs.cRepl[3] = "a$b";
-  EXPECT_EQ(-kHvErrDollar, Read("H: a\n1\n", &sArgs));
-  EXPECT_TRUE(sHV.lH1.empty() && sHV.lVar.empty());
+  EXPECT_EQ(-kHvErrDollar, Read("H: (0)x y\n1\n", &sArgs));
+  ASSERT_EQ(8u, sHV.lVar.size());  // the previous read's
+  EXPECT_EQ("one", sHV.lVar.front().cValue);
   sArgs.cRepl[3] = "";
 
   // The first two lines are dropped, the third becomes the header.
-  sArgs.cHeader = "   H: a b";
+  sArgs.cHeader = "   H: x y";
   sArgs.cTrimLines = " 3";
   ASSERT_EQ(0, Read("junk\nmore junk\nthird\n1 2\n3 4\n", &sArgs)) << cErr;
   ASSERT_EQ(1u, sHV.lH1.size());
-  EXPECT_EQ("H: a b", sHV.lH1.front().cName);
+  EXPECT_EQ("H: x y", sHV.lH1.front().cName);
   EXPECT_EQ(2, Rows1());
   sArgs.cTrimLines = "2,7";
-  ASSERT_EQ(0, Read("junk\nH: a\n1\n", &sArgs)) << cErr;
+  ASSERT_EQ(0, Read("junk\nH: (0)x y\n1 2\n", &sArgs)) << cErr;
   EXPECT_EQ(1, Rows1());
 
   for (const char* cBad : {"x", "1,2,3", "1.5"}) {
     sArgs.cTrimLines = cBad;
-    EXPECT_EQ(-kHvErrTrimLines, Read("H: a\n1\n", &sArgs)) << cBad;
+    EXPECT_EQ(-kHvErrTrimLines, Read("H: (0)x y\n1\n", &sArgs)) << cBad;
     EXPECT_EQ("<E> hvread: bad trimlines\n", cErr) << cBad;
   }
 }
@@ -290,13 +298,13 @@ TEST_F(PlotRead, HostileInput) {
   EXPECT_NE(0, iRc);
   EXPECT_NE(std::string::npos, cErr.find("    Line ")) << cErr;
 
-  EXPECT_EQ(0, Read(std::string("H: a\n1\0\0002\n3\n", 13))) << cErr;
+  EXPECT_EQ(0, Read(std::string("H: (0)x y\n1\0\0002\n3\n", 18))) << cErr;
   EXPECT_EQ(3, Rows1());
 
-  std::string cLong = "H: a\n";
+  std::string cLong = "H: (0)x y\n";
   for (int i = 0; i < 200000; ++i) cLong += "1 2; ";
   EXPECT_EQ(0, Read(cLong + "\n")) << cErr;
-  EXPECT_EQ(200000, Rows1());
+  EXPECT_EQ(400000, Rows1());  // one source column: every value is a row
 
   std::string cMany = "P:";
   for (int i = 0; i < 1000000; ++i) cMany += " xmin(" + std::to_string(i % 7) + ")";

@@ -1,0 +1,225 @@
+// 1D data blocks read from small plot files: pairing of columns into blocks,
+// errors, stacking, missing values, computed columns, rebinning and limits.
+#include "plot/hvh1.h"
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot/hverrmsg.h"
+#include "plot/hvpar.h"
+#include "plot/hvread.h"
+#include "plot/hvsess.h"
+#include "plot/plot_fixture.h"
+
+namespace hv {
+namespace {
+
+class PlotH1 : public test::PlotRuntime {
+ protected:
+  int Read(const std::string& cText) {
+    const std::string cPath = File("f.hv", cText);
+    SHVREADARGS sArgs;
+    sArgs.cFile = cPath.c_str();
+    test::FdCapture sErr(2);
+    const int iRc = HVreadFile(sArgs, 0);
+    cErr = sErr.Text();
+    return iRc;
+  }
+  const SHVH1& H1() const { return sHV.lH1.front(); }
+  // Column iArr of block iBlk over its display rows.
+  std::vector<double> Col(std::size_t iBlk, int iArr) const {
+    std::vector<double> v;
+    const SHVH1BLK& b = H1().sBlk.at(iBlk);
+    for (long i = 0; i < b.nDisp; ++i) v.push_back(HVH1Val(b, iArr, i));
+    return v;
+  }
+  using V = std::vector<double>;
+};
+
+TEST_F(PlotH1, Pairing) {
+  // Two blocks share x; y1 has symmetric errors, y2 none; "--" drops the
+  // row from the block of y2 only.
+  ASSERT_EQ(0, Read("H: x y1 d1 y2\n1 10 1 5\n2 20 2 --\n3 30 3 7\n")) << cErr;
+  ASSERT_EQ(2u, H1().sBlk.size());
+  EXPECT_EQ((V{1, 2, 3}), Col(0, kH1AX));
+  EXPECT_EQ((V{1, 2, 3}), Col(0, kH1AYUp));
+  EXPECT_EQ((V{1, 2, 3}), Col(0, kH1AYLow));
+  EXPECT_EQ((V{1, 3}), Col(1, kH1AX));
+  EXPECT_EQ((V{5, 7}), Col(1, kH1AY));
+  EXPECT_EQ((V{0, 0}), Col(1, kH1AYUp));
+
+  // y before x still finds its x; errors in percent of the data.
+  ASSERT_EQ(0, Read("H: y x d+% d-% s\n200 1 5 10 3\n")) << cErr;
+  ASSERT_EQ(1u, H1().sBlk.size());
+  EXPECT_EQ((V{1}), Col(0, kH1AX));
+  EXPECT_EQ((V{0.05}), Col(0, kH1AXUp));  // the D columns after x are x's
+  ASSERT_EQ(0, Read("H: x y d+% d-% s\n1 200 5 10 3\n")) << cErr;
+  EXPECT_EQ((V{10}), Col(0, kH1AYUp));
+  EXPECT_EQ((V{20}), Col(0, kH1AYLow));
+  EXPECT_EQ((V{3}), Col(0, kH1AS));
+
+  // Stacking on the nearest preceding y-like block.
+  ASSERT_EQ(0, Read("H: x y a m\n1 2 3 4\n")) << cErr;
+  ASSERT_EQ(3u, H1().sBlk.size());
+  EXPECT_EQ((V{5}), Col(1, kH1AY));
+  EXPECT_EQ((V{20}), Col(2, kH1AY));
+  EXPECT_EQ(-kHvErrSourceColumn, Read("H: x a y\n1 2 3\n"));
+}
+
+TEST_F(PlotH1, RowsAndNumbers) {
+  // Several rows per line, one source column (every value a row), missing
+  // markers of every spelling, exponent forms.
+  ASSERT_EQ(0, Read("H: (7)x y\n1 2;3\n 4 ; 5\n")) << cErr;
+  EXPECT_EQ((V{1, 2, 3, 4, 5}), Col(0, kH1AY));
+  ASSERT_EQ(0, Read("H: x y\n1 --\n2 INF\n3 nan\n4 NaNQ\n5 nans\n6 nan0.000000\n7 1D3\n"
+                    "8 -2.5e-3\n9 1e-320\n10 +.5\n")) << cErr;
+  EXPECT_EQ((V{7, 8, 9, 10}), Col(0, kH1AX));
+  EXPECT_EQ((V{1000, -0.0025, 1e-320, 0.5}), Col(0, kH1AY));
+  EXPECT_GT(Col(0, kH1AY)[2], 0);  // a subnormal, not 0
+
+  struct Bad {
+    const char* cText;
+    int iRc;
+    int iLine;
+  };
+  const Bad cBad[] = {
+      {"H: x y\n1 2\n3\n", -kHvErrDataCount, 3},
+      {"H: x y\n1 2; 3 4 5\n", -kHvErrDataCount, 2},
+      {"H: x y\n1 2\n3 x\n", -kHvErrConversion, 3},
+      {"H: x y\n1 1e400\n", -kHvErrConversion, 2},
+      {"H: x y\n1 1e-400\n", -kHvErrConversion, 2},
+      {"H: x y\n1 infinity\n", -kHvErrConversion, 2},
+      {"H: x y\n1 0x10\n", -kHvErrConversion, 2},
+      {"H: (1)x\n2\n", -kHvErrNoDataColumn, 2},
+      {"H: x y\nX: none\n", -kHvErrNoRows, 1},
+      {"H: x y,r(\n1 2\n", -kHvErrConversion, 1},
+  };
+  ASSERT_EQ(0, Read("H: x y\n1 2\n")) << cErr;
+  for (const Bad& c : cBad) {
+    EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
+    EXPECT_NE(std::string::npos, cErr.find("    Line " + std::to_string(c.iLine) + "\n"))
+        << c.cText << cErr;
+    ASSERT_EQ(1u, sHV.lH1.size());  // the good read before stays
+    EXPECT_EQ("H: x y", H1().cName);
+  }
+}
+
+TEST_F(PlotH1, ComputedColumns) {
+  ASSERT_EQ(0, Read("H: (1 TO 10)x (x*x)y\n")) << cErr;
+  EXPECT_EQ(10, H1().sBlk[0].nRows);
+  EXPECT_EQ(100, Col(0, kH1AY)[9]);
+
+  // A chain defined out of order, a polynomial of a column, a constant.
+  ASSERT_EQ(0, Read("H: x (y2+1)y3 y (y*2)y2 (POL(x;1 2 3))y4 (POL(x;0 1,log))y5 (5)y6\n"
+                    "1 1\n10 2\n"))
+      << cErr;
+  EXPECT_EQ((V{3, 5}), Col(0, kH1AY));
+  EXPECT_EQ((V{6, 321}), Col(3, kH1AY));
+  EXPECT_EQ((V{1, 10}), Col(4, kH1AY));
+  EXPECT_EQ((V{5, 5}), Col(5, kH1AY));
+
+  // A division by 0 makes that row missing, with a warning.
+  ASSERT_EQ(0, Read("H: x (1/x)y\n0\n2\n4\n")) << cErr;
+  EXPECT_EQ((V{0.5, 0.25}), Col(0, kH1AY));
+  EXPECT_NE(std::string::npos, cErr.find("<W> hvh1colxpr: 1 value of '1/x' undefined")) << cErr;
+
+  struct Bad {
+    const char* cText;
+    int iRc;
+  };
+  const Bad cBad[] = {
+      {"H: x (y2)y (y)y2\n1\n", -kHvErrH1Recursive},
+      {"H: x (x+)y\n1\n", -kHvErrSyntax},
+      {"H: x (z9+1)y\n1\n", -kHvErrSourceColumn},
+      {"H: x y*2 y*3\n1 2 3\n", -kHvErrColumnName},
+      {"H: x y*)\n1 2\n", -kHvErrModifier},
+      {"H: (1 2 3)x (1 2)y\n", -kHvErrRowCount},
+      {"H: x (POL(q;1))y\n1\n", -kHvErrSourceColumn},
+      {"H: x (POL(x;1,log))y\n-1\n", -kHvErrMathArg},
+      {"H: x q\n1 2\n", -kHvErrSyntax},
+      {"H: x y_\n1 2\n", -kHvErrBadChar},
+      {"H: y d\n1 2\n", -kHvErrNoXColumn},
+      {"H: x z\n1 2\n", -kHvErrNoYColumn},
+      {"H: x d\n1 2\n", -kHvErrNoDataColumn},
+  };
+  for (const Bad& c : cBad) EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
+}
+
+TEST_F(PlotH1, Rebinning) {
+  std::string cRows = "H: x y d\n";
+  for (int i = 10; i >= 1; --i) cRows += std::to_string(i) + " " + std::to_string(i) + " 1\n";
+  ASSERT_EQ(0, Read(cRows)) << cErr;
+  SHVPAR sPar = sHVPDef();
+  sPar.iV[kPiBin] = 3;
+  sHV.iFlags |= kHvPerBin;
+  ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+  // Sorted by x, groups of 3, the last of one row: means of x, sums of y.
+  EXPECT_EQ((V{2, 5, 8, 10}), Col(0, kH1AX));
+  EXPECT_EQ((V{6, 15, 24, 10}), Col(0, kH1AY));
+  EXPECT_DOUBLE_EQ(std::sqrt(3.0), Col(0, kH1AYUp)[0]);
+  EXPECT_EQ(1, Col(0, kH1AYUp)[3]);
+  // Per channel: y and its errors divided by the group size.
+  sHV.iFlags &= ~kHvPerBin;
+  ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ((V{2, 5, 8, 10}), Col(0, kH1AY));
+  EXPECT_DOUBLE_EQ(std::sqrt(3.0) / 3, Col(0, kH1AYUp)[0]);
+  // Factor 1 gives the rows as read again.
+  sPar.iV[kPiBin] = 1;
+  ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ(10, H1().sBlk[0].nDisp);
+  EXPECT_EQ(10, Col(0, kH1AX)[0]);
+
+  // A histogram: rows are bin edges; 5 edges (4 bins) by 2 give 3 edges.
+  ASSERT_EQ(0, Read("H: x y,h\n0 1\n1 2\n2 3\n3 4\n4 0\n")) << cErr;
+  sHV.iFlags |= kHvPerBin;
+  sPar.iV[kPiBin] = 2;
+  ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ((V{0, 2, 4}), Col(0, kH1AX));
+  EXPECT_EQ((V{3, 7}), (V{Col(0, kH1AY)[0], Col(0, kH1AY)[1]}));
+  // By 3 (no divisor of 4 bins): bins 0-3 and 3-4.
+  sPar.iV[kPiBin] = 3;
+  ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ((V{0, 3, 4}), Col(0, kH1AX));
+  EXPECT_EQ(6, Col(0, kH1AY)[0]);
+  EXPECT_EQ(4, Col(0, kH1AY)[1]);
+}
+
+TEST_F(PlotH1, Limits) {
+  ASSERT_EQ(0, Read("H: x d y d+ d- b\n1 0.5 -2 1 3 100\n4 1 10 2 1 -100\n")) << cErr;
+  const SHVH1& s = H1();
+  // Data limits: value minus lower and plus upper error; B blocks not counted.
+  EXPECT_EQ(0.5, s.dLimData[0]);
+  EXPECT_EQ(5, s.dLimData[1]);
+  EXPECT_EQ(-5, s.dLimData[2]);
+  EXPECT_EQ(12, s.dLimData[3]);
+  SHVPAR sPar = sHVPDef();
+  sPar.iV[kPiScale + 1] = 1;  // log y
+  ASSERT_EQ(0, HVH1LimRepr(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ(9, s.dLimRepr[2]);  // -2 and -5 cannot be shown
+  EXPECT_EQ(12, s.dLimRepr[3]);
+  sPar.iV[kPiScale + 1] = 2;  // square root: -2 + 1 is not >= 0 either
+  ASSERT_EQ(0, HVH1LimRepr(&sHV.lH1.front(), &sPar, 0));
+  EXPECT_EQ(9, s.dLimRepr[2]);
+}
+
+TEST_F(PlotH1, SortAndTextForm) {
+  ASSERT_EQ(0, Read("H: x y d\n3 30 1\n1 10 2\n")) << cErr;
+  SHVH1BLK& b = sHV.lH1.front().sBlk[0];
+  ASSERT_EQ(0, HVH1BlkSrt(&b, 0));
+  EXPECT_EQ((V{1, 3}), Col(0, kH1AX));
+  EXPECT_EQ((V{2, 1}), Col(0, kH1AYUp));
+  const long n = HVH1BlkStr(&b, nullptr, 0);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  ASSERT_EQ(n, HVH1BlkStr(&b, s.data(), 0));
+  EXPECT_EQ("n: x d- d+ y,l d- d+ s\n1 0 0 10 2 2 1\n3 0 0 30 1 1 1\n", s);
+  // The text form reads back to the same block.
+  ASSERT_EQ(0, Read("H:" + s.substr(2))) << cErr;
+  EXPECT_EQ((V{10, 30}), Col(0, kH1AY));
+  EXPECT_EQ((V{2, 1}), Col(0, kH1AYLow));
+}
+
+}  // namespace
+}  // namespace hv
