@@ -489,7 +489,8 @@ int FitFormulaTree(const std::string& cFormula, SFITFCT& sFct, int iFlags) {
   const int np = fitbtree_npar(pTree.get());
   auto pBti = std::make_unique<SFITBTI>();
   pBti->names.push_back("x");
-  for (int k = 1; k <= np; ++k) pBti->names.push_back("p" + std::to_string(k));
+  for (int k = 1; k <= np; ++k)
+    pBti->names.push_back(std::string(1, 'p').append(std::to_string(k)));
   pBti->par.assign(std::max(np, 1), 0.0);
   for (int k = 0; k <= np; ++k) {
     SBTVAR v;
