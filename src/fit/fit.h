@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fit/fitdata.h"
+#include "fit/fitfct.h"
 #include "fit/fitmsg.h"
 #include "graphics/graphics.h"
 
@@ -99,8 +100,7 @@ struct SFIT {
   double errpct = 0;    // its percentage for mode 4
   SFITDATA data;        // the displayed 1D data
   SFITDATA fitdata;     // the data of the last FIT: the points of its windows
-  // The function block with the model's functions and parameters joins here
-  // with the function model.
+  SFITFCTBLK fctblk;    // the model: functions, parameters, fit matrices
   std::list<SFITWDWNODE> wdwlist;  // the named fit windows of FWINDOWS
   GFXATTR attr;                    // attributes of fit curves, from the display
 };

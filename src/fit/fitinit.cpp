@@ -37,6 +37,7 @@ int fitInit(int iFlags) {
 
 int fitTerm(int iFlags) {
   TraceScope sTr("fitinit(fitTerm)", iFlags);
+  (void)fitFctBlkFree(sFit.fctblk, iFlags | kFitFreeLibs);
   (void)fitWdwListFree(sFit.wdwlist, iFlags);
   (void)fitDataFree(sFit.fitdata, iFlags);
   (void)fitDataFree(sFit.data, iFlags);

@@ -1,0 +1,28 @@
+# Two shared objects for the fit's user functions: one whose entry computes
+# a + b exp(-c x) without derivatives, and one without the entry.
+set(hv_fitusr_dir ${CMAKE_CURRENT_BINARY_DIR}/fitusr)
+file(WRITE ${hv_fitusr_dir}/fitusr_ok.c.in
+"#include <math.h>\n"
+"struct fct;\n"
+"int usrfct(struct fct* f, double* par, double* aux, const double* x, double* y,\n"
+"           int np, int n, int mode) {\n"
+"  (void)f; (void)aux; (void)np;\n"
+"  if (mode == 0) return 3;\n"
+"  if (mode == 1) { par[0] = 0; par[1] = 1; par[2] = 1; return 0; }\n"
+"  if (mode < 2 || mode > 5) return 0;\n"
+"  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * exp(-par[2] * x[i]);\n"
+"  return 1;\n"
+"}\n")
+file(WRITE ${hv_fitusr_dir}/fitusr_nosym.c.in "int hv_not_the_entry(void) { return 0; }\n")
+configure_file(${hv_fitusr_dir}/fitusr_ok.c.in ${hv_fitusr_dir}/fitusr_ok.c COPYONLY)
+configure_file(${hv_fitusr_dir}/fitusr_nosym.c.in ${hv_fitusr_dir}/fitusr_nosym.c COPYONLY)
+add_library(hv_fitusr_ok MODULE ${hv_fitusr_dir}/fitusr_ok.c)
+target_link_libraries(hv_fitusr_ok PRIVATE m)
+add_library(hv_fitusr_nosym MODULE ${hv_fitusr_dir}/fitusr_nosym.c)
+
+if(TARGET hv_fit_tests)
+  add_dependencies(hv_fit_tests hv_fitusr_ok hv_fitusr_nosym)
+  target_compile_definitions(hv_fit_tests PRIVATE
+      HV_FITUSR_OK_SO="$<TARGET_FILE:hv_fitusr_ok>"
+      HV_FITUSR_NOSYM_SO="$<TARGET_FILE:hv_fitusr_nosym>")
+endif()

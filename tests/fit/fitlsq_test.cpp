@@ -1,0 +1,556 @@
+// The fit functions and the least-squares engine: derivatives of every
+// built-in type, formulas and user functions, relations and limits, the
+// Levenberg-Marquardt step, likelihood statistics, error analysis and the
+// refusal of bad input.
+#include "fit/fitlsq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fit/fitmsg.h"
+#include "num/special.h"
+#include "util/trace.h"
+
+namespace hv {
+namespace {
+
+constexpr int kQ = kFlgQuiet;
+using Vec = std::vector<double>;
+
+SFITDATA Data(const Vec& x, const Vec& y, const Vec& e = {}) {
+  SFITDATA s;
+  EXPECT_EQ(0, fitDataBuild({.x = x, .y = y, .ylo = e, .yhi = e}, s, 0));
+  EXPECT_EQ(0, fitDataErr(s, 1, 0));
+  return s;
+}
+
+// A block of the given functions (each duplicated into it).
+SFITFCTBLK Block(std::vector<SFITFCT*> vFct) {
+  SFITFCTBLK b;
+  for (SFITFCT* f : vFct) {
+    b.status |= kFitBlkKeep;
+    EXPECT_EQ(0, fitFctBlkFctPut(b, *f, 0));
+  }
+  return b;
+}
+
+SFITFCT Builtin(int iType, Vec par, int order = 0) {
+  SFITFCT f;
+  EXPECT_EQ(0, fitFctBuiltin(iType, static_cast<int>(par.size()), order, f, 0));
+  f.val = par;
+  return f;
+}
+
+SFITFCT Formula(const std::string& c, Vec par) {
+  SFITFCT f;
+  EXPECT_EQ(0, fitFctFormula(c, f, 0));
+  EXPECT_EQ(static_cast<int>(par.size()), f.np) << c;
+  f.val = par;
+  return f;
+}
+
+// A deterministic noise in [-1, 1].
+double Noise(int i) { return std::sin(12.9898 * i + 78.233 * i * i) * 0.999; }
+
+// ---- Functions -------------------------------------------------------------------
+
+TEST(FitFunc, DerivativesAgainstDifferences) {
+  struct SCase {
+    SFITFCT f;
+    const char* cWhat;
+  };
+  std::vector<SCase> vCases;
+  vCases.push_back({Builtin(kFitTypeExpon, {1, 2, -0.3, 0.5, 0.1}), "exponentials"});
+  vCases.push_back({Builtin(kFitTypePoly, {1, -2, 0.3, 0.05}), "polynomial"});
+  vCases.push_back({Builtin(kFitTypePolySqrt, {4, 1, 0.2}), "sqrt polynomial"});
+  vCases.push_back({Builtin(kFitTypePolyExp, {1, 0.5, -0.2, 0.01}, 2), "polynomial*exp"});
+  vCases.push_back({Builtin(kFitTypeGauss, {100, 0.5, 1.5, 50, -1, 0.7}), "Gaussians"});
+  vCases.push_back({Builtin(kFitTypeLortz, {100, 0.5, 1.5, 50, -1, 0.7}), "Lorentzians"});
+  vCases.push_back({Builtin(kFitTypeLegEven, {1, 0.5, 0.2}, 4), "even Legendre"});
+  vCases.push_back({Builtin(kFitTypeLegOdd, {1, 0.5, 0.2}, 3), "odd Legendre"});
+  vCases.push_back({Builtin(kFitTypeLeg, {1, 0.5, 0.2, 0.1}, 3), "Legendre"});
+  vCases.push_back({Builtin(kFitTypeLegEvenNorm, {2, 0.5, 0.2}, 4), "norm even Legendre"});
+  vCases.push_back({Builtin(kFitTypeLegOddNorm, {2, 0.5, 0.2}, 3), "norm odd Legendre"});
+  vCases.push_back({Builtin(kFitTypeLegNorm, {2, 0.5, 0.2, 0.1}, 3), "norm Legendre"});
+  vCases.push_back({Formula("p1*exp(-p2*x) + sqrt(p3+x**2)/p4 - atan(p5*x) + cosh(p6*x)**p7 + "
+                            "log(p8+x*x)*tanh(x/p9) + abs(p3-x)*sin(p2*x)",
+                            {2, 0.3, 4, 1.5, 0.7, 0.2, 1.5, 3, 2}),
+                    "formula"});
+  const int n = 41;
+  Vec x(n);
+  for (int i = 0; i < n; ++i) x[i] = -0.9 + 1.8 * i / (n - 1);  // inside [-1, 1] for Legendre
+  for (SCase& c : vCases) {
+    SFITFCT& f = c.f;
+    Vec y(n), d(static_cast<std::size_t>(f.np) * n), yp(n), ym(n);
+    ASSERT_EQ(0, f.call(&f, f.val.data(), d.data(), x.data(), y.data(), f.np, n, kFitCallDeriv))
+        << c.cWhat;
+    for (int j = 0; j < f.np; ++j) {
+      const double v = f.val[j], h = 1e-5 * std::max(1.0, std::fabs(v));
+      f.val[j] = v + h;
+      ASSERT_EQ(0, f.call(&f, f.val.data(), nullptr, x.data(), yp.data(), f.np, n, kFitCallValue));
+      f.val[j] = v - h;
+      ASSERT_EQ(0, f.call(&f, f.val.data(), nullptr, x.data(), ym.data(), f.np, n, kFitCallValue));
+      f.val[j] = v;
+      for (int i = 0; i < n; ++i) {
+        const double dNum = (yp[i] - ym[i]) / (2 * h);
+        EXPECT_NEAR(d[static_cast<std::size_t>(j) * n + i], dNum, 1e-6 * (1 + std::fabs(dNum)))
+            << c.cWhat << " parameter " << j + 1 << " x " << x[i];
+      }
+    }
+  }
+}
+
+TEST(FitFunc, ValuesAndCodes) {
+  SFITFCT g = Builtin(kFitTypeGauss, {1, 0, 1});
+  SFITFCT l = Builtin(kFitTypeLortz, {1, 0, 1});
+  Vec x = {0, 0.5}, y(2);
+  ASSERT_EQ(0, g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 3, 2, kFitCallValue));
+  EXPECT_DOUBLE_EQ(0.9394372786996513, y[0]);
+  EXPECT_DOUBLE_EQ(0.9394372786996513 / 2, y[1]);
+  ASSERT_EQ(0, l.call(&l, l.val.data(), nullptr, x.data(), y.data(), 3, 2, kFitCallValue));
+  EXPECT_DOUBLE_EQ(1, y[0]);
+  EXPECT_DOUBLE_EQ(0.5, y[1]);
+  g.val[2] = 0;
+  EXPECT_EQ(kFitRcValues,
+            g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 3, 2, kFitCallValue));
+  // The sqrt of a negative polynomial is not calculable.
+  SFITFCT s = Builtin(kFitTypePolySqrt, {-1, 0});
+  EXPECT_EQ(kFitRcValues,
+            s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
+  // A formula naming p1 and p3 has three parameters, p2 without influence.
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctFormula("p1 + p3*x", f, 0));
+  EXPECT_EQ(3, f.np);
+  EXPECT_EQ(kFitTypeFormula, f.type);
+  EXPECT_EQ("Inline function 'p1 + p3*x'", f.text);
+}
+
+TEST(FitFunc, GaussianSkipsOnlyExactZeros) {
+  // Far from the centre the rows are not touched; what is computed matches
+  // a full evaluation bit for bit.
+  const int n = 20000;
+  Vec x(n);
+  for (int i = 0; i < n; ++i) x[i] = i;
+  SFITFCT f = Builtin(kFitTypeGauss, {1000, 5000, 20, 500, 5100, 30});
+  SFITFCTBLK b = Block({&f});
+  SFITDATA d = Data(x, Vec(n, 1.0));
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
+  const SFITPARDERIV& r = b.psFF[0].deriv;
+  EXPECT_GT(r.rng[0], 0);
+  EXPECT_LT(r.rng[1], n);
+  Vec y(n), dense(6 * static_cast<std::size_t>(n));
+  ASSERT_EQ(0, f.call(&f, f.val.data(), dense.data(), x.data(), y.data(), 6, n, kFitCallDeriv));
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double v = i >= r.rng[2 * j] && i < r.rng[2 * j + 1] ? r.Row(j)[i] : 0.0;
+      ASSERT_EQ(dense[static_cast<std::size_t>(j) * n + i], v) << j << " " << i;
+    }
+  for (int i = 0; i < n; ++i) ASSERT_EQ(y[i], d.pdFF[0][i]);
+}
+
+TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
+  // 20 narrow and wide peaks with a background on 30000 points: the sum
+  // over row ranges, in chunks and on two threads, against the plain sum
+  // over dense rows.
+  const int n = 30000, m = 20;
+  Vec x(n), y(n), e(n), par;
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 50 + 10 * Noise(i), e[i] = 7;
+  for (int k = 0; k < m; ++k)
+    par.insert(par.end(), {1e4 * (k + 1), 700.0 + 1400 * k, k % 3 == 0 ? 5.0 : 400.0});
+  SFITFCT bg = Builtin(kFitTypePoly, {50, -1e-4});
+  SFITFCT pk = Builtin(kFitTypeGauss, par);
+  SFITFCTBLK b = Block({&bg, &pk});
+  SFITDATA d = Data(x, y, e);
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
+  ASSERT_EQ(0, fitDataFctBlkCurv(d, b, 0));
+  const int np = b.np;
+  std::vector<Vec> rows(np, Vec(n));
+  Vec f(n), dPk(static_cast<std::size_t>(3 * m) * n);
+  for (int i = 0; i < n; ++i) rows[0][i] = 1, rows[1][i] = x[i];
+  ASSERT_EQ(0,
+            pk.call(&pk, pk.val.data(), dPk.data(), x.data(), f.data(), 3 * m, n, kFitCallDeriv));
+  for (int j = 0; j < 3 * m; ++j)
+    std::copy(dPk.begin() + static_cast<std::ptrdiff_t>(j) * n,
+              dPk.begin() + static_cast<std::ptrdiff_t>(j + 1) * n, rows[2 + j].begin());
+  for (int j = 0; j < np; ++j) {
+    double bj = 0, dMag = 0;
+    for (int i = 0; i < n; ++i) {
+      bj += rows[j][i] * (y[i] - d.pdFF[0][i]) / 49;
+      dMag += std::fabs(rows[j][i] * (y[i] - d.pdFF[0][i])) / 49;
+    }
+    EXPECT_NEAR(bj, b.beta[j], 1e-12 * dMag) << j;
+    for (int k = 0; k < np; ++k) {
+      double a = 0, dAbs = 0;  // sums that cancel are compared on their terms' scale
+      for (int i = 0; i < n; ++i)
+        a += rows[j][i] * rows[k][i] / 49, dAbs += std::fabs(rows[j][i] * rows[k][i]) / 49;
+      EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs) << j << " " << k;
+    }
+  }
+}
+
+// ---- User functions ----------------------------------------------------------------
+
+TEST(FitUser, LoadsFitsAndRefuses) {
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctUser(HV_FITUSR_OK_SO, f, 0));
+  EXPECT_EQ(3, f.np);
+  EXPECT_EQ(kFitTypeUser, f.type);
+  const int n = 60;
+  Vec x(n), y(n);
+  for (int i = 0; i < n; ++i)
+    x[i] = 0.1 * i, y[i] = 2 + 5 * std::exp(-0.7 * x[i]) + 0.01 * Noise(i);
+  f.val = {1, 3, 0.5};
+  SFITFCT g = Formula("p1 + p2*exp(-p3*x)", {1, 3, 0.5});
+  SFITFCTBLK bu, bf;
+  ASSERT_EQ(0, fitFctBlkFctPut(bu, f, kFitTakeLib));
+  ASSERT_EQ(0, fitFctBlkFctPut(bf, g, 0));
+  SFITDATA d = Data(x, y);
+  for (SFITFCTBLK* b : {&bu, &bf}) {
+    b->stat.eps3 = 1e-14;
+    ASSERT_EQ(0, fitDo(d, *b, {.iIter = 200}, nullptr, 0));
+  }
+  // Numerical derivatives with a step fit for doubles reach the exact ones'
+  // minimum to far more than the reported digits.
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(bu.psFF[0].val[j], bf.psFF[0].val[j], 1e-8);
+  EXPECT_EQ(0, fitFctFree(f, 0));
+  SFITFCT h;
+  EXPECT_EQ(-kFitErrLoad, fitFctUser("/nonexistent/usr.so", h, kQ));
+  EXPECT_EQ(-kFitErrBind, fitFctUser(HV_FITUSR_NOSYM_SO, h, kQ));
+  EXPECT_EQ(0, h.np);
+}
+
+// ---- Engine ------------------------------------------------------------------------
+
+// A two-peak spectrum on a flat background.
+struct STwoPeaks {
+  Vec x, y, e;
+  STwoPeaks() {
+    for (int i = 0; i < 400; ++i) {
+      const double xi = i;
+      const double t = 20 +
+                       3000 * 0.9394372786996513 / 12 *
+                           std::exp(-2.772588722239781 * std::pow((xi - 180) / 12, 2)) +
+                       2000 * 0.9394372786996513 / 18 *
+                           std::exp(-2.772588722239781 * std::pow((xi - 215) / 18, 2));
+      x.push_back(xi);
+      y.push_back(std::round(t + std::sqrt(t) * Noise(i) * 1.5));
+      e.push_back(std::sqrt(std::max(y.back(), 1.0)));
+    }
+  }
+};
+
+// A flat background and two Gaussians near the spectrum's peaks.
+SFITFCTBLK TwoPeakModel() {
+  SFITFCT bg = Builtin(kFitTypePoly, {15});
+  SFITFCT pk = Builtin(kFitTypeGauss, {2500, 178, 10, 2500, 218, 14});
+  return Block({&bg, &pk});
+}
+
+TEST(FitLsq, RelationReachesTheConstrainedMinimum) {
+  // Width 2 = 1.4 x width 1 through a quotient relation, against the same
+  // model with the relation written into a formula.
+  STwoPeaks s;
+  SFITDATA d = Data(s.x, s.y, s.e);
+  SFITFCTBLK b = TwoPeakModel();
+  SFITPAR p;
+  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 7, p, 0));
+  p.reftyp = kFitRelQuot;
+  p.refnum = 3;  // parameter 4, the first width
+  p.refval = 1.4;
+  p.flag |= kFitParFixed;
+  ASSERT_EQ(0, fitFctBlkParPutByNum(b, 7, p, 0));
+  b.stat.eps3 = 1e-13;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 500}, nullptr, 0));
+
+  const std::string cG = "0.9394372786996513/%W*exp(-2.772588722239781*((x-%P)/(%W))**2)";
+  auto Peak = [&](const std::string& a, const std::string& pos, const std::string& w) {
+    std::string c = a + "*" + cG;
+    for (std::size_t k; (k = c.find("%W")) != std::string::npos;) c.replace(k, 2, w);
+    for (std::size_t k; (k = c.find("%P")) != std::string::npos;) c.replace(k, 2, pos);
+    return c;
+  };
+  SFITFCT f = Formula("p1 + " + Peak("p2", "p3", "p4") + " + " + Peak("p5", "p6", "1.4*p4"),
+                      {15, 2500, 178, 10, 2500, 218});
+  SFITFCTBLK bf = Block({&f});
+  bf.stat.eps3 = 1e-13;
+  ASSERT_EQ(0, fitDo(d, bf, {.iIter = 500}, nullptr, 0));
+  EXPECT_NEAR(b.stat.chisq, bf.stat.chisq, 1e-7 * bf.stat.chisq);
+  const double* v = b.psFF[1].val.data();
+  const double* w = bf.psFF[0].val.data();
+  EXPECT_NEAR(v[2], w[3], 1e-6 * w[3]);
+  EXPECT_NEAR(v[5], 1.4 * w[3], 1e-6 * w[3]);
+  EXPECT_NEAR(v[0], w[1], 1e-6 * w[1]);
+  EXPECT_NEAR(v[4], w[5], 1e-6 * w[5]);
+  // The covariance sees the relation too: the free width's error agrees.
+  for (SFITFCTBLK* bb : {&b, &bf}) {
+    ASSERT_EQ(0, fitDataFctBlkDeriv(d, *bb, 0));
+    ASSERT_EQ(0, fitDataFctBlkCurv(d, *bb, 0));
+    ASSERT_EQ(0, fitFctBlkCovar(*bb, 0));
+  }
+  SFITPAR pe, pf;
+  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 4, pe, 0));
+  ASSERT_EQ(0, fitFctBlkParGetByNum(bf, 4, pf, 0));
+  EXPECT_NEAR(pe.errsym, pf.errsym, 1e-4 * pf.errsym);
+}
+
+TEST(FitLsq, LimitsClampAndRelationsOutsideLimitsDiverge) {
+  STwoPeaks s;
+  SFITDATA d = Data(s.x, s.y, s.e);
+  SFITFCTBLK b = TwoPeakModel();
+  SFITPAR p;
+  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 4, p, 0));
+  p.lim[1] = 11;  // the true width 12 lies beyond
+  ASSERT_EQ(0, fitFctBlkParPutByNum(b, 4, p, 0));
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 100}, nullptr, 0));
+  EXPECT_LE(b.psFF[1].val[2], 11);
+  EXPECT_NEAR(11, b.psFF[1].val[2], 1e-9);
+
+  // Width 2 = width 1 + 50 must stay below 55: the step fails, nothing moves.
+  SFITFCTBLK c = TwoPeakModel();
+  ASSERT_EQ(0, fitFctBlkParGetByNum(c, 7, p, 0));
+  p.reftyp = kFitRelDiff, p.refnum = 3, p.refval = 50, p.flag |= kFitParFixed, p.lim[1] = 55;
+  ASSERT_EQ(0, fitFctBlkParPutByNum(c, 7, p, 0));
+  const Vec vBefore = c.psFF[1].val;
+  EXPECT_EQ(-kFitErrDiverges, fit1dlsq(d, c, c.stat, kQ));
+  EXPECT_EQ(vBefore, c.psFF[1].val);
+}
+
+// A model that is worse at every value but its start: every trial of a step
+// is rejected.
+int OnlyStart(SFITFCT*, double* par, double* aux, const double*, double* y, int, int n, int iMode) {
+  if (iMode == kFitCallNPar) return 1;
+  const double v = par[0] == 1.0 ? 1.0 : 100 + std::fabs(par[0]);
+  for (int i = 0; i < n; ++i) y[i] = v;
+  if (iMode == kFitCallDeriv)
+    for (int i = 0; i < n; ++i) aux[i] = 1;
+  return 0;
+}
+
+TEST(FitLsq, StepComparesEveryTrialWithItsStart) {
+  // A strongly nonlinear start with a tiny lambda: the first trials of a
+  // step overshoot. No accepted step may raise chi-square, and the reported
+  // chi-square is that of the reported parameters.
+  const int n = 50;
+  Vec x(n), y(n);
+  for (int i = 0; i < n; ++i)
+    x[i] = 0.2 * i, y[i] = 3 * std::exp(-1.3 * x[i]) + 0.5 + 0.001 * Noise(i);
+  SFITDATA d = Data(x, y);
+  SFITFCT f = Formula("p1*exp(-p2*x) + p3", {30, 0.01, -4});
+  SFITFCTBLK b = Block({&f});
+  b.stat.lambda = 1e-12;
+  ASSERT_EQ(0, fitDataFctBlkStatNDF(d, b, b.stat, 0));
+  SFITSTAT st = b.stat;
+  ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));
+  ASSERT_EQ(0, fitDataStatChi(d, st, 0));
+  double dPrev = st.chisq;
+  for (int k = 0; k < 30; ++k) {
+    ASSERT_EQ(0, fit1dlsq(d, b, b.stat, 0));
+    EXPECT_LE(b.stat.chisq, dPrev) << "step " << k;
+    SFITSTAT sCheck = b.stat;
+    ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));
+    ASSERT_EQ(0, fitDataStatChi(d, sCheck, 0));
+    EXPECT_EQ(sCheck.chisq, b.stat.chisq) << "step " << k;
+    dPrev = b.stat.chisq;
+  }
+
+  // An exhausted budget keeps the start's parameters, model and chi-square.
+  SFITFCT g;
+  ASSERT_EQ(0, fitFctAlloc(1, g, 0));
+  g.call = OnlyStart;
+  g.type = kFitTypeUser;
+  g.val = {1.0};
+  SFITFCTBLK c = Block({&g});
+  SFITDATA z = Data(x, Vec(n, 0.0));
+  ASSERT_EQ(0, fit1dlsq(z, c, c.stat, 0));
+  EXPECT_EQ(1.0, c.psFF[0].val[0]);
+  EXPECT_EQ(n * 1.0, c.stat.chisq);
+  EXPECT_EQ(1.0, z.pdFF[0][0]);
+}
+
+TEST(FitLsq, DriverLimitsAndStatistics) {
+  const int n = 30;
+  Vec x(n), y(n);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 2 + 0.5 * i + 0.3 * Noise(i);
+  SFITDATA d = Data(x, y);
+  SFITFCT f = Builtin(kFitTypePoly, {0, 0});
+  SFITFCTBLK b = Block({&f});
+  SFITDORES r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 1}, &r, 0));
+  EXPECT_EQ(1, r.nIter);
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 100}, &r, 0));
+  EXPECT_LT(r.nIter, 100);  // stops once chi-square no longer falls by eps3
+  EXPECT_EQ(n - 2, b.stat.ndf);
+  EXPECT_NE(0u, b.stat.status & kFitStatNoErr);  // no errors: errors scale
+  // chi-square probability and its inverse.
+  ASSERT_EQ(0, fitStatChi2Prob(b.stat, 0));
+  SFITSTAT s = b.stat;
+  const double c = s.chisq;
+  s.chisq = 0;
+  ASSERT_EQ(0, fitStatProb2Chi(s, 0));
+  EXPECT_NEAR(c, s.chisq, 1e-5 * c + 1e-6);
+  s.ndf = 0;
+  EXPECT_EQ(-kFitErrNdf, fitStatProb2Chi(s, kQ));
+}
+
+TEST(FitLsq, LikelihoodAgreesWithChiSquareOnLargeCounts) {
+  const int n = 100;
+  Vec x(n), y(n), e(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i;
+    const double t = 1e6 * (1 + 0.002 * i);
+    y[i] = std::round(t + std::sqrt(t) * 1.7 * Noise(i));
+    e[i] = std::sqrt(y[i]);
+  }
+  SFITDATA d = Data(x, y, e);
+  SFITFCT f = Builtin(kFitTypePoly, {9e5, 0});
+  SFITFCTBLK bl = Block({&f}), bc = Block({&f});
+  bl.stat.status |= kFitStatLike;
+  for (SFITFCTBLK* b : {&bl, &bc}) {
+    b->stat.eps3 = 1e-13;
+    ASSERT_EQ(0, fitDo(d, *b, {.iIter = 200}, nullptr, 0));
+    ASSERT_EQ(0, fitDataFctBlkDeriv(d, *b, 0));
+    ASSERT_EQ(0, fitDataFctBlkCurv(d, *b, b == &bl ? kFitCurvLike : 0));
+    ASSERT_EQ(0, fitFctBlkCovar(*b, 0));
+  }
+  for (int g = 1; g <= 2; ++g) {
+    SFITPAR pl, pc;
+    ASSERT_EQ(0, fitFctBlkParGetByNum(bl, g, pl, 0));
+    ASSERT_EQ(0, fitFctBlkParGetByNum(bc, g, pc, 0));
+    EXPECT_NEAR(pl.val, pc.val, 0.05 * pc.errsym) << g;
+    EXPECT_NEAR(pl.errsym, pc.errsym, 0.01 * pc.errsym) << g;
+  }
+}
+
+TEST(FitLsq, AsymmetricErrorsFollowTheProfile) {
+  // y = a exp(-b x): for a fixed b the best a is linear, so the profile of
+  // chi-square over b is computed here without the engine.
+  const int n = 25;
+  Vec x(n), y(n), e(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = 0.25 * i;
+    const double t = 50 * std::exp(-0.8 * x[i]);
+    e[i] = 0.05 * t + 0.2;
+    y[i] = t + e[i] * Noise(i);
+  }
+  auto Profile = [&](double b) {
+    double swy = 0, sww = 0;
+    for (int i = 0; i < n; ++i) {
+      const double g = std::exp(-b * x[i]), w = 1 / (e[i] * e[i]);
+      swy += w * y[i] * g, sww += w * g * g;
+    }
+    const double a = swy / sww;
+    double c = 0;
+    for (int i = 0; i < n; ++i) c += std::pow((y[i] - a * std::exp(-b * x[i])) / e[i], 2);
+    return c;
+  };
+  SFITDATA d = Data(x, y, e);
+  SFITFCT f = Formula("p1*exp(-p2*x)", {40, 1});
+  SFITFCTBLK b = Block({&f});
+  b.stat.eps3 = 1e-12;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 200}, nullptr, 0));
+  const double bMin = b.psFF[0].val[1], cMin = Profile(bMin);
+  EXPECT_NEAR(cMin, b.stat.chisq, 1e-9 * cMin);
+  auto Cross = [&](double s) {  // where the profile reaches min + 1 on side s
+    double lo = bMin, hi = bMin + s * 0.01;
+    while (Profile(hi) < cMin + 1) hi = bMin + 2 * (hi - bMin);
+    for (int k = 0; k < 100; ++k) {
+      const double m = (lo + hi) / 2;
+      (Profile(m) < cMin + 1 ? lo : hi) = m;
+    }
+    return std::fabs(lo - bMin);
+  };
+  b.psFF[0].flag[1] |= kFitParAsym;
+  SFITSTAT t = b.stat;
+  t.chisq = b.stat.chisq + 1;
+  t.eps3 = 1e-7;
+  ASSERT_EQ(0, fitDataFctBlkConfLim(d, b, t, 0));
+  const double eNeg = b.psFF[0].err[1][0], ePos = b.psFF[0].err[1][1];
+  EXPECT_NEAR(Cross(-1), eNeg, 1e-3 * eNeg);
+  EXPECT_NEAR(Cross(+1), ePos, 1e-3 * ePos);
+  EXPECT_NE(eNeg, ePos);  // the profile is not a parabola
+
+  EXPECT_EQ(-kFitErrConf, fitDataFctBlkConf(d, b, kQ, 1.0));
+  EXPECT_EQ(-kFitErrConf, fitDataFctBlkConf(d, b, kQ, 0.0));
+}
+
+TEST(FitLsq, BandOfAStraightLine) {
+  // var f(x) = c00 + 2 x c01 + x^2 c11 with C the inverse of the normal matrix.
+  const int n = 12;
+  Vec x(n), y(n), e(n, 0.5);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 1 + 2 * i + 0.4 * Noise(i);
+  SFITDATA d = Data(x, y, e);
+  SFITFCT f = Builtin(kFitTypePoly, {0, 0});
+  SFITFCTBLK b = Block({&f});
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 20}, nullptr, 0));
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
+  ASSERT_EQ(0, fitDataFctBlkCurv(d, b, 0));
+  ASSERT_EQ(0, fitFctBlkCovar(b, 0));
+  double s0 = 0, s1 = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) s0 += 4, s1 += 4 * x[i], s2 += 4 * x[i] * x[i];
+  const double det = s0 * s2 - s1 * s1;
+  const double c00 = s2 / det, c01 = -s1 / det, c11 = s0 / det;
+  const double a95 = std::sqrt(2.0) * erfinv(0.95);
+  ASSERT_EQ(0, fitDataFctBlkConf(d, b, 0, 0.95));
+  for (int i = 0; i < n; ++i) {
+    const double sd = std::sqrt(c00 + 2 * x[i] * c01 + x[i] * x[i] * c11);
+    EXPECT_NEAR(a95 * sd, d.pdCS[2][i] - d.pdCS[0][i], 1e-9) << i;
+  }
+  // For a model linear in its parameters the asymmetric errors are the
+  // symmetric ones.
+  b.psFF[0].flag[1] |= kFitParAsym;
+  SFITSTAT t = b.stat;
+  t.chisq += 1;
+  ASSERT_EQ(0, fitDataFctBlkConfLim(d, b, t, 0));
+  EXPECT_NEAR(std::sqrt(c11), b.psFF[0].err[1][0], 1e-4 * std::sqrt(c11));
+  EXPECT_NEAR(std::sqrt(c11), b.psFF[0].err[1][1], 1e-4 * std::sqrt(c11));
+}
+
+TEST(FitLsq, BadInputLeavesEverythingUnchanged) {
+  const int n = 10;
+  Vec x(n), y(n);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 1 + i;
+  SFITFCT f;
+  EXPECT_EQ(-kFitErrParCount, fitFctAlloc(0, f, kQ));
+  EXPECT_EQ(-kFitErrParCount, fitFctAlloc(kFitMaxPar + 1, f, kQ));
+  EXPECT_EQ(-kFitErrFormula, fitFctFormula("p1*(x+", f, kQ));
+  EXPECT_EQ(-kFitErrOperands, fitFctFormula("p1*y", f, kQ));
+  EXPECT_EQ(-kFitErrParCount, fitFctFormula("2*x", f, kQ));
+  EXPECT_EQ(0, f.np);
+
+  SFITFCT p = Builtin(kFitTypePoly, {0, 0, 0});
+  SFITFCTBLK b = Block({&p});
+  SFITPAR par;
+  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 1, par, 0));
+  SFITPAR bad = par;
+  bad.lim[0] = 2, bad.lim[1] = 1;
+  EXPECT_EQ(-kFitErrParNum, fitFctBlkParPutByNum(b, 1, bad, kQ));
+  bad = par;
+  bad.reftyp = kFitRelSum, bad.refnum = 0;
+  EXPECT_EQ(-kFitErrCrossRef, fitFctBlkParPutByNum(b, 1, bad, kQ));
+  // A cycle: 1 follows 2 and 2 follows 1.
+  bad = par, bad.reftyp = kFitRelSum, bad.refnum = 1, bad.flag = kFitParFixed;
+  ASSERT_EQ(0, fitFctBlkParPutByNum(b, 1, bad, 0));
+  bad.refnum = 0;
+  ASSERT_EQ(0, fitFctBlkParPutByNum(b, 2, bad, 0));
+  SFITDATA d = Data(x, y);
+  EXPECT_EQ(-kFitErrRefFixed, fitDo(d, b, {}, nullptr, kQ));
+
+  // All weights zero (errors set to infinity past the error modes), and a
+  // model that cannot be computed somewhere.
+  SFITDATA z = Data(x, y, Vec(n, 1.0));
+  for (int k = 1; k <= 2; ++k) std::fill(z.pdD[1][k].begin(), z.pdD[1][k].end(), HUGE_VAL);
+  SFITFCTBLK c = Block({&p});
+  EXPECT_EQ(-kFitErrTooFewData, fitDo(z, c, {}, nullptr, kQ));
+  SFITFCT q = Formula("p1*log(x - 3)", {1});
+  SFITFCTBLK e = Block({&q});
+  const SFITDATA dBefore = d;
+  EXPECT_EQ(-kFitErrFctCalc, fitDo(d, e, {}, nullptr, kQ));
+  EXPECT_EQ(1.0, e.psFF[0].val[0]);
+  EXPECT_EQ(dBefore.pdD[1][0], d.pdD[1][0]);
+}
+
+}  // namespace
+}  // namespace hv
