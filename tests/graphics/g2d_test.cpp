@@ -65,20 +65,7 @@ class NoteDevice final : public SilentDevice {
 class Graphics2D : public GraphicsTest {
  protected:
   // A 10 x 8 cm window whose logical units are cm, on a NoteDevice.
-  NoteDevice* Open() {
-    pW = OpenPS("n.ps");
-    if (pW == nullptr) return nullptr;
-    const double dLim[4] = {0, 10, 0, 8};
-    const double dFld[4] = {0, 0, 10, 8};
-    const int iAx[2] = {1, 1};
-    EXPECT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
-    EXPECT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
-    EXPECT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
-    auto pDev = std::make_unique<NoteDevice>();
-    NoteDevice* p = pDev.get();
-    pW->pDev = std::move(pDev);
-    return p;
-  }
+  NoteDevice* Open() { return OpenOnDevice<NoteDevice>(pW); }
   GWDW* pW = nullptr;
 };
 

@@ -56,17 +56,7 @@ class GraphicsShape : public GraphicsTest {
   // A 10 x 8 cm window, logical limits as given (default: logical = cm),
   // drawn on a NoteDevice.
   NoteDevice* Open(const double* dLim = nullptr, const int* iAx = nullptr) {
-    pW = OpenPS("n.ps");
-    if (pW == nullptr) return nullptr;
-    const double dDefLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
-    const int iDefAx[2] = {1, 1};
-    EXPECT_EQ(0, _GScale(pW, dLim != nullptr ? dLim : dDefLim, iAx != nullptr ? iAx : iDefAx, 2, 1));
-    EXPECT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
-    EXPECT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
-    auto pDev = std::make_unique<NoteDevice>();
-    NoteDevice* p = pDev.get();
-    pW->pDev = std::move(pDev);
-    return p;
+    return OpenOnDevice<NoteDevice>(pW, dLim, iAx);
   }
   GWDW* pW = nullptr;
 };

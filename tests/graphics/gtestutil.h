@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,6 +310,26 @@ class GraphicsTest : public ::testing::Test {
     int iRc = 1;
     GWDW* p = _GOpnWdw(Path(cFile).c_str(), "w", d, G_CM | iFlags, &iRc);
     EXPECT_EQ(0, iRc);
+    return p;
+  }
+
+  // A 10 x 8 cm window "n.ps" with the given logical limits and axis types
+  // (by default logical units are cm), drawing on a fresh test device of
+  // type D that the window owns. The window goes to pWdw.
+  template <class D>
+  D* OpenOnDevice(GWDW*& pWdw, const double* dLim = nullptr, const int* iAx = nullptr,
+                  int iFlags = 0) {
+    pWdw = OpenPS("n.ps", iFlags);
+    if (pWdw == nullptr) return nullptr;
+    const double dDefLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
+    const int iDefAx[2] = {1, 1};
+    EXPECT_EQ(0, _GScale(pWdw, dLim != nullptr ? dLim : dDefLim,
+                         iAx != nullptr ? iAx : iDefAx, 2, 1));
+    EXPECT_EQ(0, _GScale(pWdw, dFld, nullptr, 0, 2));
+    EXPECT_EQ(0, _GScale(pWdw, nullptr, nullptr, 0, 0));
+    auto pDev = std::make_unique<D>();
+    D* p = pDev.get();
+    pWdw->pDev = std::move(pDev);
     return p;
   }
 
