@@ -13,40 +13,11 @@
 namespace hv::gtest {
 namespace {
 
-// Notes polylines ("L") and fills ("F<hmode>") as text lines, points
-// rounded to 1e-5 cm; every other call is accepted and forgotten.
-class NoteDevice final : public SilentDevice {
- public:
-  std::string cLog;
-  int nFlush = 0;
-
-  int Flush(GWDW&, int) override {
-    ++nFlush;
-    return 0;
-  }
-  int Polyline(GWDW&, std::span<const double> d, bool, int) override { return Note("L", d); }
-  int FillPolygon(GWDW& sW, std::span<const double> d, int) override {
-    return Note("F" + std::to_string(sW.attr.hmode), d);
-  }
-
- private:
-  int Note(const std::string& cOp, std::span<const double> d) {
-    cLog += cOp;
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-      char c[64];
-      std::snprintf(c, sizeof c, " %g,%g", std::round(d[i] * 1e5) / 1e5 + 0.0,
-                    std::round(d[i + 1] * 1e5) / 1e5 + 0.0);
-      cLog += c;
-    }
-    cLog += "\n";
-    return 0;
-  }
-};
 
 class GraphicsHisto : public GraphicsTest {
  protected:
-  // A 10 x 8 cm window with the given logical limits on a NoteDevice.
-  NoteDevice* Open(const double* dLim) { return OpenOnDevice<NoteDevice>(pW, dLim); }
+  // A 10 x 8 cm window with the given logical limits on a TextLogDevice.
+  TextLogDevice* Open(const double* dLim) { return OpenOnDevice<TextLogDevice>(pW, dLim); }
   GWDW* pW = nullptr;
 };
 
@@ -110,7 +81,7 @@ TEST_F(GraphicsHisto, StaircasesReachingTheDevice) {
        GErr(kGErrLogLimits), "L 1,0 1,2 3,2 3,4 5,4 5,0\nL 4,3 4,4\n"},
   };
   for (const Case& c : cCases) {
-    NoteDevice* pDev = Open(c.dLim);
+    TextLogDevice* pDev = Open(c.dLim);
     ASSERT_NE(nullptr, pDev);
     pW->attr.baseline = c.dBase;
     ASSERT_EQ(0, _GHMode(pW, c.iHmode, 0));

@@ -12,51 +12,15 @@
 namespace hv::gtest {
 namespace {
 
-// Notes every drawing call as one text line: "L" polyline, "F<hmode>" fill,
-// "E"/"A<closure>" ellipse outline/fill, with points rounded to 1e-5 cm.
-class NoteDevice final : public SilentDevice {
- public:
-  std::string cLog;
-  int nFlush = 0;
-
-  int Flush(GWDW&, int) override {
-    ++nFlush;
-    return 0;
-  }
-  int Polyline(GWDW&, std::span<const double> d, bool, int) override { return Note("L", d); }
-  int FillPolygon(GWDW& sW, std::span<const double> d, int) override {
-    return Note("F" + std::to_string(sW.attr.hmode), d);
-  }
-  int EllLine(GWDW&, const GARC& a, int iClose, int) override { return Arc("E", a, iClose); }
-  int EllArea(GWDW&, const GARC& a, int iClose, int) override { return Arc("A", a, iClose); }
-
- private:
-  static std::string Num(double v) {
-    char c[32];
-    std::snprintf(c, sizeof c, "%g", std::round(v * 1e5) / 1e5 + 0.0);
-    return c;
-  }
-  int Note(const std::string& cOp, std::span<const double> d) {
-    cLog += cOp;
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) cLog += " " + Num(d[i]) + "," + Num(d[i + 1]);
-    cLog += "\n";
-    return 0;
-  }
-  int Arc(const std::string& cOp, const GARC& a, int iClose) {
-    cLog += cOp + std::to_string(iClose) + " " + Num(a.dCx) + "," + Num(a.dCy) + " " + Num(a.dRx) +
-            "," + Num(a.dRy) + " " + Num(a.dA1) + "," + Num(a.dA2) + "\n";
-    return 0;
-  }
-};
 
 using ShapeFn = int (*)(GWDW*, const double*, int);
 
 class GraphicsShape : public GraphicsTest {
  protected:
   // A 10 x 8 cm window, logical limits as given (default: logical = cm),
-  // drawn on a NoteDevice.
-  NoteDevice* Open(const double* dLim = nullptr, const int* iAx = nullptr) {
-    return OpenOnDevice<NoteDevice>(pW, dLim, iAx);
+  // drawn on a TextLogDevice.
+  TextLogDevice* Open(const double* dLim = nullptr, const int* iAx = nullptr) {
+    return OpenOnDevice<TextLogDevice>(pW, dLim, iAx);
   }
   GWDW* pW = nullptr;
 };
@@ -104,7 +68,7 @@ TEST_F(GraphicsShape, OutlinesReachingTheDevice) {
        "A1 5,4 1,1 0,90\nE-1 5,4 1,1 0,90\n"},
   };
   for (const Case& c : cCases) {
-    NoteDevice* pDev = Open();
+    TextLogDevice* pDev = Open();
     ASSERT_NE(nullptr, pDev);
     ASSERT_EQ(0, _GHMode(pW, c.pFn == _GTsistor ? 5 : 1, 0));
     EXPECT_EQ(0, c.pFn(pW, c.dRec.data(), c.iFlags)) << c.cName;
@@ -120,7 +84,7 @@ TEST_F(GraphicsShape, OutlinesReachingTheDevice) {
 // The shapes whose outline has many points: sizes of the pieces and the
 // points that fix their place.
 TEST_F(GraphicsShape, PointTables) {
-  NoteDevice* pDev = Open();
+  TextLogDevice* pDev = Open();
   ASSERT_NE(nullptr, pDev);
   auto Lines = [&]() {
     std::vector<std::vector<std::string>> l;
@@ -191,7 +155,7 @@ TEST_F(GraphicsShape, PointTables) {
 TEST_F(GraphicsShape, LogicalLengths) {
   const double dLim[4] = {1, 1000, 0, 8};
   const int iAx[2] = {2, 1};
-  NoteDevice* pDev = Open(dLim, iAx);
+  TextLogDevice* pDev = Open(dLim, iAx);
   ASSERT_NE(nullptr, pDev);
   ASSERT_EQ(0, _GHMode(pW, 1, 0));
   pW->cmfld[2] = 9;  // 3 cm a decade
@@ -213,7 +177,7 @@ TEST_F(GraphicsShape, LogicalLengths) {
 // The element transformation: shapes are shifted and rotated; a circle only
 // has its centre shifted and one angle turned.
 TEST_F(GraphicsShape, ElementTransformation) {
-  NoteDevice* pDev = Open();
+  TextLogDevice* pDev = Open();
   ASSERT_NE(nullptr, pDev);
   pW->tflags = 1 | 2 | 4;  // shift and centre in cm
   pW->shift[0] = 1;
@@ -258,7 +222,7 @@ TEST_F(GraphicsShape, Grid) {
        ""},
   };
   for (const Case& c : cCases) {
-    NoteDevice* pDev = Open(c.dLim, c.iAx);
+    TextLogDevice* pDev = Open(c.dLim, c.iAx);
     ASSERT_NE(nullptr, pDev);
     EXPECT_EQ(c.iRc, _GGrid(pW, c.dRec, 0)) << c.cName;
     EXPECT_EQ(c.cWant, pDev->cLog) << c.cName;
@@ -269,7 +233,7 @@ TEST_F(GraphicsShape, Grid) {
 // Error bars (logical 0..20 x 0..16 on 10 x 8 cm) and vertical lines.
 TEST_F(GraphicsShape, ErrorBarsAndVerticalLines) {
   const double dLim[4] = {0, 20, 0, 16};
-  NoteDevice* pDev = Open(dLim);
+  TextLogDevice* pDev = Open(dLim);
   ASSERT_NE(nullptr, pDev);
   // On the edges (x 0, y 16), outside, zero length, then two drawn.
   const double dX[6] = {0, 4, 30, 4, 4, 10};
@@ -304,7 +268,7 @@ TEST_F(GraphicsShape, ErrorBarsAndVerticalLines) {
 TEST_F(GraphicsShape, ErrorBarOnLogAxis) {
   const double dLim[4] = {0, 10, 1, 1000};
   const int iAx[2] = {1, 2};
-  NoteDevice* pDev = Open(dLim, iAx);
+  TextLogDevice* pDev = Open(dLim, iAx);
   ASSERT_NE(nullptr, pDev);
   const double dX[1] = {5}, dY[1] = {10}, dErr[1] = {90};
   ASSERT_EQ(0, _GErrBar(pW, dX, dY, dErr, dErr, 1, G_ERRBAR_VERT));
@@ -313,7 +277,7 @@ TEST_F(GraphicsShape, ErrorBarOnLogAxis) {
 
 // Degenerate, missing and non-finite input: the status, and nothing drawn.
 TEST_F(GraphicsShape, BadInput) {
-  NoteDevice* pDev = Open();
+  TextLogDevice* pDev = Open();
   ASSERT_NE(nullptr, pDev);
   const ShapeFn pAll[] = {_GRect,    _GCross, _GArrow,   _GDecay,   _GFinger,
                           _GScissor, _GCircle, _GArc,    _GEllipse, _GRsistor,

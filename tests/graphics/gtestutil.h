@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +274,43 @@ class SilentDevice : public GDevice {
   int SetLineMode(GWDW&, int, int) override { return 0; }
   int SetHatchWidth(GWDW&, double, int) override { return 0; }
   int SetHatchMode(GWDW&, int, int) override { return 0; }
+};
+
+// Notes every drawing call as one text line: "L" polyline, "F<hmode>" fill,
+// "E"/"A<closure>" ellipse outline/fill, with points rounded to 1e-5 cm.
+class TextLogDevice final : public SilentDevice {
+ public:
+  std::string cLog;
+  int nFlush = 0;
+
+  int Flush(GWDW&, int) override {
+    ++nFlush;
+    return 0;
+  }
+  int Polyline(GWDW&, std::span<const double> d, bool, int) override { return Note("L", d); }
+  int FillPolygon(GWDW& sW, std::span<const double> d, int) override {
+    return Note("F" + std::to_string(sW.attr.hmode), d);
+  }
+  int EllLine(GWDW&, const GARC& a, int iClose, int) override { return Arc("E", a, iClose); }
+  int EllArea(GWDW&, const GARC& a, int iClose, int) override { return Arc("A", a, iClose); }
+
+ private:
+  static std::string Num(double v) {
+    char c[32];
+    std::snprintf(c, sizeof c, "%g", std::round(v * 1e5) / 1e5 + 0.0);
+    return c;
+  }
+  int Note(const std::string& cOp, std::span<const double> d) {
+    cLog += cOp;
+    for (std::size_t i = 0; i + 1 < d.size(); i += 2) cLog += " " + Num(d[i]) + "," + Num(d[i + 1]);
+    cLog += "\n";
+    return 0;
+  }
+  int Arc(const std::string& cOp, const GARC& a, int iClose) {
+    cLog += cOp + std::to_string(iClose) + " " + Num(a.dCx) + "," + Num(a.dCy) + " " + Num(a.dRx) +
+            "," + Num(a.dRy) + " " + Num(a.dA1) + "," + Num(a.dA2) + "\n";
+    return 0;
+  }
 };
 
 // A fresh library handle and a scratch directory that is also TMPDIR, so
