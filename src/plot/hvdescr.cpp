@@ -1,10 +1,16 @@
 // Positions (gpos) and the description (gdescr, and the D: lines that the
 // plot file reader decodes for GDESCR: lines and its default description).
 #include "plot/hvcmd.h"
+#include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "cmd/cmd.h"
 
 namespace hv {
+
+int HVDescrDisp(int iFlags) {
+  (void)iFlags;  // the description is not drawn yet
+  return 0;
+}
 
 int HVPosCmd(std::span<void* const> pVal) { return HVNotImpl("HVPosCmd", pVal); }
 

@@ -1,0 +1,34 @@
+// What the display (gdisp, gplot, gover) draws in its fixed order once the
+// plot window is open and scaled: the 2D blocks, the 1D blocks, the graphic
+// elements, the text items and the description. Each draws into the window
+// of sHV with the current parameter set sHV.pPar and the frame fields of
+// sHV; each lives with the data or item it draws (hvh2disp.cpp,
+// hvh1disp.cpp, hvelmnt.cpp, hvtext.cpp, hvdescr.cpp).
+#pragma once
+
+#include "graphics/graphics.h"
+#include "plot/hvh1.h"
+#include "plot/hvpar.h"
+
+namespace hv {
+
+// Display flag of HVH1Disp: fewer than two blocks are shown in all, so the
+// block drawn becomes the fit's data.
+inline constexpr int kHvDispSingle = 0x10000;
+
+// The number of blocks of a 1D node that are shown (at least one display row,
+// not from a B column); -43 for a null node.
+int HVH1DispCount(const SHVH1* pH1, int iFlags);
+// Draws every block of a 1D node with the current set into the window;
+// 0 or the first error.
+int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+
+// Draws every shown 2D block of the session; 0 or the failing code.
+int HVH2Disp(int iFlags);
+
+// Draws every graphic element, every text item, the description.
+int HVEDisp(int iFlags);
+int HVWDisp(int iFlags);
+int HVDescrDisp(int iFlags);
+
+}  // namespace hv
