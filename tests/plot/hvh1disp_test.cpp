@@ -85,20 +85,12 @@ class PlotH1Disp : public test::PlotRuntime {
     return iRc;
   }
   // A 10 x 8 cm window "w" whose logical units are cm, on a LogDevice.
-  LogDevice* Open(const double* dLim = nullptr) {
-    const double dCm[4] = {0, 0, 10, 8}, dDef[4] = {0, 10, 0, 8};
-    const int iAx[2] = {1, 1};
+  LogDevice* Open() {
+    const double dCm[4] = {0, 0, 10, 8};
     int iRc = 1;
     pW = _GOpnWdw((cDir + "/w.eps").c_str(), "w", dCm, G_CM, &iRc);
-    EXPECT_EQ(0, iDispRc);
-    if (pW == nullptr) return nullptr;
-    EXPECT_EQ(0, _GScale(pW, dLim != nullptr ? dLim : dDef, iAx, 2, 1));
-    EXPECT_EQ(0, _GScale(pW, dCm, nullptr, 0, 2));
-    EXPECT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
-    auto pDev = std::make_unique<LogDevice>();
-    LogDevice* p = pDev.get();
-    pW->pDev = std::move(pDev);
-    return p;
+    EXPECT_EQ(0, iRc);
+    return pW == nullptr ? nullptr : gtest::ScaleOnDevice<LogDevice>(pW);
   }
   SHVH1& H1() { return sHV.lH1.front(); }
   // Reads cText, draws its first node into a fresh window, returns the log.
@@ -155,6 +147,11 @@ TEST_F(PlotH1Disp, BarsInsideTheXRange) {
   EXPECT_EQ("F1 1.9,0 2.1,0 2.1,4 1.9,4\nL 1.9,4 1.9,0 2.1,0 2.1,4 1.9,4\nL 2,3 2,5\n", c);
   // Trapezoid over all rows: (3 + 4) / 2 * 3 + (4 + 5) / 2 * 9.
   EXPECT_DOUBLE_EQ(51, H1().sBlk[0].dArea);
+  // From a baseline inside the window; outside it from the bottom.
+  sPar.dV[kPdBaseline] = 5;
+  EXPECT_EQ(0u, Draw("H: x y,uu\n2 4\n").find("F1 1.9,5 2.1,5 2.1,4 1.9,4\n"));
+  sPar.dV[kPdBaseline] = 9;
+  EXPECT_EQ(0u, Draw("H: x y,uu\n2 4\n").find("F1 1.9,0 2.1,0 2.1,4 1.9,4\n"));
 }
 
 TEST_F(PlotH1Disp, LinesMarkersAndErrorBars) {
@@ -168,6 +165,12 @@ TEST_F(PlotH1Disp, LinesMarkersAndErrorBars) {
   // Symbol 0 draws no markers; an explicit symbol is used as given.
   EXPECT_EQ("L 1,4 3,2\n", Draw("H: x y,0\n1 4\n3 2\n"));
   EXPECT_EQ("L 1,4 3,2\nM13 1,4:0.2 3,2:0.2\n", Draw("H: x y,13\n1 4\n3 2\n"));
+  // A spline: one smooth line from the first to the last point.
+  const std::string cSpline = Draw("H: x y,s0\n0 0\n1 2\n2 1\n3 2\n");
+  EXPECT_EQ(0u, cSpline.find("L 0,0 ")) << cSpline;
+  EXPECT_EQ(cSpline.size() - 5, cSpline.find(" 3,2\n")) << cSpline;
+  EXPECT_EQ(1, gtest::Count(cSpline, "\n"));
+  EXPECT_LT(20, gtest::Count(cSpline, ","));
   // A B column is drawn as a plain line: no histogram, no error bars.
   EXPECT_EQ("L 1,4 3,2\nM1 1,4:0.2 3,2:0.2\n", Draw("H: x b,h d\n1 4 1\n3 2 1\n"));
 }
