@@ -116,7 +116,7 @@ void ErrorBars(GWDW& w, const SPTS& s, SDrawRc& rc, int iTr) {
 
 // The plot program's fit callbacks are installed again at every hand-over;
 // they are not written yet, so the slots keep what start-up put there.
-void HVH1FitCallbacks() {}
+void HVH1InstallFitCallbacks() {}
 
 // Markers of a Z block: sized by |z| / max |z| without cuts; with cuts, the
 // points whose z lies in (lower, upper] of each band, in the band's colours.
@@ -220,7 +220,7 @@ int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR
   }
   if (int iRc = fitDataBuild(sPts, sFit.data, iTr); iRc != 0) return iRc;
   sFit.attr = g;
-  HVH1FitCallbacks();
+  HVH1InstallFitCallbacks();
   b.iDisp |= kH1DispFitData;
   return 0;
 }
