@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "expr/btree.h"
+#include "num/polyfit.h"
 #include "plot/hvattr.h"
+#include "plot/hvcut.h"
 
 namespace hv {
 
@@ -107,6 +109,12 @@ struct SHVH1BLK {
   const double* pW[kH1ArrCount];  // the work arrays, owned or a column's
   const double* pD[kH1ArrCount];
   std::vector<double> dSort[kH1ArrCount];
+  // Set by the display: marker sizes in cm (the display's marker size array
+  // when the block has an S column), the value bands of a Z block, and the
+  // polynomial overlay (ncoef 0 when none was fitted).
+  std::vector<double> dMSize;
+  SHVHXCUT sCut;
+  SPOLFITPAR sPoly;
   SHVH1BLK();
 };
 

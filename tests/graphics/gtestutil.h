@@ -313,6 +313,23 @@ class TextLogDevice final : public SilentDevice {
   }
 };
 
+// Scales a 10 x 8 cm window to the given logical limits and axis types (by
+// default logical units are cm) over the whole window, and makes it draw on
+// a fresh test device of type D that the window owns.
+template <class D>
+D* ScaleOnDevice(GWDW* pWdw, const double* dLim = nullptr, const int* iAx = nullptr) {
+  const double dDefLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
+  const int iDefAx[2] = {1, 1};
+  EXPECT_EQ(0, _GScale(pWdw, dLim != nullptr ? dLim : dDefLim, iAx != nullptr ? iAx : iDefAx, 2,
+                       1));
+  EXPECT_EQ(0, _GScale(pWdw, dFld, nullptr, 0, 2));
+  EXPECT_EQ(0, _GScale(pWdw, nullptr, nullptr, 0, 0));
+  auto pDev = std::make_unique<D>();
+  D* p = pDev.get();
+  pWdw->pDev = std::move(pDev);
+  return p;
+}
+
 // A fresh library handle and a scratch directory that is also TMPDIR, so
 // that temporary output files can be watched.
 class GraphicsTest : public ::testing::Test {
@@ -360,17 +377,7 @@ class GraphicsTest : public ::testing::Test {
   D* OpenOnDevice(GWDW*& pWdw, const double* dLim = nullptr, const int* iAx = nullptr,
                   int iFlags = 0) {
     pWdw = OpenPS("n.ps", iFlags);
-    if (pWdw == nullptr) return nullptr;
-    const double dDefLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
-    const int iDefAx[2] = {1, 1};
-    EXPECT_EQ(0, _GScale(pWdw, dLim != nullptr ? dLim : dDefLim,
-                         iAx != nullptr ? iAx : iDefAx, 2, 1));
-    EXPECT_EQ(0, _GScale(pWdw, dFld, nullptr, 0, 2));
-    EXPECT_EQ(0, _GScale(pWdw, nullptr, nullptr, 0, 0));
-    auto pDev = std::make_unique<D>();
-    D* p = pDev.get();
-    pWdw->pDev = std::move(pDev);
-    return p;
+    return pWdw == nullptr ? nullptr : ScaleOnDevice<D>(pWdw, dLim, iAx);
   }
 
   fs::path cDir;
