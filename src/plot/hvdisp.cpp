@@ -8,6 +8,7 @@
 // scale cannot show) is checked before the window is opened: a display that
 // fails leaves the previous window and its file as they were.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -493,6 +494,16 @@ int Display::Open(GWDW** ppW) {
   const char* cPal = CmdText(pVal_, kDispArgPalette);
   const bool bMono = cPal != nullptr && EqualNoCase(TrimBlanks(cPal), "mono");
 
+  // A directory is no file to write and no printer queue.
+  {
+    std::string cPath(TrimBlanks(cDev));
+    struct stat sSt {};
+    if (!cPath.empty() && cPath != "*" && stat(cPath.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
+      errno = EISDIR;
+      _Gerrmsg(cPath.c_str(), GErr(kGErrSystem));
+      return HvErr(kHvErrOpenWindow);
+    }
+  }
   bool bRetried = false;
   int iTry = 0;
   for (;;) {
@@ -528,11 +539,11 @@ int Display::Open(GWDW** ppW) {
       bRetried = true;
       continue;
     }
-    _Gerrmsg("hvdisp", iRc);
+    _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
     if (iRc == GErr(kGErrOpenDisplay))
       std::fputs("<I> hvdisp : no X display: set DISPLAY, or write a file with /device(name.eps)\n",
                  stderr);
-    return iRc == GErr(kGErrSystem) ? HvErr(kHvErrSystem) : HvErr(kHvErrOpenWindow);
+    return HvErr(kHvErrOpenWindow);
   }
 }
 
@@ -576,6 +587,8 @@ int Display::Draw(GWDW& w) {
   if (int iRc = HVH2Disp(iTr); iRc < 0) return iRc;
   int nShown = 0;
   for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
+  if (nShown == 0 && sHV.lH2.empty())
+    std::fputs("<W> hvdisp : no data values to display\n", stderr);
   for (SHVH1& h : sHV.lH1) {
     const int iRc = HVH1Disp(&h, &p, &w, (nShown < 2 ? kHvDispSingle : 0) | iTr);
     if (iRc < 0) {
@@ -602,7 +615,8 @@ int Display::Draw(GWDW& w) {
     (void)_GGfxAttrGet(&w, &sOld, G_ATTR_ALL);
     GFXATTR a = d_.sAxAttr;
     (void)_GGfxAttrSet(&w, &a, G_ATTR_ALL);
-    const double e = 0.5 * std::max(a.lwidth, 0.01);
+    // Inside the window's edge, which is also the edge of an EPS file's box.
+    const double e = 0.05 + 0.5 * std::max(a.lwidth, 0.0);
     const double x0 = w.cmwdw[0] + e, y0 = w.cmwdw[1] + e;
     const double x1 = w.cmwdw[0] + w.cmwdw[2] - e, y1 = w.cmwdw[1] + w.cmwdw[3] - e;
     const double dBox[] = {x0, y0, x1, y0, x1, y1, x0, y1};
