@@ -613,6 +613,22 @@ int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
   return 0;
 }
 
+// Puts z read with x varying fastest (z of (i, j) at i + nx j) into grid
+// order (at j + ny i): in place for a square grid, so that a large one is
+// not held twice.
+void Transpose(std::vector<double>& v, long nx, long ny) {
+  if (nx == ny) {
+    double* d = v.data();
+    for (long i = 0; i < nx; ++i)
+      for (long j = i + 1; j < ny; ++j) std::swap(d[i + nx * j], d[j + ny * i]);
+    return;
+  }
+  std::vector<double> t(v.size());
+  for (long j = 0; j < ny; ++j)
+    for (long i = 0; i < nx; ++i) t[static_cast<std::size_t>(j + ny * i)] = v[static_cast<std::size_t>(i + nx * j)];
+  v.swap(t);
+}
+
 }  // namespace
 
 int HVH2Blk(SHVH2* pH2, int iFlags) {
@@ -656,14 +672,18 @@ int HVH2Blk(SHVH2* pH2, int iFlags) {
     if (int iRc = FillAxis(s, b, a, lVar); iRc != 0) return Fail(iRc);
   const long nx = b.nW[kH2AX], ny = b.nW[kH2AY], nz = b.nW[kH2AZ];
   if (nx > INT_MAX || ny > INT_MAX || nx * ny != nz) return Fail(H2Err(kHvErrCount2D));
+  SHVH2COL& cZ = s.sCol[static_cast<std::size_t>(iZ)];
   if (b.iCol[kH2AY] < b.iCol[kH2AX] && nx > 1 && ny > 1) {
-    // The rows came with x varying fastest: z of (i, j) was read at i + nx j.
-    std::vector<double> t(static_cast<std::size_t>(nz));
-    const double* z = b.pW[kH2AZ];
-    for (long j = 0; j < ny; ++j)
-      for (long i = 0; i < nx; ++i) t[static_cast<std::size_t>(j + ny * i)] = z[i + nx * j];
-    b.dW[kH2AZ] = std::move(t);
-    b.pW[kH2AZ] = b.dW[kH2AZ].data();
+    // The rows came with x varying fastest. The block's own copy is put in
+    // grid order, or else the column's values themselves, once.
+    if (!b.dW[kH2AZ].empty()) {
+      Transpose(b.dW[kH2AZ], nx, ny);
+      b.pW[kH2AZ] = b.dW[kH2AZ].data();
+    } else if ((cZ.iType & kH2GridOrder) == 0) {
+      Transpose(cZ.dVal, nx, ny);
+      cZ.iType |= kH2GridOrder;
+      b.pW[kH2AZ] = cZ.dVal.data();
+    }
   }
   for (int a = 0; a < kH2ArrCount; ++a) {
     b.pD[a] = b.pW[a];

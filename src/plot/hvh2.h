@@ -26,6 +26,7 @@ inline constexpr int kH2Z = 32;
 inline constexpr int kH2Computed = 0x80;
 inline constexpr int kH2N = 256;        // takes no part
 inline constexpr int kH2Busy = 0x200;   // being evaluated
+inline constexpr int kH2GridOrder = 0x400;  // z values moved into grid order
 
 // Flags: no messages (the caller reports); sums instead of means when
 // rebinning (the session's per-bin flag); a shown block in the text form.

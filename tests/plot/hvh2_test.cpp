@@ -56,6 +56,8 @@ const GridCase cGrids[] = {
     {"H2: (x=0 to 2) (y=0 to 1) z\n1 2 3 4 5 6\n", {0, 1, 2}, {0, 1}, {1, 2, 3, 4, 5, 6}},
     // y before x: the rows run with x fastest and are transposed.
     {"H2: (y=0 to 1) (x=0 to 2) z\n1 2 3 4 5 6\n", {0, 1, 2}, {0, 1}, {1, 4, 2, 5, 3, 6}},
+    {"H2: (y=0 to 1) (x=0 to 1) z\n1 2 3 4\n", {0, 1}, {0, 1}, {1, 3, 2, 4}},
+    {"H2: (y=0 to 1) (x=0 to 2) z*10\n1 2 3 4 5 6\n", {0, 1, 2}, {0, 1}, {10, 40, 20, 50, 30, 60}},
     // The axis form makes the z column itself; rows split by ";" and lines.
     {"H2: X=0 to 2; Y=0 to 1\n1 2 3;4\n5 6\n", {0, 1, 2}, {0, 1}, {1, 2, 3, 4, 5, 6}},
     {"H2(a) Y=5;X=1 to 2\n7 8\n", {1, 2}, {5}, {7, 8}},
