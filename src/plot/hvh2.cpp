@@ -308,18 +308,34 @@ enum : int { kCEnd, kCBlank, kCX, kCY, kCZ, kCOpen, kCOp, kCDollar, kCClassCount
 int ClassAt(const std::string& s, std::size_t i) {
   if (i >= s.size()) return kCEnd;
   switch (s[i]) {
-    case ' ': case '\t': return kCBlank;
-    case 'X': case 'x': return kCX;
-    case 'Y': case 'y': return kCY;
-    case 'Z': case 'z': return kCZ;
-    case '(': return kCOpen;
-    case '*': case '+': case '-': case '/': return kCOp;
-    case '$': return kCDollar;
-    default: return kCOther;
+    case ' ':
+    case '\t':
+      return kCBlank;
+    case 'X':
+    case 'x':
+      return kCX;
+    case 'Y':
+    case 'y':
+      return kCY;
+    case 'Z':
+    case 'z':
+      return kCZ;
+    case '(':
+      return kCOpen;
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+      return kCOp;
+    case '$':
+      return kCDollar;
+    default:
+      return kCOther;
   }
 }
 
 constexpr int8_t kActEnd = -2, kActErr = -1, kActSubst = 14;
+// clang-format off
 constexpr int8_t kAct[kCClassCount][15] = {
     // 0   1   2   3   4   5   6   7   8   9  10  11  12  13  14
     {-2, -1, -1, 5, 5, -2, -1, -1, 5, 5, -2, -2, -2, -2, -2},          // end
@@ -331,16 +347,22 @@ constexpr int8_t kAct[kCClassCount][15] = {
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 13, 13, -1, -1, -1},      // operator
     {14, 14, 14, 14, 14, 14, 14, -1, -1, -1, 14, 14, 14, -1, 14},      // $
 };
+// clang-format on
 
 // Type of a computed column by the first letter of its name.
 int TypeOfName(std::string_view cName) {
   if (cName.empty()) return 0;
   switch (Lower(cName.front())) {
-    case 'n': return kH2N;
-    case 'x': return kH2X;
-    case 'y': return kH2Y;
-    case 'z': return kH2Z;
-    default: return 0;
+    case 'n':
+      return kH2N;
+    case 'x':
+      return kH2X;
+    case 'y':
+      return kH2Y;
+    case 'z':
+      return kH2Z;
+    default:
+      return 0;
   }
 }
 
@@ -364,7 +386,8 @@ void Substitute(std::string& s, std::size_t i) {
   const std::string_view cRef(s.data() + i, j - i);
   std::string cNew;
   for (const SHVVAR& v : sHV.lVar)
-    if (v.cName.size() >= cRef.size() && EqualNoCase(std::string_view(v.cName).substr(0, cRef.size()), cRef)) {
+    if (v.cName.size() >= cRef.size() &&
+        EqualNoCase(std::string_view(v.cName).substr(0, cRef.size()), cRef)) {
       cNew = v.cValue;
       break;
     }
@@ -406,7 +429,10 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
     if (iAct == kActEnd) break;
     if (iAct == kActErr) return Fail(H2Err(kHvErrSyntax));
     switch (iAct) {
-      case 1: case 2: case 3: case 4: {
+      case 1:
+      case 2:
+      case 3:
+      case 4: {
         const std::size_t j = AxisItemEnd(s, i);
         if (ugetxpr(std::string_view(s).substr(i, j - i), cName, cValue) <= 0)
           return Fail(H2Err(kHvErrSyntax));
@@ -625,7 +651,8 @@ void Transpose(std::vector<double>& v, long nx, long ny) {
   }
   std::vector<double> t(v.size());
   for (long j = 0; j < ny; ++j)
-    for (long i = 0; i < nx; ++i) t[static_cast<std::size_t>(j + ny * i)] = v[static_cast<std::size_t>(i + nx * j)];
+    for (long i = 0; i < nx; ++i)
+      t[static_cast<std::size_t>(j + ny * i)] = v[static_cast<std::size_t>(i + nx * j)];
   v.swap(t);
 }
 
@@ -714,17 +741,21 @@ int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags
   // A missing operand gives a missing element, as does a division by 0.
   switch (cOp) {
     case '+':
-      for (long i = 0; i < nz; ++i) z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] + v[i];
+      for (long i = 0; i < nz; ++i)
+        z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] + v[i];
       break;
     case '-':
-      for (long i = 0; i < nz; ++i) z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] - v[i];
+      for (long i = 0; i < nz; ++i)
+        z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] - v[i];
       break;
     case '*':
-      for (long i = 0; i < nz; ++i) z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] * v[i];
+      for (long i = 0; i < nz; ++i)
+        z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss) ? kMiss : u[i] * v[i];
       break;
     case '/':
       for (long i = 0; i < nz; ++i)
-        z[static_cast<std::size_t>(i)] = (u[i] == kMiss || v[i] == kMiss || v[i] == 0) ? kMiss : u[i] / v[i];
+        z[static_cast<std::size_t>(i)] =
+            (u[i] == kMiss || v[i] == kMiss || v[i] == 0) ? kMiss : u[i] / v[i];
       break;
     default:
       return H2Err(kHvErrSyntax);

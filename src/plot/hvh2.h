@@ -24,8 +24,8 @@ inline constexpr int kH2X = 1;
 inline constexpr int kH2Y = 2;
 inline constexpr int kH2Z = 32;
 inline constexpr int kH2Computed = 0x80;
-inline constexpr int kH2N = 256;        // takes no part
-inline constexpr int kH2Busy = 0x200;   // being evaluated
+inline constexpr int kH2N = 256;            // takes no part
+inline constexpr int kH2Busy = 0x200;       // being evaluated
 inline constexpr int kH2GridOrder = 0x400;  // z values moved into grid order
 
 // Flags: no messages (the caller reports); sums instead of means when
@@ -40,7 +40,7 @@ inline constexpr int kH2StrShown = 0x10000;
 // values of the data rows.
 struct SHVH2COL {
   int iType = 0;
-  int iSrc = -1;  // the z column's index among data columns; -1 computed
+  int iSrc = -1;             // the z column's index among data columns; -1 computed
   std::vector<double> dVal;  // capacity: dVal.size()
   long nVal = 0;             // values counted (first pass), then stored
   std::string cExpr;
@@ -58,8 +58,8 @@ enum : int { kH2AX, kH2AY, kH2AZ, kH2ArrCount };
 // arrays, or to the binned arrays dB after rebinning. -DBL_MAX marks a
 // missing z value.
 struct SHVH2BLK {
-  double dLimData[6];  // xmin, xmax, ymin, ymax, zmin, zmax of the work arrays
-  double dLimRepr[6];  // the same of the display arrays
+  double dLimData[6];     // xmin, xmax, ymin, ymax, zmin, zmax of the work arrays
+  double dLimRepr[6];     // the same of the display arrays
   int iCol[kH2ArrCount];  // the columns of x, y, z; -1 for an arithmetic block
   std::vector<double> dW[kH2ArrCount];
   const double* pW[kH2ArrCount];

@@ -28,8 +28,7 @@ int Polygon(S2DWDW* pPoly) {
     for (const SHVH1BLK& b : h.sBlk) {
       if (b.iYCol < 0 || (h.sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) == 0) continue;
       if (b.nDisp <= 0) return 0;
-      if (b.nDisp > INT_MAX / 2 ||
-          _G2DWdwAlloc(static_cast<int>(b.nDisp), pPoly, G_QUIET) != 0)
+      if (b.nDisp > INT_MAX / 2 || _G2DWdwAlloc(static_cast<int>(b.nDisp), pPoly, G_QUIET) != 0)
         return HvErr(kHvErrWindow2D);
       double* p = pPoly->pnt.get();
       for (long i = 0; i < b.nDisp; ++i) {
@@ -53,8 +52,8 @@ int HVH2BlkDisp(SHVH2BLK* pBlk, const SHVPAR* pPar, GWDW* pWdw, int iFlags) {
   if (iKind != G_2D_CLUSTER && iKind != G_2D_CONTOUR) return 0;  // isometric: nothing
   // A grid of one row or column has no cells to draw.
   const long nx = b.nD[kH2AX], ny = b.nD[kH2AY];
-  if (c.cv.empty() || nx < 2 || ny < 2 || nx > INT_MAX || ny > INT_MAX ||
-      b.pD[kH2AX] == nullptr || b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr)
+  if (c.cv.empty() || nx < 2 || ny < 2 || nx > INT_MAX || ny > INT_MAX || b.pD[kH2AX] == nullptr ||
+      b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr)
     return 0;
   S2DCUT sCut;
   if (_G2DCutAlloc(static_cast<int>(c.cv.size()), &sCut, G_QUIET) != 0) {
@@ -76,11 +75,12 @@ int HVH2BlkDisp(SHVH2BLK* pBlk, const SHVPAR* pPar, GWDW* pWdw, int iFlags) {
   }
   const S2DWDW* pPoly = b.sWdw.nPnt >= 3 ? &b.sWdw : nullptr;
   const int iSub = (iFlags & kFlgTrace) | G_QUIET;
-  const int iRc = iKind == G_2D_CLUSTER
-                      ? _G2DCluster(pWdw, b.pD[kH2AX], b.pD[kH2AY], b.pD[kH2AZ], static_cast<int>(nx),
-                                    static_cast<int>(ny), dLim, pPoly, &sCut, iSub)
-                      : _G2DContour(pWdw, b.pD[kH2AX], b.pD[kH2AY], b.pD[kH2AZ], static_cast<int>(nx),
-                                    static_cast<int>(ny), dLim, pPoly, &sCut, iSub);
+  const int iRc =
+      iKind == G_2D_CLUSTER
+          ? _G2DCluster(pWdw, b.pD[kH2AX], b.pD[kH2AY], b.pD[kH2AZ], static_cast<int>(nx),
+                        static_cast<int>(ny), dLim, pPoly, &sCut, iSub)
+          : _G2DContour(pWdw, b.pD[kH2AX], b.pD[kH2AY], b.pD[kH2AZ], static_cast<int>(nx),
+                        static_cast<int>(ny), dLim, pPoly, &sCut, iSub);
   if (iRc == GErr(kGErrSystem)) return HvErr(kHvErrSystem);
   // What the library refuses (too few levels for a cluster plot, nothing
   // within the limits) is its message; the other blocks are still drawn.

@@ -4,12 +4,12 @@
 // drawing (hidden blocks, isometric mode, the polygon of a B column).
 #include "plot/hvh2.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "graphics/g2d.h"
 #include "graphics/graphics.h"
@@ -69,7 +69,9 @@ const GridCase cGrids[] = {
     // another axis, a single value, a z modifier.
     {"H2: (x=0 to 2)*0.5+1 (y=2) z\n1 2 3\n", {1, 1.5, 2}, {2}, {1, 2, 3}},
     {"H2: (n=0 to 2) (x=POL=(n; 1 2)) (y=0) z\n1 2 3\n", {1, 3, 5}, {0}, {1, 2, 3}},
-    {"H2: (x=POL=(n; 0 1; ylog)) (n=1 to 2) (y=x*2) z*2\n1 2 3 4\n", {10, 100}, {20, 200},
+    {"H2: (x=POL=(n; 0 1; ylog)) (n=1 to 2) (y=x*2) z*2\n1 2 3 4\n",
+     {10, 100},
+     {20, 200},
      {2, 4, 6, 8}},
     // A grid of one column: read as it is; the display has no cells to draw.
     {"H2: (x=5) (y=0 to 2) z\n1 2 3\n", {5}, {0, 1, 2}, {1, 2, 3}},
