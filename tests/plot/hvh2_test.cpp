@@ -343,8 +343,10 @@ TEST_F(PlotH2Disp, ContourAndHiddenBlocks) {
     EXPECT_NE(std::string::npos, c.find(cPt)) << cPt << " in " << c;
   EXPECT_EQ(G_2D_CONTOUR, H2(0).sBlk[0].sCut.mode & G_2D_KIND);
   EXPECT_TRUE(H2(1).sBlk[0].sCut.cv.empty());  // not prepared
-  // Levels given unsorted draw as sorted; isometric draws nothing.
+  // Levels given unsorted draw as sorted, one given twice is drawn twice;
+  // isometric draws nothing.
   EXPECT_EQ(Draw(cPeak, "1.5 2.5;", 1), Draw(cPeak, "2.5 1.5;", 1));
+  EXPECT_EQ(c + c, Draw(cPeak, "2 2;", 1));
   EXPECT_EQ("", Draw(cPeak, "1.5;", 2));
   EXPECT_EQ(0, iDispRc);
   // Without 2D blocks nothing is done; a grid of one column draws nothing.
