@@ -533,7 +533,10 @@ int Reader::Untagged(std::string_view cLine, int iFrom, int iTo) {
       return Where(iRc1);
     }
   } else if (iTo == kStH2Data) {
-    iRc = HVH2ColData(pH2Cur_, cLine, iPass_, iFlags_);
+    if (int iRc2 = HVH2ColData(pH2Cur_, cLine, iPass_, iFlags_); iRc2 != 0) {
+      Here(cLine);
+      return Where(iRc2);
+    }
   }
   if (iRc != 0) {
     Here(cLine);
@@ -606,7 +609,8 @@ int Reader::Header2(std::string_view cLine, const STAG& sTag) {
   }
   if (iRc != 0) {
     Here(cLine);
-    return Fail(iRc);
+    // The column list and the allocation report their own failures.
+    return iRc == HvErr(kHvErrParser) ? Fail(iRc) : Where(iRc);
   }
   return 0;
 }
@@ -646,10 +650,6 @@ int Reader::StoreText(std::string_view cText, Gstr* pOut, bool bQuotes) {
 }
 
 int Reader::Build() {
-  auto Report = [this](int iRc, const std::string& cFile, int iLine, const std::string& cText) {
-    sWhere_ = {cFile, iLine, cText, true};
-    return Fail(iRc);
-  };
   for (SHVH1& s : sHV.lH1) {
     int iRc = HVH1ColMod(&s, iFlags_);
     if (iRc == 0) iRc = HVH1Blk(&s, iFlags_);
@@ -662,7 +662,10 @@ int Reader::Build() {
     if (s.bArith) continue;
     int iRc = HVH2ColMod(&s, iFlags_);
     if (iRc == 0) iRc = HVH2Blk(&s, iFlags_);
-    if (iRc != 0) return Report(iRc, s.cFile, s.iLine, s.cHeader);
+    if (iRc != 0) {
+      sWhere_ = {s.cFile, s.iLine, s.cHeader, true};
+      return Where(iRc);
+    }
   }
   return 0;
 }
@@ -711,10 +714,13 @@ void TraceSummary() {
       std::fputs(cText.c_str(), stderr);
     }
   }
-  for (const SHVH2& s : sHV.lH2)
-    std::fprintf(stderr, "<D> hvread H2 %s%s%s %s:%d rows %ld\n", s.cName.c_str(),
+  for (const SHVH2& s : sHV.lH2) {
+    std::fprintf(stderr, "<D> hvread H2 %s%s%s %s:%d\n", s.cName.c_str(),
                  s.bHidden ? " hidden" : "", s.bArith ? " arithmetic" : "", s.cFile.c_str(),
-                 s.iLine, s.nRows);
+                 s.iLine);
+    for (const SHVH2BLK& b : s.sBlk)
+      std::fprintf(stderr, "<D> hvread grid %ld x %ld\n", b.nW[kH2AX], b.nW[kH2AY]);
+  }
   for (const SHVW& s : sHV.lW) std::fprintf(stderr, "<D> hvread W %d: %s\n", s.iItem, s.cText.c_str());
   for (const SHVE& s : sHV.lE) std::fprintf(stderr, "<D> hvread E %d: %s\n", s.iItem, s.cText.c_str());
   for (const SHVVAR& s : sHV.lVar)

@@ -12,6 +12,7 @@
 #include "graphics/graphics.h"
 #include "graphics/gtext.h"
 #include "plot/hvh1.h"
+#include "plot/hvh2.h"
 #include "plot/hvpar.h"
 #include "util/files.h"
 
@@ -27,19 +28,6 @@ struct SHVFILE {
   int iLine = 0;
 };
 
-// A 2D data block as the reader declares it: named by its identifier or
-// "H2.<n>"; a name holding one of "+-*/" is an arithmetic block of two others.
-struct SHVH2 {
-  std::string cName;
-  std::string cHeader;  // the whole header line
-  std::string cFile;
-  int iLine = 0;
-  long nRows = 0;
-  bool bHidden = false;  // N2( blocks are operands only, never displayed
-  bool bArith = false;
-  bool bBuilt = false;
-};
-
 // Text items, graphic elements, position records and the description: their
 // records grow with the commands that make them.
 struct SHVW {
@@ -52,6 +40,8 @@ struct SHVE {
 };
 struct SHVPOS {
   double dX = 0, dY = 0;
+  double dZ = 0;  // a 2D block's value there (iKind kHvPos2D)
+  int iKind = 0;
 };
 struct SHVDESCR {
   std::string cText;

@@ -64,7 +64,7 @@ TEST_F(PlotRead, StateMachine) {
       {"A: a\n", -kHvErrTagNotImpl, 1},
       {"title\na(1) b\n", -kHvErrTagNotImpl, 2},
       {"N: skipped\nany thing\n1 2\nN2: again\nx\nH: (0)x y\n1\n", 0, 0},
-      {"H2: x y z\n1 2 3\nH2(b) x y z\n1 2 3\nN2(c) x y z\n4 5 6\n", 0, 0},
+      {"H2: (x=1 to 3) (y=0) z\n1 2 3\nH2(b) X=1 to 3;Y=0\n1 2 3\nN2(c) (y=0)(x=1 to 3) z\n4 5 6\n", 0, 0},
       {"H2(open x y z\n", -kHvErrSyntax, 1},
       {"\n   \n\t\n", 0, 0},
       {"P: xmin(abc)\n", -kHvErrPItem, 1},
@@ -106,10 +106,12 @@ TEST_F(PlotRead, SessionContents) {
                     "T: second\n"
                     "E: box\n"
                     "cut this is a comment\n"
-                    "H2(one) x y z\n"
+                    "H2(one) (x=1 to 3) (y=0) z\n"
                     "1 2 3\n"
-                    "H2: x y z\n"
-                    "N2(two) x y z\n"
+                    "H2: (x=0 to 1)(y=0 to 1) z\n"
+                    "1 2 3 4\n"
+                    "N2(two) (x=1 to 3) (y=0) z\n"
+                    "4 5 6\n"
                     "H2(one*two)\n"))
       << cErr;
   EXPECT_EQ("The title", Text(sHV.sTitle));
@@ -128,6 +130,10 @@ TEST_F(PlotRead, SessionContents) {
   for (const SHVH2& s : sHV.lH2) cH2.push_back(s.cName + (s.bHidden ? "!" : ""));
   EXPECT_EQ((std::vector<std::string>{"one", "H2.1", "two!", "one*two"}), cH2);
   EXPECT_TRUE(sHV.lH2.back().bArith && sHV.lH2.back().bBuilt);
+  ASSERT_EQ(1u, sHV.lH2.back().sBlk.size());
+  const SHVH2BLK& sProd = sHV.lH2.back().sBlk[0];
+  EXPECT_EQ((std::vector<double>{4, 10, 18}),
+            std::vector<double>(sProd.pD[kH2AZ], sProd.pD[kH2AZ] + sProd.nD[kH2AZ]));
   ASSERT_EQ(2u, sHV.lW.size());
   EXPECT_EQ(" second", sHV.lW.back().cText);
   EXPECT_EQ(2, sHV.lW.back().iItem);
@@ -275,10 +281,10 @@ TEST_F(PlotRead, ArithmeticOperands) {
     int iRc;
   };
   const Case cCases[] = {
-      {"H2(a) x y z\nH2(b) x y z\nH2( a / b )\n", 0},
-      {"H2(a) x y z\nH2(a-c)\n", -kHvErrH2NotFound},
-      {"H2(aa) x y z\nN2(AA) x y z\nH2(b) x y z\nH2(aa-b)\n", -kHvErrH2Ambiguous},
-      {"H2(ab) x y z\nH2(b) x y z\nH2(a+b)\n", -kHvErrH2NotFound},
+      {"H2(a) X=0;Y=0\n1\nH2(b) X=0;Y=0\n2\nH2( a / b )\n", 0},
+      {"H2(a) X=0;Y=0\n1\nH2(a-c)\n", -kHvErrH2NotFound},
+      {"H2(aa) X=0;Y=0\n1\nN2(AA) X=0;Y=0\n1\nH2(b) X=0;Y=0\n1\nH2(aa-b)\n", -kHvErrH2Ambiguous},
+      {"H2(ab) X=0;Y=0\n1\nH2(b) X=0;Y=0\n1\nH2(a+b)\n", -kHvErrH2NotFound},
   };
   for (const Case& c : cCases) {
     EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
