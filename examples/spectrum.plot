@@ -1,11 +1,12 @@
-C: A gamma spectrum with its calibration peaks. Read it with
+C: A gamma spectrum of a Co-60 source with its two lines at 1173 and
+C: 1333 keV on the Compton background. Read and show it with
 C:     gread spectrum.plot
-C: and show it with gdisp; the data rows come from spectrum_rows.plot.
+C:     gdisp
+C: The rows (bin edges, counts, errors) come from spectrum_rows.plot; the
+C: column attribute h draws them as a histogram with error bars.
 'Co-60 calibration run'
 X: 'energy / keV'
-Y: 'counts per channel'
-P: xmin(1100) xmax(1400) ymin(0) ymax(500) linewidth(0.2)
-P: xticdist(50) ygrid unit(cm)
-H: x y d
+Y: 'counts per 2 keV'
+P: xmin(1000) xmax(1400) ymin(0) ymax(3200)
+H: x y,h d
 INBED: spectrum_rows.plot
-W: 'two lines of Co-60' /pos(0.6,0.8)

@@ -369,7 +369,11 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
   }
 
   const bool bThin = sT.attr.lwidth <= 0;
-  const double dDot0 = sT.attr.lwidth > 0 ? sT.attr.lwidth * 0.5 : sT.attr.lwidth * h * 0.6;
+  // Dots (the full stop, the colon) are filled circles of the stroke width;
+  // with the thinnest lines (width 0) they keep a visible size of their own.
+  const double dDot0 = sT.attr.lwidth > 0   ? sT.attr.lwidth * 0.5
+                       : sT.attr.lwidth < 0 ? sT.attr.lwidth * h * 0.6
+                                            : 0.04 * h;
   double px = dPos[0], py = dPos[1];
   int iPrevClass = 0;
   double dPrevOff = 0, dPrevW = 0;  // glyph units: offset and advance width of the last non-mark

@@ -5,7 +5,11 @@ NAME.hv goes to hv on standard input, in a fresh temporary directory that is
 also HOME. Standard output, standard error, the exit code and the files left
 in the directory must match NAME.out, NAME.err, NAME.rc (default 0) and the
 tree NAME.files/ (checked only when it exists). NAME.setup/, when present, is
-copied into the directory first. In expected text, {{any}} matches any run of
+copied into the directory first. NAME.env holds lines KEY=VALUE that are set
+and lines -KEY that are removed from hv's environment. Each NAME.FILE.ref.png
+is a reference image of the EPS file FILE.eps that the case writes: the file
+is rendered by Ghostscript (no PostScript error allowed) and at most 0.2 % of
+its pixels may differ from the reference by more than 48 in a channel. In expected text, {{any}} matches any run of
 characters within one line (dates, times, user, host); in expected file names
 it matches any part of the name. HV_UPDATE_GOLDEN=1 rewrites the expectations.
 
@@ -18,7 +22,9 @@ import re
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import zlib
 
 ANY = "{{any}}"
 
@@ -52,6 +58,96 @@ def read(path):
         return f.read().decode("utf-8", "replace")
 
 
+RES = 50          # dots per inch of the rendered images
+MAX_BAD = 0.002   # fraction of pixels that may differ
+TOL = 48          # difference in a channel that makes a pixel differ
+
+
+def render(eps):
+    """Renders an EPS file into (width, height, rgb bytes), or raises."""
+    ppm = eps + ".ppm"
+    r = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                        "-sDEVICE=ppmraw", "-r%d" % RES, "-sOutputFile=" + ppm, eps],
+                       capture_output=True, timeout=100)
+    log = (r.stdout + r.stderr).decode("utf-8", "replace")
+    if r.returncode != 0 or "Error" in log:
+        raise RuntimeError("Ghostscript failed on %s: %s" % (eps, log.strip()))
+    with open(ppm, "rb") as f:
+        data = f.read()
+    os.remove(ppm)
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
+
+
+def write_png(path, w, h, rgb):
+    raw = b"".join(b"\0" + rgb[y * 3 * w:(y + 1) * 3 * w] for y in range(h))
+    def chunk(kind, body):
+        c = kind + body
+        return struct.pack(">I", len(body)) + c + struct.pack(">I", zlib.crc32(c))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """Reads an 8-bit RGB PNG without row filters, as write_png makes them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (3 * w + 1):(y + 1) * (3 * w + 1)] for y in range(h)]
+    if any(r[0] != 0 for r in rows):
+        raise ValueError("%s: filtered rows" % path)
+    return w, h, b"".join(r[1:] for r in rows)
+
+
+def compare_image(ref, eps, update):
+    """None when the rendering of eps matches the reference image ref."""
+    if not os.path.exists(eps):
+        return "%s was not written" % os.path.basename(eps)
+    try:
+        w, h, rgb = render(eps)
+    except RuntimeError as e:
+        return str(e)
+    if update:
+        write_png(ref, w, h, rgb)
+        return None
+    rw, rh, rrgb = read_png(ref)
+    if (rw, rh) != (w, h):
+        return "%s is %dx%d pixels, its reference %dx%d" % (os.path.basename(eps), w, h, rw, rh)
+    bad = bytearray(rrgb)
+    n = 0
+    for i in range(0, len(rgb), 3):
+        if max(abs(rgb[i + k] - rrgb[i + k]) for k in range(3)) > TOL:
+            n += 1
+            bad[i:i + 3] = b"\xff\0\0"
+    if n > MAX_BAD * w * h:
+        diff = ref[:-len(".ref.png")] + ".diff.png"
+        write_png(diff, w, h, bytes(bad))
+        return "%d pixels of %s differ from %s; see %s" % (n, os.path.basename(eps), ref, diff)
+    return None
+
+
 def main():
     binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     base = case[:-3]
@@ -68,6 +164,14 @@ def main():
         env["LC_ALL"] = "C"
         env["TZ"] = "UTC"
         env.setdefault("SHELL", "/bin/sh")
+        if os.path.exists(base + ".env"):
+            for line in read(base + ".env").splitlines():
+                line = line.strip()
+                if line.startswith("-"):
+                    env.pop(line[1:], None)
+                elif "=" in line:
+                    k, v = line.split("=", 1)
+                    env[k] = v
         with open(case, "rb") as stdin:
             r = subprocess.run([binary], stdin=stdin, cwd=work, env=env,
                                capture_output=True, timeout=100)
@@ -75,6 +179,16 @@ def main():
         err = r.stderr.decode("utf-8", "replace")
         written = {k: v for k, v in listing(work).items() if k not in before}
         leaked = sorted(listing(tmp))
+
+        refs = sorted(f for f in os.listdir(os.path.dirname(case))
+                      if f.startswith(os.path.basename(base) + ".") and f.endswith(".ref.png"))
+        image_failures = []
+        for ref in refs:
+            eps = ref[len(os.path.basename(base)) + 1:-len(".ref.png")] + ".eps"
+            why = compare_image(os.path.join(os.path.dirname(case), ref),
+                                os.path.join(work, eps), update)
+            if why:
+                image_failures.append(why)
 
         if update:
             # The build stamp of the banner changes with every build.
@@ -91,7 +205,7 @@ def main():
             print("updated", base)
             return 0
 
-        failures = []
+        failures = list(image_failures)
         if leaked:
             failures.append("temporary files left in TMPDIR %s: %s" % (tmp, ", ".join(leaked)))
         for ext, got in ((".out", out), (".err", err)):

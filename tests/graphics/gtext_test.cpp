@@ -585,7 +585,7 @@ TEST_F(GraphicsTextDraw, DotsCurvesAndMarkers) {
   };
   EXPECT_EQ("LLCC", Kinds("o", 2, 0.05));
   EXPECT_EQ("A", Kinds(".", 2, 0.05));
-  EXPECT_EQ("", Kinds(".", 2, 0));      // a one-unit dot of a hairline text has no radius
+  EXPECT_EQ("A", Kinds(".", 2, 0));     // a hairline text keeps its full stops: "2.5" is no "25"
   EXPECT_EQ("A", Kinds(".", 2, -0.1));  // a negative width is relative to the height
   EXPECT_EQ("", Kinds("\xF0 ", 2, 0.05));
   EXPECT_EQ("S", Kinds("12", 0, 0.05));

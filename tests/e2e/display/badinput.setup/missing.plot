@@ -1,0 +1,4 @@
+'all missing'
+H: x y
+1 --
+2 --

@@ -1,0 +1,3 @@
+'one point'
+H: x y
+5 7

@@ -1,0 +1,174 @@
+// The display driver through its commands: axis ranges (unset minima on log
+// axes, SPACE around an empty range, limits from options over the data),
+// reversed axes, the sides of AXES, the page fit with its warnings and the
+// overlay that follows a reduced scale, and the refusals that leave the
+// previous window in place.
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "graphics/graphics.h"
+#include "plot/hvcmd.h"
+#include "plot/hvread.h"
+#include "plot/hvsess.h"
+#include "plot/plot_fixture.h"
+
+namespace hv {
+namespace {
+
+class PlotDisp : public test::PlotRuntime {
+ protected:
+  void SetUp() override {
+    test::PlotRuntime::SetUp();
+    _pGHd = nullptr;
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+    for (const char* c : {cGdispDef, cGoverDef}) {
+      const std::string cDef = std::string(c) + cHVP();
+      ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
+    }
+  }
+  void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    test::PlotRuntime::TearDown();
+  }
+  // Reads a plot file of the given text and displays it into an EPS file
+  // of the test's directory with the further options; the window or null.
+  GWDW* Show(const std::string& cPlot, const std::string& cOpts, const char* cEps = "d.eps") {
+    SHVREADARGS sArgs;
+    const std::string cPath = File("p.plot", cPlot);
+    sArgs.cFile = cPath.c_str();
+    EXPECT_EQ(0, HVreadFile(sArgs, 0));
+    Run(std::string("gdisp /device(") + cDir + "/" + cEps + ") /nodsname " + cOpts);
+    return sHV.pWdw.Get();
+  }
+};
+
+constexpr char cLine[] = "'t'\nH: x y\n2 10\n4 30\n8 20\n";
+
+TEST_F(PlotDisp, AxisRanges) {
+  struct Case {
+    const char* cPlot;
+    const char* cOpts;
+    double dX0, dX1, dY0, dY1;
+  };
+  const Case cCases[] = {
+      // The data's range, widened by 5 % on each side.
+      {cLine, "", 1.7, 8.3, 9, 31},
+      // Options override the data; no SPACE leaves them as given.
+      {cLine, "/xmin(0) xmax(10) nospace", 0, 10, 10, 30},
+      // A log axis without a minimum starts at 1e-6 of its maximum (no data:
+      // the default maximum 100).
+      {"'t'\n", "/xlog nospace", 1e-4, 100, 0, 70},
+      // SPACE on a log axis multiplies by 0.95 and 1.05.
+      {cLine, "/ylog", 1.7, 8.3, 9.5, 31.5},
+      // An empty range grows by 5 % of its value, or by 0.05 around 0.
+      {"'t'\nH: x y\n5 0\n", "", 4.75, 5.25, -0.05, 0.05},
+  };
+  for (const Case& c : cCases) {
+    SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);
+    GWDW* pW = Show(c.cPlot, c.cOpts);
+    ASSERT_NE(nullptr, pW) << cErr;
+    EXPECT_NEAR(c.dX0, pW->llim[0], 1e-12);
+    EXPECT_NEAR(c.dX1, pW->llim[1], 1e-12);
+    EXPECT_NEAR(c.dY0, pW->llim[2], 1e-12);
+    EXPECT_NEAR(c.dY1, pW->llim[3], 1e-12);
+  }
+}
+
+TEST_F(PlotDisp, ReversedAxisAndScaleTypes) {
+  GWDW* pW = Show("'t'\nX-: 'depth'\nP: ylog\nH: x y\n1 1\n2 100\n", "");
+  ASSERT_NE(nullptr, pW);
+  EXPECT_EQ(-1, pW->axtype[0]);
+  EXPECT_EQ(2, pW->axtype[1]);
+  // x0 on the right edge of the frame.
+  double d[2] = {pW->llim[0], pW->llim[2]};
+  ASSERT_EQ(0, _GCoord(pW, d, d, 1, 1));
+  EXPECT_NEAR(pW->cmfld[0] + pW->cmfld[2], d[0], 1e-9);
+}
+
+// The sides drawn: the bottom and left axes of AXES(l(nonum) d) reach the
+// frame's bottom and left edges only, and nothing stands left of the frame
+// but the axis line (no numbers, no title).
+TEST_F(PlotDisp, AxesSidesAndNumbers) {
+  const std::string cPlot = "'t'\nY: 'counts'\nH: x y\n2 10\n4 30\n";
+  ASSERT_NE(nullptr, Show(cPlot, "/axes(l(nonum) d)"));
+  const double dLeftBare = sHV.dFrameX;
+  ASSERT_NE(nullptr, Show(cPlot, "/axes(l d)"));
+  const double dLeftNumbered = sHV.dFrameX;
+  EXPECT_NEAR(0.1, dLeftBare, 1e-9);  // the margin alone
+  EXPECT_GT(dLeftNumbered, dLeftBare + 0.5);
+  ASSERT_NE(nullptr, Show(cPlot, "/axes(UP(num) Right)"));
+  EXPECT_NEAR(0.1, sHV.dFrameX, 1e-9);
+  EXPECT_NEAR(0.1, sHV.dFrameY, 1e-9);
+}
+
+// SCALING(2) does not fit on A4: the plot is reduced with one "retrying"
+// and one final warning, the reference scale with it, so that an overlay
+// with SCREL(1) is drawn at the same scale.
+TEST_F(PlotDisp, PageFitReducesTheScale) {
+  ASSERT_NE(nullptr, Show(cLine, "/scaling(2)"));
+  const double dScale = sHV.dScale;
+  EXPECT_LT(dScale, 2.0);
+  EXPECT_DOUBLE_EQ(dScale, sHV.dScaleRef);
+  char cFinal[64];
+  std::snprintf(cFinal, sizeof cFinal, "<W> scaling reduced to %G\n", dScale);
+  EXPECT_EQ(1u, [&] {
+    std::size_t n = 0;
+    for (std::size_t i = cOut.find("retrying..."); i != std::string::npos;
+         i = cOut.find("retrying...", i + 1))
+      ++n;
+    return n;
+  }()) << cOut;
+  EXPECT_NE(std::string::npos, cOut.find(cFinal)) << cOut;
+  GWDW* pW = sHV.pWdw.Get();
+  const double dPage[2] = {17.0, 27.7};
+  const bool bLand = (pW->flags & G_LANDSCAPE) != 0;
+  EXPECT_LE(pW->cmwdw[2], (bLand ? dPage[1] : dPage[0]) + 1e-9);
+  EXPECT_LE(pW->cmwdw[3], (bLand ? dPage[0] : dPage[1]) + 1e-9);
+  Run("gover /screl(1)");
+  EXPECT_EQ("", cErr);
+  EXPECT_DOUBLE_EQ(dScale, sHV.dScale);
+  EXPECT_EQ(pW, sHV.pWdw.Get());
+}
+
+// What cannot be shown is refused before a window is opened: the previous
+// window stays, and no file is made for the refused display.
+TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
+  Run("gover");
+  EXPECT_NE(std::string::npos, cErr.find("no active display window")) << cErr;
+  GWDW* pW = Show(cLine, "");
+  ASSERT_NE(nullptr, pW);
+  const std::string cName = pW->name;
+  struct Case {
+    const char* cPlot;
+    const char* cOpts;
+    const char* cMsg;
+  };
+  const Case cCases[] = {
+      {"'t'\nH: x y\n5 7\n", "/nospace", "can't set up display scale"},
+      {"'t'\nH: x y\n1 1.7976931348623157e308\n2 1\n", "", "can't set up display scale"},
+      {"'t'\nH: x y\n1 -5\n2 10\n", "/ylog nospace ymin(-1)", "can't set up display scale"},
+      {cLine, "/axcolour(r(x))", "conversion error"},
+      // SIZE stays in the current set: the last case.
+      {cLine, "/size(a9)", "wrong size parameter"},
+  };
+  for (const Case& c : cCases) {
+    SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);
+    EXPECT_EQ(pW, Show(c.cPlot, c.cOpts, "refused.eps"));
+    EXPECT_NE(std::string::npos, cErr.find(c.cMsg)) << cErr;
+    EXPECT_FALSE(std::filesystem::exists(cDir + "/refused.eps"));
+  }
+  for (const std::string& cDev : {cDir + "/missing/x.eps", cDir}) {
+    Run("gdisp /size(a4) device(" + cDev + ")");
+    EXPECT_NE(std::string::npos, cErr.find("can't open display window")) << cErr;
+    EXPECT_EQ(pW, sHV.pWdw.Get());
+  }
+  EXPECT_EQ(cName, sHV.pWdw.Name());
+}
+
+}  // namespace
+}  // namespace hv

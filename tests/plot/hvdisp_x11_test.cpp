@@ -1,0 +1,127 @@
+// One plot shown by gdisp on the X server and written by gdisp into an EPS
+// file: the window read back and the file rendered by Ghostscript at the
+// screen's resolution are the same picture. Lines and strokes rasterise
+// differently on the two devices, so the inked boxes and the ink of each
+// part of the page are compared, not the pixels.
+// gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "graphics/gtestutil.h"
+#include "graphics/x11/x11dev_impl.h"
+#include "graphics/x11_test_helpers.h"
+#include "plot/hvcmd.h"
+#include "plot/hvread.h"
+#include "plot/hvsess.h"
+#include "plot/plot_fixture.h"
+
+namespace hv {
+namespace {
+
+class X11DisplayVsEps : public test::PlotRuntime {
+ protected:
+  void SetUp() override {
+    test::PlotRuntime::SetUp();
+    _pGHd = nullptr;
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+    const std::string cDef = std::string(cGdispDef) + cHVP();
+    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
+  }
+  void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    test::PlotRuntime::TearDown();
+  }
+};
+
+// Ink (pixels darker than mid grey) over a grid of cells of the page.
+constexpr int kCells = 4;
+struct Ink {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  long n = 0;
+  long nCell[kCells][kCells] = {};
+  int iW, iH;
+  Ink(int w, int h) : iW(w), iH(h) {}
+  void Add(int x, int y, uint32_t u) {
+    const int s = static_cast<int>((u >> 16 & 0xFF) + (u >> 8 & 0xFF) + (u & 0xFF));
+    if (s >= 3 * 128) return;
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    ++n;
+    ++nCell[std::min(kCells - 1, y * kCells / iH)][std::min(kCells - 1, x * kCells / iW)];
+  }
+};
+
+TEST_F(X11DisplayVsEps, SamePicture) {
+  ASSERT_TRUE(x11test::HaveServer());
+  std::string cRows;
+  for (int i = 0; i <= 60; ++i)
+    cRows += std::to_string(i) + " " + std::to_string(20 + (i % 7) * 9 + (i == 30 ? 300 : 0)) +
+             " 4\n";
+  SHVREADARGS sArgs;
+  const std::string cPath = File("p.plot", "'A histogram with errors'\nX: 'channel'\n"
+                                           "Y: 'counts'\nH: x y,h d\n" + cRows);
+  sArgs.cFile = cPath.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+
+  Run("gdisp /device(*) /port /nodsname");
+  ASSERT_EQ("", cErr);
+  GWDW* pX = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pX);
+  ASSERT_EQ(G_DEV_X11, pX->flags & G_DEV_MASK);
+  const double dPxPerCm = pX->dpc[0];
+  const double dCm[2] = {pX->cmwdw[2], pX->cmwdw[3]};
+  const x11test::Image sX = x11test::Grab(x11::DevOf(*pX)->Win());
+  ASSERT_GT(sX.iW, 100);
+
+  Run("gdisp /device(" + cDir + "/x.eps) /port /nodsname");
+  ASSERT_EQ("", cErr);
+  GWDW* pP = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pP);
+  // The layout does not depend on the device.
+  EXPECT_DOUBLE_EQ(dCm[0], pP->cmwdw[2]);
+  EXPECT_DOUBLE_EQ(dCm[1], pP->cmwdw[3]);
+  ASSERT_EQ(0, _GClsWdw(pP->name.c_str(), 0));
+  std::string cLog;
+  const std::string cPpm = cDir + "/x.ppm";
+  ASSERT_EQ(0, gtest::Run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                           "-sDEVICE=ppmraw", "-r" + std::to_string(dPxPerCm * 2.54),
+                           "-sOutputFile=" + cPpm, cDir + "/x.eps"},
+                          cLog))
+      << cLog;
+  gtest::Image sP;
+  ASSERT_TRUE(gtest::ReadPpm(cPpm, sP));
+  EXPECT_NEAR(sX.iW, sP.iW, 2);
+  EXPECT_NEAR(sX.iH, sP.iH, 2);
+
+  Ink sInkX(sX.iW, sX.iH), sInkP(sP.iW, sP.iH);
+  for (int y = 0; y < sX.iH; ++y)
+    for (int x = 0; x < sX.iW; ++x) sInkX.Add(x, y, sX.At(x, y));
+  for (int y = 0; y < sP.iH; ++y)
+    for (int x = 0; x < sP.iW; ++x) {
+      const uint8_t* p = &sP.cRgb[(static_cast<std::size_t>(y) * sP.iW + x) * 3];
+      sInkP.Add(x, y, uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+    }
+  const int kBoxTol = 3;  // pixels
+  EXPECT_NEAR(sInkX.x0, sInkP.x0, kBoxTol);
+  EXPECT_NEAR(sInkX.x1, sInkP.x1, kBoxTol);
+  EXPECT_NEAR(sInkX.y0, sInkP.y0, kBoxTol);
+  EXPECT_NEAR(sInkX.y1, sInkP.y1, kBoxTol);
+  // Hairlines are one pixel on the screen and anti-aliased-free single
+  // pixels in the rendering: the ink agrees within a third, part by part.
+  const double dAll = static_cast<double>(sInkX.n) / static_cast<double>(sInkP.n);
+  EXPECT_GT(dAll, 0.67) << sInkX.n << " X11, " << sInkP.n << " EPS";
+  EXPECT_LT(dAll, 1.5) << sInkX.n << " X11, " << sInkP.n << " EPS";
+  for (int r = 0; r < kCells; ++r)
+    for (int c = 0; c < kCells; ++c) {
+      const long a = sInkX.nCell[r][c], b = sInkP.nCell[r][c];
+      if (std::max(a, b) < 50) continue;  // nearly empty parts
+      EXPECT_GT(static_cast<double>(a), 0.5 * static_cast<double>(b)) << "cell " << r << "," << c;
+      EXPECT_LT(static_cast<double>(a), 2.0 * static_cast<double>(b)) << "cell " << r << "," << c;
+    }
+}
+
+}  // namespace
+}  // namespace hv
