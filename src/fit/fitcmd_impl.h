@@ -73,6 +73,10 @@ int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags);
 // Adds a fresh function to the model (appended under "keep").
 int FitFctAdd(SFITFCT& sFct, int iFlags);
 
+// Draws the model of sBlk over the x range of the plot window in the fit's
+// curve attributes; nothing without a plot window.
+int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags);
+
 // Stores a table of nRows x nCols values (row-major) into the global
 // parameter cName (blank-trimmed, may carry subscripts), creating a double
 // array "(rows,cols)" with cComment when there is none.

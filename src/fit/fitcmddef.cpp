@@ -1,18 +1,22 @@
-// The commands that define model functions (fpol, FLEGENDRE, FMY) and the
-// two that set how data are read for a fit: FERRORS (the error mode) and
-// fxcal (the x calibration). A defined function replaces the model, or is
+// The commands that define model functions (fpol, FEXPONENTIAL, FLEGENDRE,
+// FMY) and the two that set how data are read for a fit: FERRORS (the error
+// mode) and fxcal (the x calibration). A defined function replaces the model, or is
 // appended to it after FLAST KEEP; a failed definition leaves it alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "cmd/cmd.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
+#include "expr/numconv.h"
+#include "graphics/graphics.h"
 #include "num/polyfit.h"
 #include "util/trace.h"
 
@@ -77,6 +81,115 @@ int fitCmdLeg(std::span<void* const> pVal) {
   }
   const uint32_t iStatus = (bDeg ? kFitFctDegrees : 0) | (bRad ? kFitFctRadians : 0);
   DefineBuiltin(iType, np, n, iStatus, cLabel, iFlags);
+  return 0;
+}
+
+int fitCmdExp(std::span<void* const> pVal) {
+  static constexpr char cLabel[] = "fitcmdexp";
+  const int iFlags = FitCmdTrace(pVal, kFExpArgDebug);
+  TraceScope sTr(cLabel, iFlags);
+  SFITWDW sDisp;
+  if (fitWdwByName("#", sDisp, iFlags) != 0) return 0;
+  const std::string_view cNum = FitTrim(CmdText(pVal, kFExpArgNumber));
+  std::list<SFITWDWNODE> lWdw;
+  int k = 0;
+  if (cNum == "*") {
+    if (!sFit.wdwlist.empty()) {
+      (void)fitWdwListDup(sFit.wdwlist, lWdw, iFlags);
+    } else {
+      lWdw.emplace_back().sWdw = sDisp;
+    }
+    k = static_cast<int>(lWdw.size());
+  } else {
+    int32_t l = 0;
+    const std::string c(cNum);
+    if (c2l(c.c_str(), &l) != 0 || l < 1 || l > (kFitMaxPar - 1) / 2)
+      return (void)FitErr(cNum, kFitErrExpOrder, iFlags), 0;
+    k = l;
+    GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+    if (CmdSwitch(pVal, kFExpArgPrompt) != 0 && pW != nullptr) {
+      for (int i = 0; i < k; ++i) {
+        SFITWDWNODE& w = lWdw.emplace_back();
+        w.sWdw = sDisp;
+        if (fitWdwPrompt(w.sWdw, SFITGFX{pW, G_LOGICAL}, iFlags) != 0) return 0;
+        // The interval keeps the display's y limits.
+        w.sWdw.nDim = sDisp.nDim;
+        w.sWdw.lim[1][0] = sDisp.lim[1][0];
+        w.sWdw.lim[1][1] = sDisp.lim[1][1];
+      }
+    }
+    if (lWdw.empty()) {
+      const double a = sDisp.lim[0][0], d = (sDisp.lim[0][1] - a) / k;
+      for (int i = 0; i < k; ++i) {
+        SFITWDWNODE& w = lWdw.emplace_back();
+        w.sWdw = sDisp;
+        w.sWdw.lim[0][0] = a + i * d;
+        w.sWdw.lim[0][1] = i + 1 == k ? sDisp.lim[0][1] : a + (i + 1) * d;
+      }
+    }
+  }
+  SFITFCT sFct;
+  if (fitFctBuiltin(kFitTypeExpon, 2 * k + 1, 0, sFct, iFlags) != 0) return 0;
+  if (FitFctStart(sFct, cLabel, iFlags) != 0) return 0;
+  const double dBack = CmdDouble(pVal, kFExpArgBackground);
+  sFct.val[0] = dBack;
+  if (sFit.data.nn > 0) {
+    // The data less a constant background, each interval's points with a
+    // positive net value fitted by a straight line in log scale.
+    SFITDATA sData;
+    if (fitDataDup(sFit.data, sData, iFlags) != 0 || FitDataPrepare(sData, iFlags) != 0) return 0;
+    SFITFCTBLK sBack;
+    SFITFCT sConst;
+    if (fitFctBuiltin(kFitTypePoly, 1, 0, sConst, iFlags) != 0) return 0;
+    sConst.val[0] = dBack;
+    sConst.text = "constant background";
+    if (fitFctBlkFctPut(sBack, sConst, iFlags) != 0) return 0;
+    if (fitDataFctBlkValue(sData, sBack, iFlags) != 0 || fitDataNetTrue(sData, iFlags) != 0)
+      return 0;
+    int i = 0;
+    for (SFITWDWNODE& w : lWdw) {
+      SFITWDW sW = w.sWdw;
+      SFITWDW sPos;
+      sPos.nDim = 2;
+      sPos.lim[1][0] = DBL_MIN;
+      sW.nDim = 2;
+      if (fitWdwAnd(sW, sPos, sW, iFlags) != 0) return 0;
+      SFITDATA s;
+      if (fitDataWdw(sData, sW, s, iFlags) != 0) return 0;
+      if (s.nn > 2) {
+        for (int j = 0; j < 3; ++j) {
+          const double* pNet = FitUse(s.pdW[1][j], s.nn);
+          std::copy(pNet, pNet + s.nn, FitSize(s.pdD[1][j], s.nn));
+        }
+        SFITDATA sNet;
+        if (fitDataWdw(s, sW, sNet, iFlags) != 0) return 0;
+        const int n = sNet.nn;
+        SPOLFITDATA sD;
+        SPOLFITPAR sP;
+        if (n < 3 || polfitDataAlloc(n, &sD, 0) != 0 || polfitParAlloc(2, &sP, 0) != 0)
+          return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
+        const double* x = FitUse(FitPd(sNet, 0, 0), n);
+        const double* y = FitUse(sNet.pdD[1][0], n);
+        const double* e1 = FitUse(sNet.pdD[1][1], n);
+        const double* e2 = FitUse(sNet.pdD[1][2], n);
+        for (int j = 0; j < n; ++j) {
+          sD.x[j] = x[j];
+          sD.y[j] = std::log(y[j]);
+          sD.dy1[j] = e1[j];
+          sD.dy2[j] = e2[j];
+        }
+        if (polfitFit(&sD, &sP, 0) != 0) return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
+        sFct.val[1 + 2 * i] = std::exp(sP.coef[0]);
+        sFct.val[2 + 2 * i] = sP.coef[1];
+      }
+      ++i;
+    }
+  }
+  if (FitFctAdd(sFct, iFlags) != 0) return 0;
+  if (CmdSwitch(pVal, kFExpArgNoDisp) == 0 && sFit.data.nn > 0) {
+    SFITFCTBLK sOne;
+    if (fitFctBlkFctPut(sOne, sFct, iFlags) == 0) (void)FitDrawCurve(sOne, iFlags);
+  }
   return 0;
 }
 

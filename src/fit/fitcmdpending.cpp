@@ -17,7 +17,6 @@ int NotYet(const char* cLabel, std::span<void* const> pVal, std::size_t iDebug) 
 
 }  // namespace
 
-int fitCmdExp(std::span<void* const> p) { return NotYet("fitcmdexp", p, kFExpArgDebug); }
 int fitCmdLike(std::span<void* const> p) { return NotYet("fitcmdlike", p, kFLikeArgDebug); }
 int fitCmdMLFit(std::span<void* const> p) { return NotYet("fitcmdmlfit", p, kFMLFitArgDebug); }
 int fitCmdPeaks(std::span<void* const> p) { return NotYet("fitcmdpeaks", p, kFPeaksArgDebug); }

@@ -12,6 +12,7 @@
 #include "expr/ipar.h"
 #include "expr/numconv.h"
 #include "fit/fitcmd_impl.h"
+#include "graphics/graphics.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -149,6 +150,26 @@ int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags) {
 int FitFctAdd(SFITFCT& sFct, int iFlags) {
   const int iTake = (sFct.nodup & kFitFctOwnsLib) != 0 ? kFitTakeLib : 0;
   return fitFctBlkFctPut(sFit.fctblk, sFct, iFlags | iTake);
+}
+
+int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags) {
+  GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+  if (pW == nullptr) return 0;
+  const int n = std::max(_GBrkPnt(pW, 0), 2);
+  std::vector<double> vX(static_cast<std::size_t>(n));
+  const double dRange[2] = {std::min(pW->llim[0], pW->llim[1]), std::max(pW->llim[0], pW->llim[1])};
+  if (_GRamp(pW, dRange, G_LOGICAL, vX.data(), 1, n) != 0) return 0;
+  SFITDATA sRec;
+  if (int iRc = FitXRecord(sFit.data, vX, sFit.cal, sRec, iFlags); iRc != 0) return iRc;
+  if (int iRc = fitDataFctBlkValue(sRec, sBlk, iFlags); iRc != 0) return iRc;
+  GFXATTR sKeep;
+  (void)_GGfxAttrGet(pW, &sKeep, G_ATTR_ALL);
+  (void)_GGfxAttrSet(pW, &sFit.attr, G_ATTR_ALL);
+  (void)_GClpRct(pW, nullptr, G_CLIP_FIELD);
+  (void)fitDataGfxLine(sRec, SFITGFX{pW, G_LOGICAL}, iFlags);
+  (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW);
+  (void)_GGfxAttrSet(pW, &sKeep, G_ATTR_ALL);
+  return 0;
 }
 
 int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const double> dVal,

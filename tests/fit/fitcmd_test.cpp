@@ -302,6 +302,34 @@ TEST_F(FitCmd, UserFunctions) {
   EXPECT_EQ("Inline function 'p1 + p2*x'", sFit.fctblk.psFF[0].text);
 }
 
+// FEXPONENTIAL: start values from a line through the logarithm of the data
+// above the background, which FIT then refines.
+TEST_F(FitCmd, Exponentials) {
+  vX.resize(21), vY.resize(21), vE.resize(21);
+  for (int i = 0; i < 21; ++i) {
+    vX[i] = i;
+    vY[i] = 5 + 200 * std::exp(-0.3 * i) + 2 * std::sin(3.1 * i);
+    vE[i] = std::sqrt(vY[i]);
+  }
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY, .ylo = vE, .yhi = vE}, sFit.data, 0));
+  Quiet({"FEXPONENTIAL 1 /background(5) /nodisp"});
+  ASSERT_EQ(3, sFit.fctblk.np);
+  EXPECT_EQ(5, Par(1).val);
+  EXPECT_GT(Par(2).val, 50);
+  EXPECT_LT(Par(3).val, -0.1);
+  Quiet({"FIT /nodisplay"});
+  EXPECT_NEAR(200, Par(2).val, 3 * Par(2).errpos);
+  EXPECT_NEAR(-0.3, Par(3).val, 3 * Par(3).errpos);
+  Quiet({"FEXPONENTIAL 2 /nodisp"});
+  EXPECT_EQ(5, sFit.fctblk.np);
+  EXPECT_EQ("2 exponentials + constant term", sFit.fctblk.psFF[0].text);
+  Quiet({"FEXPONENTIAL * /nodisp"});  // one per named window, or the display
+  EXPECT_EQ(3, sFit.fctblk.np);
+  Run("FEXPONENTIAL x");
+  EXPECT_EQ("<E> x: invalid order of exponential\n", cErr);
+  EXPECT_EQ(3, sFit.fctblk.np);
+}
+
 // FLAST: KEEP appends, LIST shows global parameter numbers, DELETE drops.
 TEST_F(FitCmd, FunctionList) {
   Line();
