@@ -38,17 +38,26 @@ int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
 std::vector<std::string_view> FitItems(std::string_view cText);
 
 // Lines printed by a command, kept for the plot when it asks for them: the
-// first at header level, the others as rows.
+// first at header level, the others as rows. Rows are gathered and written
+// a block at a time (a listing of 10^5 points would otherwise cost two
+// writes and a lock for every line); Flush writes what is gathered, and so
+// does the destructor.
 class FitLines {
  public:
   explicit FitLines(bool bKeep) : bKeepLines(bKeep) {}
-  void Put(const std::string& cLine);
+  ~FitLines() { Flush(); }
+  FitLines(const FitLines&) = delete;
+  FitLines& operator=(const FitLines&) = delete;
+  void Put(std::string_view cLine);
+  [[gnu::format(printf, 2, 3)]] void Row(const char* cFmt, ...);
+  void Flush();
   // The kept lines to the plot's text callback (-68, -69).
   int ToPlot(int iFlags);
 
  private:
   bool bKeepLines;
   bool bFirst = true;
+  std::string cTerm, cFile;  // rows not yet written
   SFITTXTXFER sLines;
 };
 

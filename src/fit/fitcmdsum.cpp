@@ -116,6 +116,7 @@ int fitCmdSum(std::span<void* const> pVal) {
     if (FitCovar(sFit.fitdata, sBlk, iFlags) != 0) return 0;
     if (fitDataFctBlkConf(sData, sBlk, iFlags, dConf) != 0) return 0;
     for (const SFITWDWNODE& w : lWdw) {
+      sOut.Flush();  // what is listed comes before a message about the next window
       SFITDATA s;
       if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
       sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y",
@@ -128,8 +129,8 @@ int fitCmdSum(std::span<void* const> pVal) {
       const double* lo = FitUse(s.pdCS[1], n);
       const double* hi = FitUse(s.pdCS[2], n);
       for (int i = 0; i < n; ++i)
-        sOut.Put(FitFmt("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i],
-                        a[3][i], a[4][i], a[5][i], f[i], f[i] - lo[i], hi[i] - f[i]));
+        sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i],
+                 a[3][i], a[4][i], a[5][i], f[i], f[i] - lo[i], hi[i] - f[i]);
     }
     if (bGraphic) (void)sOut.ToPlot(iFlags);
     return 0;
@@ -142,6 +143,7 @@ int fitCmdSum(std::span<void* const> pVal) {
   std::vector<double> vTab;
   for (int iPass = 0; iPass < (bNetPass ? 2 : 1); ++iPass) {
     if (iPass == 1) {
+      sOut.Flush();
       if (FitCovar(sData, sBlk, iFlags) != 0) return 0;
       if (fitDataFctBlkConf(sData, sBlk, iFlags, dConf) != 0) return 0;
       if (fitDataNetScaled(sData, iFlags) != 0) return 0;

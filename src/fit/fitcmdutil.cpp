@@ -78,13 +78,42 @@ std::vector<std::string_view> FitItems(std::string_view cText) {
   return v;
 }
 
-void FitLines::Put(const std::string& cLine) {
-  _prtcl(cLine, bFirst ? kFitPrtHead : kFitPrtRow);
-  bFirst = false;
-  if (bKeepLines) (void)fitTxtXFerPut(sLines, cLine + "\n", 0);
+void FitLines::Put(std::string_view cLine) {
+  if (bFirst) {
+    bFirst = false;
+    _prtcl(cLine, kFitPrtHead);
+  } else {
+    cTerm.append(cLine).push_back('\n');
+    cFile.append("* ").append(cLine).push_back('\n');
+    if (cTerm.size() > 65536) Flush();
+  }
+  if (bKeepLines) (void)fitTxtXFerPut(sLines, std::string(cLine) + "\n", 0);
 }
 
-int FitLines::ToPlot(int iFlags) { return fitGfxTxtXfer(sLines, iFlags); }
+void FitLines::Row(const char* cFmt, ...) {
+  char c[512];
+  std::va_list a;
+  va_start(a, cFmt);
+  const int n = std::vsnprintf(c, sizeof c, cFmt, a);
+  va_end(a);
+  Put(std::string_view(c, static_cast<std::size_t>(std::clamp(n, 0, int{sizeof c} - 1))));
+}
+
+void FitLines::Flush() {
+  if (cTerm.empty()) return;
+  // Both texts end in a newline, which _prtcl adds once more.
+  cTerm.pop_back();
+  cFile.pop_back();
+  _prtcl(cTerm, kPrtTerm);
+  _prtcl(cFile, kPrtFile | kPrtNoStamp | kPrtNoPrefix);
+  cTerm.clear();
+  cFile.clear();
+}
+
+int FitLines::ToPlot(int iFlags) {
+  Flush();
+  return fitGfxTxtXfer(sLines, iFlags);
+}
 
 int FitDataPrepare(SFITDATA& sData, int iFlags) {
   if (sFit.errmode != kFitModeUndef) {
