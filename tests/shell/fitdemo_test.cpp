@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/program.h"
+#include "support/pty.h"
 
 namespace hv {
 namespace {
@@ -43,6 +45,62 @@ TEST_F(FitDemo, FindsTheGeneratingValues) {
   }
   EXPECT_NE(std::string::npos, cOut.find("degrees of freedom=192")) << cOut;
   EXPECT_TRUE(fs::exists(cRoot / "work" / "fit_demo.eps"));
+}
+
+// On a terminal: an interrupt during a long FIT, answered "no", returns to
+// the prompt with the parameters of the last step made and the fit data of
+// before; FINIT and FLAST ask before they clear, and "no" keeps the model.
+class FitSession : public test::ProgramTest {
+ protected:
+  void SetUp() override {
+    test::ProgramTest::SetUp();
+    std::ofstream f(cRoot / "work" / "line.plot");
+    f << "H: x y d\n";
+    for (int i = 0; i < 20; ++i) f << i << " " << 1 + 2 * i + (i % 3) << " 1\n";
+  }
+};
+
+TEST_F(FitSession, InterruptedFitKeepsTheLastStep) {
+  test::PtyProcess sPty;
+  StartOnTerminal(sPty);
+  std::size_t iFrom = 0;
+  ASSERT_TRUE(sPty.Send("gread line.plot\r"));
+  Answer(sPty, "Enter Command : ", "gdisp /device(line.eps) /nodsname\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FMY \"" HV_FITUSR_SLOW_SO "\"\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FIT /list /iterations(1000)\r", iFrom);
+  Answer(sPty, "<I> Iter #", "\x03", iFrom);
+  Answer(sPty, "<W> terminate session (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FPARAMETERS /list\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FRESULT /statistics\r", iFrom);
+  Answer(sPty, "Enter Command : ", "quit\r", iFrom);
+  EXPECT_EQ(0, sPty.Wait(20000)) << sPty.Output();
+  const std::string& c = sPty.Output();
+  const std::size_t iList = c.find(" Param        Value");
+  ASSERT_NE(std::string::npos, iList) << c;
+  int g = 0;
+  double v = 0;
+  ASSERT_EQ(2, std::sscanf(c.c_str() + c.find('\n', iList) + 1, "%d %lf", &g, &v)) << c;
+  EXPECT_NE(0, v) << "a step was made: " << c;
+  EXPECT_NE(std::string::npos, c.find("fitcmdres: no data defined")) << c;
+}
+
+TEST_F(FitSession, DeclinedConfirmationsKeepTheModel) {
+  test::PtyProcess sPty;
+  StartOnTerminal(sPty);
+  std::size_t iFrom = 0;
+  ASSERT_TRUE(sPty.Send("fpol 2\r"));
+  Answer(sPty, "Enter Command : ", "FINIT\r", iFrom);
+  Answer(sPty, "Confirm (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FLAST /clear\r", iFrom);
+  Answer(sPty, "Confirm (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FLAST /delete(1)\r", iFrom);
+  Answer(sPty, "Confirm (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FLAST /list\r", iFrom);
+  Answer(sPty, "     1 Polynomial      1..     3", "FINIT\r", iFrom);
+  Answer(sPty, "Confirm (y/n)? ", "y\r", iFrom);
+  Answer(sPty, "Enter Command : ", "FLAST /list\r", iFrom);
+  Answer(sPty, "no functions found", "quit\r", iFrom);
+  EXPECT_EQ(0, sPty.Wait(10000)) << sPty.Output();
 }
 
 }  // namespace
