@@ -16,21 +16,27 @@
 namespace hv {
 namespace {
 
-// The fit's drawing: clipped to the plot field while it lasts, the window
-// back to clipping at its edges on every way out.
+// The fit's drawing: clipped to the plot field while it lasts; the window's
+// attributes and its clipping at its edges come back on every way out, so
+// a failed or interrupted fit leaves no exclusive-or drawing mode behind.
 class ClipScope {
  public:
   explicit ClipScope(GWDW* pWdw) : pW(pWdw) {
-    if (pW != nullptr) (void)_GClpRct(pW, nullptr, G_CLIP_FIELD);
+    if (pW == nullptr) return;
+    (void)_GGfxAttrGet(pW, &sKeep, G_ATTR_ALL);
+    (void)_GClpRct(pW, nullptr, G_CLIP_FIELD);
   }
   ~ClipScope() {
-    if (pW != nullptr) (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW);
+    if (pW == nullptr) return;
+    (void)_GGfxAttrSet(pW, &sKeep, G_ATTR_ALL);
+    (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW);
   }
   ClipScope(const ClipScope&) = delete;
   ClipScope& operator=(const ClipScope&) = delete;
 
  private:
   GWDW* pW;
+  GFXATTR sKeep;
 };
 
 // The curve of each window during the iterations: on a screen the previous

@@ -456,6 +456,47 @@ TEST_F(FitCmd, Results) {
   EXPECT_EQ(cOut, cPlotLines[0]);
 }
 
+// The refusals of the window commands and of FDISPLAY.
+TEST_F(FitCmd, WindowCommandRefusals) {
+  Line();
+  Quiet({"fpol 1", "FIT /nodisplay"});
+  struct Case {
+    const char* cLine;
+    const char* cErr;
+  };
+  const Case cCases[] = {
+      {"FSUM * /all", "<E> all: command parameter not yet implemented\n"},
+      {"FSUM /loop /conditions", "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
+      {"FWINDOWS /all /loop", "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
+      {"FSUM * /confidence(1)", "<E> fitcmdsum: invalid confidence limit, must be 0 < conf < 1\n"},
+      {"FLIST * /graphic", "<E> fitcmdlist: graphic text output not available\n"},
+      {"FSUM nowhere", "<E> nowhere: no such window\n"},
+      {"FSUM", "<E> fitcmdsum: bad window count\n"},  // asking needs a plot window
+      {"FDISPLAY", "<E> fitcmddisp: no graphics available\n"},
+      {"FDISPLAY /confidence(1)", "<E> fitcmddisp: invalid confidence limit, must be 0 < conf < 1\n"},
+  };
+  for (const Case& c : cCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.cErr, cErr) << c.cLine;
+  }
+  EXPECT_TRUE(sFit.wdwlist.empty());
+  // Named windows: replaced, appended with KEEP, listed.
+  Quiet({"FWINDOWS lo", "FWINDOWS lo,# /keep"});
+  Run("FWINDOWS /list");
+  EXPECT_EQ(
+      "     1         -100          9.5\n     2         -100          9.5\n"
+      "     3         -100          100\n",
+      cOut);
+  Quiet({"FWINDOWS #"});
+  EXPECT_EQ(1u, sFit.wdwlist.size());
+  Run("FWINDOWS nowhere");
+  EXPECT_EQ("<E> nowhere: no such window\n", cErr);
+  EXPECT_EQ(1u, sFit.wdwlist.size());
+  sFit.wdw = nullptr;
+  Run("FSUM *");
+  EXPECT_EQ("<E> fitcmdsum: no windows available at all\n", cErr);
+}
+
 // FERRORS sets and lists the error mode; fxcal the x calibration.
 TEST_F(FitCmd, ErrorModesAndCalibration) {
   struct Case {
