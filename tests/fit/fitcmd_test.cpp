@@ -3,6 +3,7 @@
 // FERRORS and fxcal, with their printed formats and their refusals.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +168,23 @@ TEST_F(FitCmd, RelationsAndLimits) {
   EXPECT_EQ(9, Par(1).val);
   EXPECT_EQ(8, Par(2).val);
   EXPECT_TRUE(Par(2).flag & kFitParFixed);
+}
+
+// A relation that would carry a parameter out of its limits ends the fit
+// with the parameters of before; an iteration limit ends it quietly.
+TEST_F(FitCmd, DivergingFitAndIterationLimit) {
+  Line();
+  Quiet({"fpol 2", "FPARAMETERS 3 /guess(0) /diff(1) /min_limits(-0.001) /max_limits(0.001)"});
+  Run("FIT /nodisplay");
+  EXPECT_EQ("<E> fitlsq(fit1dlsq): fit diverges\n", cErr);
+  EXPECT_EQ(0, Par(1).val);
+  EXPECT_EQ(0, Par(3).val);
+  EXPECT_EQ(0, sFit.fitdata.nn);
+  Quiet({"FPARAMETERS 3 /vary /nolimits", "FIT /nodisplay /list /iterations(2)"});
+  EXPECT_EQ(
+      "<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda\n", cOut.substr(0, cOut.find('\n') + 1));
+  EXPECT_EQ(3, std::count(cOut.begin(), cOut.end(), '\n')) << cOut;
+  EXPECT_EQ(20, sFit.fitdata.nn);
 }
 
 // The listing of the general view and of the peak views; FWIDTH QUOTIENT
