@@ -120,12 +120,10 @@ void BM_FDisplay20Eps1e5(benchmark::State& st) {
   static std::vector<std::string> cDefs = [] {
     std::vector<std::string> v = {"FINIT /noconfirm", "FLAST /keep", "fpol 1"};
     for (int k = 0; k < 19; ++k)
-      v.push_back("FMY \"p1*exp(-0.5*((x-" + std::to_string(50000 * k + 25000) +
-                  ")/p2)**2)\"");
+      v.push_back("FMY \"p1*exp(-0.5*((x-" + std::to_string(50000 * k + 25000) + ")/p2)**2)\"");
     return v;
   }();
-  if (!Setup(1000, {}))
-    return st.SkipWithError("set-up failed");
+  if (!Setup(1000, {})) return st.SkipWithError("set-up failed");
   for (const std::string& c : cDefs)
     if (hv::_cmddec(c.c_str(), hv::kCmdDecQuiet) != 0) return st.SkipWithError("model failed");
   for (int g = 3; g <= hv::sFit.fctblk.np; g += 2) {

@@ -16,7 +16,7 @@
 namespace hv {
 
 // Listings: a header line with a time stamp, table rows without.
-inline constexpr int kFitPrtHead = kPrtTerm | kPrtFile;                // 3
+inline constexpr int kFitPrtHead = kPrtTerm | kPrtFile;               // 3
 inline constexpr int kFitPrtRow = kPrtTerm | kPrtFile | kPrtNoStamp;  // 259
 
 // The trace bit of a handler's DEBUG switch.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "expr/numconv.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
-#include "expr/numconv.h"
 #include "graphics/graphics.h"
 #include "num/polyfit.h"
 #include "util/trace.h"
@@ -54,8 +54,7 @@ int fitCmdPoly(std::span<void* const> pVal) {
   if (m == 0)
     DefineBuiltin(bSqrt ? kFitTypePolySqrt : kFitTypePoly, n + 1, 0, 0, cLabel, iFlags);
   else
-    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, n + 1 + m, m, 0, cLabel,
-                  iFlags);
+    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, n + 1 + m, m, 0, cLabel, iFlags);
   return 0;
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "expr/numconv.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
-#include "expr/numconv.h"
 #include "graphics/graphics.h"
 #include "util/trace.h"
 
@@ -95,7 +95,8 @@ int fitCmdDisp(std::span<void* const> pVal) {
       for (std::size_t i = 0; i < v.size() && i < 8; ++i) {
         if (v[i] == "*") continue;
         double d = 0;
-        if (cn2d(v[i].data(), v[i].size(), &d) != 0) return (void)FitErr(v[i], kFitErrNaN, iFlags), 0;
+        if (cn2d(v[i].data(), v[i].size(), &d) != 0)
+          return (void)FitErr(v[i], kFitErrNaN, iFlags), 0;
         sW.lim[i / 2][i % 2] = d;
       }
     }

@@ -39,6 +39,22 @@ double ListVal(const std::vector<double>& v, std::size_t i) {
   return v.size() == 1 ? v[0] : v[i];
 }
 
+// The constant of a relation of type iTyp between a value v and its
+// reference value q, and the value that a constant c gives; where either
+// would divide by a reference of 0 it gives the number it was given.
+double RelConstant(int iTyp, double v, double q) {
+  if (iTyp == kFitRelDiff) return v - q;
+  if (iTyp == kFitRelSum) return v + q;
+  if (iTyp == kFitRelProd) return v * q;
+  return q != 0 ? v / q : v;
+}
+double RelFromConstant(int iTyp, double c, double q) {
+  if (iTyp == kFitRelDiff) return c + q;
+  if (iTyp == kFitRelSum) return c - q;
+  if (iTyp == kFitRelQuot) return c * q;
+  return q != 0 ? c / q : c;
+}
+
 }  // namespace
 
 int fitCmdPar(std::span<void* const> pVal) {
@@ -77,9 +93,8 @@ int fitCmdPar(std::span<void* const> pVal) {
 
   // The selection, as global parameter numbers.
   if (b.np < 1) return (void)FitErr(cLabel, kFitErrNoPars, iFlags), 0;
-  if (iView != kViewPar &&
-      std::none_of(b.psFF.begin(), b.psFF.end(),
-                   [](const SFITFCT& f) { return FitPeakWidth(f.type) != 0; }))
+  if (iView != kViewPar && std::none_of(b.psFF.begin(), b.psFF.end(),
+                                        [](const SFITFCT& f) { return FitPeakWidth(f.type) != 0; }))
     return (void)FitErr(cLabel, kFitErrNoPeakFct, iFlags), 0;
   const std::string_view cSel = FitTrim(CmdText(pVal, kFParArgParameters));
   std::vector<int> vSel;
@@ -135,22 +150,11 @@ int fitCmdPar(std::span<void* const> pVal) {
       if (iRef >= 0) {
         SFITPAR q;
         (void)fitFctBlkParGetByNum(b, iRef + 1, q, iFlags);
-        const double r = q.val;
-        if (!bRelative) {
-          switch (iRelTyp) {
-            case kFitRelDiff: c = g0 - r; break;
-            case kFitRelSum: c = g0 + r; break;
-            case kFitRelProd: c = g0 * r; break;
-            default: c = r != 0 ? g0 / r : g0; break;
-          }
-        } else {
+        if (bRelative) {
           c = g0;
-          switch (iRelTyp) {
-            case kFitRelDiff: v = g0 + r; break;
-            case kFitRelSum: v = g0 - r; break;
-            case kFitRelQuot: v = g0 * r; break;
-            default: v = r != 0 ? g0 / r : g0; break;
-          }
+          v = RelFromConstant(iRelTyp, g0, q.val);
+        } else {
+          c = RelConstant(iRelTyp, g0, q.val);
         }
       }
       // A value outside the limits is ignored, and its relation with it.
@@ -178,8 +182,8 @@ int fitCmdPar(std::span<void* const> pVal) {
 
   if (CmdSwitch(pVal, kFParArgList) != 0) {
     if (sFit.fitdata.nn > 0) (void)FitAsymErrors(sFit.fitdata, b, iFlags);
-    const int iViewFlag = iView == kViewArea  ? kFitViewArea
-                          : iView == kViewPos ? kFitViewPos
+    const int iViewFlag = iView == kViewArea    ? kFitViewArea
+                          : iView == kViewPos   ? kFitViewPos
                           : iView == kViewWidth ? kFitViewWidth
                                                 : 0;
     std::string c;

@@ -40,7 +40,8 @@ int fitCmdRes(std::span<void* const> pVal) {
   // replaces the printing. The two are not combined: graphic wins.
   const bool bGraphic = CmdSwitch(pVal, kFResArgGraphic) != 0;
   if (bGraphic && sFit.gfxtxt == nullptr) return (void)FitErr(cLabel, kFitErrNoGfxTxt, iFlags), 0;
-  const std::string_view cStore = bGraphic ? std::string_view{} : FitTrim(CmdText(pVal, kFResArgStore));
+  const std::string_view cStore =
+      bGraphic ? std::string_view{} : FitTrim(CmdText(pVal, kFResArgStore));
   const bool bStore = !cStore.empty();
   const double dConf = CmdDouble(pVal, kFResArgConfidence);
   if (!(dConf > 0 && dConf < 1)) return (void)FitErr(cLabel, kFitErrConf, iFlags), 0;

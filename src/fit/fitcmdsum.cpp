@@ -36,9 +36,8 @@ void LoopWindows(const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags)
 // The windows of a command: WINDOWS names, else one source (DISPLAY_WINDOWS,
 // CONDITIONS, LOOP, and for FWINDOWS ALL: both series), LOOP when bLoop
 // and nothing is given. "*" stands for the named fit windows when bStar.
-int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bool bAll,
-            bool bLoop, bool bStar, const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut,
-            int iFlags) {
+int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bool bAll, bool bLoop,
+            bool bStar, const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags) {
   if (int(bDisp) + int(bCond) + int(bLoopGiven) + int(bAll) > 1)
     return FitErr("loop/disp/cond/all", kFitErrExclusive, iFlags);
   std::list<SFITWDWNODE> lNew;
@@ -67,8 +66,8 @@ int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bo
 }
 
 // The moments of the points with data y in [lo, hi] inside the window's x.
-int Moments(const SFITDATA& s, const SFITWDW& w, double dLo, double dHi, int iSource,
-            SFITMOM& sMom, int iFlags) {
+int Moments(const SFITDATA& s, const SFITWDW& w, double dLo, double dHi, int iSource, SFITMOM& sMom,
+            int iFlags) {
   SFITWDW sW = w;
   sW.nDim = 2;
   sW.lim[1][0] = dLo;
@@ -96,8 +95,8 @@ int fitCmdSum(std::span<void* const> pVal) {
   if (fitWdwByName("#", sDisp, iFlags) != 0) return 0;
   std::list<SFITWDWNODE> lWdw;
   if (Windows(CmdText(pVal, kFSumArgWindows), CmdSwitch(pVal, kFSumArgDisplayWindows) != 0,
-              CmdSwitch(pVal, kFSumArgConditions) != 0, CmdSwitch(pVal, kFSumArgLoop) != 0,
-              false, true, true, sDisp, lWdw, iFlags) != 0)
+              CmdSwitch(pVal, kFSumArgConditions) != 0, CmdSwitch(pVal, kFSumArgLoop) != 0, false,
+              true, true, sDisp, lWdw, iFlags) != 0)
     return 0;
   if (lWdw.empty()) return (void)FitErr(cLabel, kFitErrWdwCount, iFlags), 0;
 
@@ -119,8 +118,8 @@ int fitCmdSum(std::span<void* const> pVal) {
       sOut.Flush();  // what is listed comes before a message about the next window
       SFITDATA s;
       if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
-      sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y",
-                      "-dy", "+dy", "yfit", "-dyfit", "+dyfit"));
+      sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y", "-dy",
+                      "+dy", "yfit", "-dyfit", "+dyfit"));
       const int n = s.nn;
       const double* a[6];
       for (int d = 0; d < 2; ++d)
@@ -129,8 +128,8 @@ int fitCmdSum(std::span<void* const> pVal) {
       const double* lo = FitUse(s.pdCS[1], n);
       const double* hi = FitUse(s.pdCS[2], n);
       for (int i = 0; i < n; ++i)
-        sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i],
-                 a[3][i], a[4][i], a[5][i], f[i], f[i] - lo[i], hi[i] - f[i]);
+        sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i], a[3][i],
+                 a[4][i], a[5][i], f[i], f[i] - lo[i], hi[i] - f[i]);
     }
     if (bGraphic) (void)sOut.ToPlot(iFlags);
     return 0;
@@ -167,14 +166,19 @@ int fitCmdSum(std::span<void* const> pVal) {
         if (dVar != 0) dSkew /= std::pow(dVar, 1.5);
         dVar = m >= 2 ? std::sqrt(m * 5.545177444479562 / (m - 1) * dVar) : 0;
       }
-      const double r[7] = {w.sWdw.lim[0][0], w.sWdw.lim[0][1], sPos.total[0], sPos.total[1],
-                           sPos.mean[0],     dVar,             dSkew};
+      const double r[7] = {w.sWdw.lim[0][0],
+                           w.sWdw.lim[0][1],
+                           sPos.total[0],
+                           sPos.total[1],
+                           sPos.mean[0],
+                           dVar,
+                           dSkew};
       vTab.insert(vTab.end(), r, r + 7);
       sOut.Put(FitFmt("%10.2G %10.2G %10.5G %10.5G %10.5G %10.5G %10.5G", r[0], r[1], r[2], r[3],
                       r[4], r[5], r[6]));
       if (sNeg.total[0] != 0)
-        sOut.Put(FitFmt("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "",
-                        ""));
+        sOut.Put(
+            FitFmt("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "", ""));
     }
     // The table stored is the net one, unless TOTAL asked for the total.
     if (iPass == 0 && bNetPass && !bTotal) continue;
@@ -203,8 +207,8 @@ int fitCmdWdw(std::span<void* const> pVal) {
   const bool bNew = !cNames.empty() || bDisp || bCond || bLoop || bAll || (!bList && !bMark);
   if (bNew) {
     std::list<SFITWDWNODE> lNew;
-    if (Windows(cNames, bDisp, bCond, bLoop, bAll, !bList && !bMark, false, sDisp, lNew,
-                iFlags) != 0)
+    if (Windows(cNames, bDisp, bCond, bLoop, bAll, !bList && !bMark, false, sDisp, lNew, iFlags) !=
+        0)
       return 0;
     if (CmdSwitch(pVal, kFWdwArgKeep) != 0 && !bAll)
       sFit.wdwlist.splice(sFit.wdwlist.end(), lNew);

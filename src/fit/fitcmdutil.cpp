@@ -209,8 +209,8 @@ int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const d
   if (nRead <= 0 || static_cast<std::size_t>(nRead) != cRef.size() ||
       (sRef.iFlags & kBtArrWild) != 0)
     return FitErr(cRef, kFitErrIparName, iFlags);
-  const std::string cBare = cRef.substr(static_cast<std::size_t>(sRef.iPos),
-                                        static_cast<std::size_t>(sRef.nLen));
+  const std::string cBare =
+      cRef.substr(static_cast<std::size_t>(sRef.iPos), static_cast<std::size_t>(sRef.nLen));
   int iStatus = 0;
   SIPAR* p = _iparptr(cBare.c_str(), 0, &iStatus);
   // A prefix match is another parameter: only the exact name is this one.

@@ -71,8 +71,8 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
   SHVH1BLK& b = sH1.sBlk.emplace_back();
   b.nRows = b.nDisp = n;
   const std::pair<int, const std::vector<double>*> sArr[] = {
-      {kH1AX, &pData->pd[0][0]},    {kH1AXUp, &pData->pd[0][1]}, {kH1AXLow, &pData->pd[0][2]},
-      {kH1AY, &pData->pd[1][0]},    {kH1AYUp, &pData->pd[1][1]}, {kH1AYLow, &pData->pd[1][2]}};
+      {kH1AX, &pData->pd[0][0]}, {kH1AXUp, &pData->pd[0][1]}, {kH1AXLow, &pData->pd[0][2]},
+      {kH1AY, &pData->pd[1][0]}, {kH1AYUp, &pData->pd[1][1]}, {kH1AYLow, &pData->pd[1][2]}};
   for (const auto& [iArr, pSrc] : sArr) {
     b.dW[iArr].assign(pSrc->begin(), pSrc->begin() + n);
     b.pW[iArr] = b.pD[iArr] = b.dW[iArr].data();
@@ -94,8 +94,8 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
   const std::string cName = cEvt.empty() ? cAnl : cAnl + "." + cEvt;
   const std::optional<std::string> cPath = uexpfn(cName.c_str());
   SafeFile sOut;
-  if (!cPath || sOut.Open(cPath->c_str()) != 0 ||
-      WriteAll(sOut.Fd(), cText) != 0 || sOut.Commit() != 0) {
+  if (!cPath || sOut.Open(cPath->c_str()) != 0 || WriteAll(sOut.Fd(), cText) != 0 ||
+      sOut.Commit() != 0) {
     HVerrmsg(cLabel, HvErr(kHvErrSystem));
     return HvErr(kHvErrSystem);
   }

@@ -1,6 +1,9 @@
 // The fit commands typed as command lines on data handed over as the display
 // would: definitions, FIT, the parameter commands, FRESULT, FLAST, FINIT,
 // FERRORS and fxcal, with their printed formats and their refusals.
+#include "fit/fitcmd.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,13 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
 #include "expr/ipar.h"
 #include "fit/fit.h"
-#include "fit/fitcmd.h"
 #include "num/polyfit.h"
 
 namespace hv {
@@ -181,8 +181,8 @@ TEST_F(FitCmd, DivergingFitAndIterationLimit) {
   EXPECT_EQ(0, Par(3).val);
   EXPECT_EQ(0, sFit.fitdata.nn);
   Quiet({"FPARAMETERS 3 /vary /nolimits", "FIT /nodisplay /list /iterations(2)"});
-  EXPECT_EQ(
-      "<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda\n", cOut.substr(0, cOut.find('\n') + 1));
+  EXPECT_EQ("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda\n",
+            cOut.substr(0, cOut.find('\n') + 1));
   EXPECT_EQ(3, std::count(cOut.begin(), cOut.end(), '\n')) << cOut;
   EXPECT_EQ(20, sFit.fitdata.nn);
 }
@@ -271,8 +271,7 @@ TEST_F(FitCmd, RefusalsChangeNothing) {
       {"FMY p1*y", "<E> p1*y: formula operands can't be resolved\n"},
       {"FRESULT /corr /stat",
        "<E> function(),param,corr,stat: command parameters are mutually exclusive\n"},
-      {"FRESULT /confidence(1)",
-       "<E> fitcmdres: invalid confidence limit, must be 0 < conf < 1\n"},
+      {"FRESULT /confidence(1)", "<E> fitcmdres: invalid confidence limit, must be 0 < conf < 1\n"},
       {"FRESULT 2", "<E> fitfct(fitFctBlkByNum): bad function number/out of range\n"},
       {"FRESULT /graphic", "<E> fitcmdres: graphic text output not available\n"},
       {"FRESULT /corr", "<E> fitcmdres: no data defined\n"},
@@ -419,7 +418,8 @@ TEST_F(FitCmd, Results) {
   Run("FRESULT /corr");
   const double* c = sFit.fctblk.covar.data();
   char cWant[64];
-  std::snprintf(cWant, sizeof cWant, "   PAR      1\n     2 %6.3f\n", c[2] / std::sqrt(c[0] * c[3]));
+  std::snprintf(cWant, sizeof cWant, "   PAR      1\n     2 %6.3f\n",
+                c[2] / std::sqrt(c[0] * c[3]));
   EXPECT_EQ(cWant, cOut);
   Quiet({"FRESULT /corr /store(CORR)", "FRESULT /function(1,2,3) /store(FV)",
          "FRESULT /stat /store(ST)"});
@@ -457,8 +457,10 @@ TEST_F(FitCmd, Results) {
       {"FRESULT /store(LNG)", "<E> LNG: output global parameter must be of type 'double'\n"},
       {"FRESULT /store(VEC(9))",
        "<E> VEC(9): output global parameter upper subscript out-of-range\n"},
-      {"FRESULT /store(VEC(1,2))", "<E> VEC(1,2): output global parameter must be a 1-dimensional array\n"},
-      {"FRESULT /store(CORR(1))", "<E> CORR(1): output global parameter must be a 2-dimensional array\n"},
+      {"FRESULT /store(VEC(1,2))",
+       "<E> VEC(1,2): output global parameter must be a 1-dimensional array\n"},
+      {"FRESULT /store(CORR(1))",
+       "<E> CORR(1): output global parameter must be a 2-dimensional array\n"},
       {"FRESULT /store(A*B)", "<E> A*B: invalid global parameter name\n"},
   };
   for (const Case& k : cCases) {
@@ -484,14 +486,17 @@ TEST_F(FitCmd, WindowCommandRefusals) {
   };
   const Case cCases[] = {
       {"FSUM * /all", "<E> all: command parameter not yet implemented\n"},
-      {"FSUM /loop /conditions", "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
-      {"FWINDOWS /all /loop", "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
+      {"FSUM /loop /conditions",
+       "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
+      {"FWINDOWS /all /loop",
+       "<E> loop/disp/cond/all: command parameters are mutually exclusive\n"},
       {"FSUM * /confidence(1)", "<E> fitcmdsum: invalid confidence limit, must be 0 < conf < 1\n"},
       {"FLIST * /graphic", "<E> fitcmdlist: graphic text output not available\n"},
       {"FSUM nowhere", "<E> nowhere: no such window\n"},
       {"FSUM", "<E> fitcmdsum: bad window count\n"},  // asking needs a plot window
       {"FDISPLAY", "<E> fitcmddisp: no graphics available\n"},
-      {"FDISPLAY /confidence(1)", "<E> fitcmddisp: invalid confidence limit, must be 0 < conf < 1\n"},
+      {"FDISPLAY /confidence(1)",
+       "<E> fitcmddisp: invalid confidence limit, must be 0 < conf < 1\n"},
   };
   for (const Case& c : cCases) {
     Run(c.cLine);

@@ -3,14 +3,14 @@
 // texts, and result text placed at the fit text position.
 #include "plot/hvfitcb.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
@@ -107,8 +107,8 @@ TEST_F(HvFitCb, StoreInTheSessionAndInFiles) {
     const char* cEvt;
     const char* cFile;
   };
-  for (const Case& c : {Case{"res", "", "res"}, Case{"res", "fit", "res.fit"},
-                        Case{"", "only", ".only"}}) {
+  for (const Case& c :
+       {Case{"res", "", "res"}, Case{"res", "fit", "res.fit"}, Case{"", "only", ".only"}}) {
     SFITANLXFER s{cDir + "/" + c.cAnl, c.cEvt};
     if (*c.cAnl == '\0') s.anl.clear(), s.evt = c.cEvt;
     const std::string cPath = *c.cAnl == '\0' ? "." + std::string(c.cEvt) : cDir + "/" + c.cFile;
@@ -139,8 +139,11 @@ TEST_F(HvFitCb, AttributeTexts) {
     double dRed, dWidth;
   };
   const Case cCases[] = {
-      {" Default ", nullptr, 0, 0, 0}, {"DEF", "0.05", 0, 0, 0.05}, {"r", nullptr, 0, 1, 0},
-      {"r(0.5)", "x", 0, 0.5, 0},      {"r(x)", nullptr, -kHvErrPointer, 0, 0},
+      {" Default ", nullptr, 0, 0, 0},
+      {"DEF", "0.05", 0, 0, 0.05},
+      {"r", nullptr, 0, 1, 0},
+      {"r(0.5)", "x", 0, 0.5, 0},
+      {"r(x)", nullptr, -kHvErrPointer, 0, 0},
   };
   for (const Case& c : cCases) {
     SFITGFXXFER t;

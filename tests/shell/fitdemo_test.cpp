@@ -3,6 +3,8 @@
 // straight line 120 - 0.1 E, lines of height 300 at 700 keV with sigma 6
 // and of height 150 at 850 keV with sigma 8, Poisson counts) within three
 // of their errors.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/program.h"
 #include "support/pty.h"
@@ -25,8 +25,7 @@ class FitDemo : public test::ProgramTest {};
 
 TEST_F(FitDemo, FindsTheGeneratingValues) {
   const fs::path cSrc = fs::path(std::getenv("HV_SOURCE_DIR")) / "examples";
-  for (const char* c : {"fit_demo", "fit_demo.plot"})
-    fs::copy_file(cSrc / c, cRoot / "work" / c);
+  for (const char* c : {"fit_demo", "fit_demo.plot"}) fs::copy_file(cSrc / c, cRoot / "work" / c);
   std::string cOut;
   ASSERT_EQ(0, RunPiped("exec fit_demo\nquit\n", cOut));
   const std::size_t iHead = cOut.find(" Param        Value  Neg Error  Pos Error");
