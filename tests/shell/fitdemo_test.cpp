@@ -2,7 +2,12 @@
 // parameters must find the values its spectrum was generated from (a
 // straight line 120 - 0.1 E, lines of height 300 at 700 keV with sigma 6
 // and of height 150 at 850 keV with sigma 8, Poisson counts) within three
-// of their errors.
+// of their errors, and agree with SciPy's fit of the same model to the same
+// points (least_squares, method "lm", analytic Jacobian, tolerances 1e-15,
+// from the script's start values; SciPy 1.10.1, run once), the errors as
+// the square roots of the diagonal of (J^T J)^-1. FIT stops at a relative
+// chi-square change of 1e-5, so the values agree within a hundredth of
+// their errors, the errors within 0.1 %.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +37,10 @@ TEST_F(FitDemo, FindsTheGeneratingValues) {
   ASSERT_NE(std::string::npos, iHead) << cOut;
   std::istringstream sIn(cOut.substr(cOut.find('\n', iHead) + 1));
   const double dTruth[] = {120, -0.1, 300, 700, 6, 150, 850, 8};
+  const double dSciPy[] = {115.591797, -0.0963517446, 300.203606, 700.111102,
+                           6.17546203, 150.376330,    849.481650, 8.19849800};
+  const double dSciPyErr[] = {3.30795943,  0.00388669791, 8.86583914,  0.167273470,
+                              0.148545665, 5.61775502,    0.290999752, 0.260407084};
   for (int g = 1; g <= 8; ++g) {
     std::string cLine;
     ASSERT_TRUE(std::getline(sIn, cLine));
@@ -41,6 +50,8 @@ TEST_F(FitDemo, FindsTheGeneratingValues) {
     EXPECT_EQ(g, iNum);
     EXPECT_GT(dNeg, 0) << cLine;
     EXPECT_LT(std::fabs(v - dTruth[g - 1]), 3 * dNeg) << cLine;
+    EXPECT_NEAR(dSciPy[g - 1], v, 0.01 * dSciPyErr[g - 1]) << cLine;
+    EXPECT_NEAR(dSciPyErr[g - 1], dNeg, 1e-3 * dSciPyErr[g - 1]) << cLine;
   }
   EXPECT_NE(std::string::npos, cOut.find("degrees of freedom=192")) << cOut;
   EXPECT_TRUE(fs::exists(cRoot / "work" / "fit_demo.eps"));
