@@ -476,6 +476,22 @@ TEST_F(FitCmd, Results) {
   EXPECT_EQ(cOut, cPlotLines[0]);
 }
 
+// FSUM FWHM of a Gaussian of sigma 3: 2.3548 sigma.
+TEST_F(FitCmd, SumOfAGaussianGivesItsWidth) {
+  vX.clear(), vY.clear();
+  for (double x = -30; x <= 30; x += 0.1) {
+    vX.push_back(x);
+    vY.push_back(1000 * std::exp(-0.5 * x * x / 9));
+  }
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
+  Quiet({"fpol 0", "FIT /nodisplay", "FSUM * /fwhm /total /store(W)"});
+  const double* w = static_cast<const double*>(_ipar("W"));
+  ASSERT_NE(nullptr, w);
+  EXPECT_NEAR(2.3548 * 3, w[5], 0.01);
+  EXPECT_NEAR(0, w[4], 1e-9);  // mean
+  EXPECT_NEAR(0, w[6], 1e-9);  // relative skewness
+}
+
 // The refusals of the window commands and of FDISPLAY.
 TEST_F(FitCmd, WindowCommandRefusals) {
   Line();
