@@ -90,7 +90,7 @@ int fitCmdFit(std::span<void* const> pVal) {
   } else if (!sFit.wdwlist.empty()) {
     (void)fitWdwListDup(sFit.wdwlist, lWdw, iFlags);
   } else {
-    lWdw.emplace_back().cName.push_back('#');  // "= \"#\"" trips a false -Wrestrict of GCC 12
+    lWdw.emplace_back().cName.push_back('#');  // assigning "#" trips a false -Wrestrict of GCC 12
     lWdw.back().sWdw = sDisp;
   }
   for (SFITWDWNODE& w : lWdw)

@@ -46,7 +46,7 @@ int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bo
     if (!sFit.wdwlist.empty()) {
       (void)fitWdwListDup(sFit.wdwlist, lNew, iFlags);
     } else {
-      lNew.emplace_back().cName.push_back('#');  // "= \"#\"" trips a false -Wrestrict of GCC 12
+      lNew.emplace_back().cName.push_back('#');  // assigning "#" trips a false -Wrestrict of GCC 12
       lNew.back().sWdw = sDisp;
     }
   } else if (!cNames.empty()) {
