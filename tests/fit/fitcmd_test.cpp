@@ -113,19 +113,21 @@ TEST_F(FitCmd, StraightLineAgainstPolynomialFit) {
 }
 
 // The point selection of FIT: zero and negative y are left out unless
-// ZEROES, named windows restrict x, ITERATIONS 0 replaces the fit data only.
+// ZEROES, and y outside the display's y range; named windows restrict x;
+// ITERATIONS 0 replaces the fit data only.
 TEST_F(FitCmd, FitSelectsPoints) {
   Line();
   vY[3] = 0;
   vY[4] = -1;
+  vY[5] = 2e6;  // above the displayed y range
   ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY, .ylo = vE, .yhi = vE}, sFit.data, 0));
   Quiet({"fpol 1", "FIT /nodisplay"});
-  EXPECT_EQ(18, sFit.fitdata.nn);
+  EXPECT_EQ(17, sFit.fitdata.nn);
   Quiet({"FIT /nodisplay /zeroes"});
-  EXPECT_EQ(20, sFit.fitdata.nn);
+  EXPECT_EQ(19, sFit.fitdata.nn);
   const double d1 = Par(1).val;
   Quiet({"FIT lo /nodisplay /iter(0)"});
-  EXPECT_EQ(8, sFit.fitdata.nn);  // x 0..9 without the points 3 and 4
+  EXPECT_EQ(7, sFit.fitdata.nn);  // x 0..9 without the points 3, 4 and 5
   EXPECT_EQ(d1, Par(1).val);
   Run("FIT nowhere /nodisplay");
   EXPECT_EQ("<E> nowhere: no such window\n", cErr);
