@@ -112,7 +112,8 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
   if (pTexts == nullptr || pOut == nullptr) return HvErr(kHvErrPointer);
   SHVATTR sA;
   HVAttrInit(&sA);
-  const auto Parse = [&sA](const std::optional<std::string_view>& o, bool bDefault) {
+  // The line mode text reads digits as line modes, the others as markers.
+  const auto Parse = [&sA](const std::optional<std::string_view>& o, bool bDefault, int iMode) {
     if (!o) return true;
     const std::string_view c = Trim(*o);
     if (c.empty()) return true;
@@ -121,10 +122,11 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
         std::equal(c.begin(), c.end(), cDef.begin(),
                    [](char a, char d) { return std::tolower(static_cast<unsigned char>(a)) == d; }))
       return true;
-    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, kHvAttrQuiet) >= 0;
+    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, kHvAttrQuiet | iMode) >= 0;
   };
-  if (!Parse(pTexts->cText[kFitGfxColour], true) || !Parse(pTexts->cText[kFitGfxMode], false) ||
-      !Parse(pTexts->cText[kFitGfxMore], false))
+  if (!Parse(pTexts->cText[kFitGfxColour], true, 0) ||
+      !Parse(pTexts->cText[kFitGfxMode], false, kHvAttrElement) ||
+      !Parse(pTexts->cText[kFitGfxMore], false, 0))
     return HvErr(kHvErrPointer);
   // The widths are numbers; a text that does not convert leaves the width.
   const auto Number = [](const std::optional<std::string_view>& o, double& d) {

@@ -155,7 +155,12 @@ TEST_F(HvFitCb, AttributeTexts) {
     EXPECT_DOUBLE_EQ(c.dRed, a.rgb[0]) << c.cColour;
     EXPECT_DOUBLE_EQ(c.dWidth, a.lwidth) << c.cColour;
   }
+  // A line type given as a digit is a line mode (6: dashed), not a marker.
+  SFITGFXXFER t;
+  t.cText[kFitGfxMode] = "6";
   GFXATTR a;
+  EXPECT_EQ(0, hvFitGfxAttr(&t, &a, 0));
+  EXPECT_EQ(2, a.lmode);
   EXPECT_EQ(-kHvErrPointer, hvFitGfxAttr(nullptr, &a, 0));
 }
 
