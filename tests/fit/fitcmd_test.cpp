@@ -538,6 +538,22 @@ TEST_F(FitCmd, WindowCommandRefusals) {
   EXPECT_EQ("<E> fitcmdsum: no windows available at all\n", cErr);
 }
 
+// With an x calibration the model sees calibrated x, in FIT and in FRESULT
+// function alike; the x printed stays the one given.
+TEST_F(FitCmd, CalibratedX) {
+  vX.resize(10), vY.resize(10);
+  for (int i = 0; i < 10; ++i) vX[i] = i, vY[i] = 1 + 2 * (10 + 0.5 * i);
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
+  Quiet({"fxcal 10 0.5", "fpol 1", "FIT /nodisplay"});
+  EXPECT_NEAR(1, Par(1).val, 1e-6);
+  EXPECT_NEAR(2, Par(2).val, 1e-7);
+  Run("FRESULT /function(4)");
+  double x = 0, y = 0;
+  ASSERT_EQ(2, std::sscanf(cOut.c_str() + cOut.find('\n') + 1, "%lf %lf", &x, &y)) << cOut;
+  EXPECT_EQ(4, x);
+  EXPECT_NEAR(25, y, 1e-4);
+}
+
 // FERRORS sets and lists the error mode; fxcal the x calibration.
 TEST_F(FitCmd, ErrorModesAndCalibration) {
   struct Case {
