@@ -29,6 +29,9 @@ namespace {
 // error, leaving derivatives good to about 10 digits.
 constexpr double kCbrtEps = 6.055454452393343e-06;
 
+// How far the step scale of a parameter may fall from one step to the next.
+constexpr double kScaleFall = 10;
+
 // One derivative row of a global parameter and the part that can be non-zero.
 struct SRow {
   double* p = nullptr;
@@ -459,6 +462,7 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
     for (double d : w) bAny = bAny || (d > 0 && std::isfinite(d));
     if (!bAny) return FitErr(cLabel, kFitErrTooFewData, iFlags);
   }
+  std::fill(sBlk.diag.begin(), sBlk.diag.end(), 0.0);  // no scale memory from a fit before
   sStat.ndf = sData.nn - nFree;
   if (sData.errmode[1] == kFitModeNone)
     sStat.status |= kFitStatNoErr;
@@ -487,9 +491,28 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   double* a = sBlk.alpha.data();
   double* cv = sBlk.covar.data();
   double* dg = sBlk.diag.data();
-  for (int j = 0; j < np; ++j)
-    if (a[static_cast<std::size_t>(j) * np + j] != 0)
-      dg[j] = 1 / std::sqrt(a[static_cast<std::size_t>(j) * np + j]);
+  // Marquardt's scaling by the curvature's diagonal, with a memory: a scale
+  // may fall by at most kScaleFall per step. Where a parameter's derivatives
+  // die away (an exponential's rate running off to infinity), the damping
+  // keeps the strength of the steps before instead of vanishing with them,
+  // so the fit does not slide onto the plateau (MINPACK keeps the largest
+  // scale seen; a bounded fall keeps fits from far starts quick).
+  // fitDataFctBlkStatNDF clears the memory for a new fit.
+  // vDiag is the scaled curvature's diagonal: 1 where the scale is the
+  // parameter's own (and for a parameter without derivatives), below 1 where
+  // the memory holds the scale.
+  std::vector<double> vDiag(np, 1.0);
+  for (int j = 0; j < np; ++j) {
+    const double d = a[static_cast<std::size_t>(j) * np + j];
+    if (d == 0) continue;
+    const double dOwn = 1 / std::sqrt(d);
+    if (dg[j] > 0 && dg[j] * kScaleFall < dOwn) {
+      dg[j] *= kScaleFall;
+      vDiag[j] = d * dg[j] * dg[j];
+    } else {
+      dg[j] = dOwn;
+    }
+  }
   for (int j = 0; j < np; ++j)
     for (int k = 0; k < np; ++k) a[static_cast<std::size_t>(j) * np + k] *= dg[j] * dg[k];
   if (!(sStat.lambda > 0)) sStat.lambda = 0.001;
@@ -497,7 +520,7 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   const int iQuiet = iFlags | kFlgQuiet;
   while (true) {
     std::copy(a, a + static_cast<std::size_t>(np) * np, cv);
-    for (int j = 0; j < np; ++j) cv[static_cast<std::size_t>(j) * np + j] = 1 + sStat.lambda;
+    for (int j = 0; j < np; ++j) cv[static_cast<std::size_t>(j) * np + j] = vDiag[j] + sStat.lambda;
     if (InvMat(cv, np, sBlk.ipiv1.data(), sBlk.ipiv2.data(), cv) != 0) {
       Restore();
       return FitErr(cLabel, kFitErrInvert, iFlags);
