@@ -106,6 +106,45 @@ TEST(FitFunc, DerivativesAgainstDifferences) {
   }
 }
 
+TEST(FitFunc, CountInitialValuesAndModeFive) {
+  // Mode 0 reports np, mode 1 writes each type's start values (NaN marks a
+  // value mode 1 leaves alone), mode 5 leaves y alone.
+  const double u = std::nan("");
+  struct SCase {
+    int iType, np, order;
+    Vec vInit;
+  };
+  const SCase kCases[] = {
+      {kFitTypeExpon, 5, 0, {0, 0, 0, 0, 0}},    {kFitTypePoly, 3, 0, {0, 0, 0}},
+      {kFitTypePolySqrt, 3, 0, {1, 1, 1}},       {kFitTypePolyExp, 4, 2, {u, u, u, u}},
+      {kFitTypePolySqrtExp, 4, 2, {1, 1, u, u}}, {kFitTypeGauss, 6, 0, {0, 0, 1, 0, 0, 1}},
+      {kFitTypeLortz, 3, 0, {0, 0, 1}},          {kFitTypeLegEven, 3, 4, {0, 0, 0}},
+      {kFitTypeLegOdd, 3, 3, {0, 0, 0}},         {kFitTypeLeg, 4, 3, {0, 0, 0, 0}},
+      {kFitTypeLegEvenNorm, 3, 4, {0, 0, 0}},    {kFitTypeLegOddNorm, 3, 3, {0, 0, 0}},
+      {kFitTypeLegNorm, 4, 3, {0, 0, 0, 0}},
+  };
+  Vec x = {0.1, 0.5, 0.9};
+  for (const SCase& c : kCases) {
+    SFITFCT f;
+    ASSERT_EQ(0, fitFctBuiltin(c.iType, c.np, c.order, f, 0)) << c.iType;
+    EXPECT_EQ(c.np, f.call(&f, f.val.data(), nullptr, x.data(), nullptr, c.np, 3, kFitCallNPar))
+        << c.iType;
+    Vec vPar(c.np, 7.5), y = {-1, -2, -3};
+    EXPECT_EQ(0, f.call(&f, vPar.data(), nullptr, x.data(), y.data(), c.np, 3, kFitCallInit))
+        << c.iType;
+    for (int j = 0; j < c.np; ++j)
+      EXPECT_EQ(std::isnan(c.vInit[j]) ? 7.5 : c.vInit[j], vPar[j]) << c.iType << " par " << j;
+    EXPECT_EQ(0, f.call(&f, vPar.data(), nullptr, x.data(), y.data(), c.np, 3, kFitCallValue5))
+        << c.iType;
+    EXPECT_EQ((Vec{-1, -2, -3}), y) << c.iType;
+  }
+  // A formula computes its values in mode 5 as well.
+  SFITFCT g = Formula("p1 + p2*x", {1, 2});
+  Vec y(3);
+  EXPECT_EQ(0, g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 2, 3, kFitCallValue5));
+  EXPECT_DOUBLE_EQ(2.8, y[2]);
+}
+
 TEST(FitFunc, ValuesAndCodes) {
   SFITFCT g = Builtin(kFitTypeGauss, {1, 0, 1});
   SFITFCT l = Builtin(kFitTypeLortz, {1, 0, 1});
@@ -123,6 +162,17 @@ TEST(FitFunc, ValuesAndCodes) {
   SFITFCT s = Builtin(kFitTypePolySqrt, {-1, 0});
   EXPECT_EQ(kFitRcValues,
             s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
+  // sqrt(P) exp(E) has no derivatives of its own: the engine differentiates
+  // it; under the square root it refuses a negative P as type 2 does.
+  SFITFCT q = Builtin(kFitTypePolySqrtExp, {4, 1, 0.5, -0.2}, 2);
+  Vec d(8);
+  ASSERT_EQ(kFitRcNoDeriv,
+            q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
+  EXPECT_DOUBLE_EQ(2, y[0]);
+  EXPECT_DOUBLE_EQ(std::sqrt(4.5) * std::exp(0.25 - 0.05), y[1]);
+  q.val[0] = -1;
+  EXPECT_EQ(kFitRcValues,
+            q.call(&q, q.val.data(), nullptr, x.data(), y.data(), 4, 2, kFitCallValue));
   // A formula naming p1 and p3 has three parameters, p2 without influence.
   SFITFCT f;
   ASSERT_EQ(0, fitFctFormula("p1 + p3*x", f, 0));
