@@ -533,6 +533,43 @@ TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
   EXPECT_EQ(0, iCmdBreak);
 }
 
+// NIST BoxBOD from its first start: the first accepted step takes the rate
+// from 1 to 115, where the model no longer depends on it. The driver takes
+// that step back and repeats it with more damping; the fit then reaches the
+// certified minimum.
+TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
+  const Vec x = {1, 2, 3, 5, 7, 10}, y = {109, 149, 149, 191, 213, 224};
+  SFITDATA d = Data(x, y);
+  SFITFCT f = Formula("p1*(1-exp(-p2*x))", {1, 1});
+  SFITFCTBLK b = Block({&f});
+  b.stat.eps3 = 1e-15;
+  // The second step finds the rate lost and goes back to the start, with
+  // ten times the damping the first step was accepted with (1); the model
+  // and the statistics are those of the start.
+  int nLast = 0;
+  auto Step = [](void* pCtx, int, bool bLast) { *static_cast<int*>(pCtx) += bLast; };
+  SFITDORES r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 2, .pStep = Step, .pCtx = &nLast}, &r, 0));
+  EXPECT_EQ(2, r.nIter);
+  EXPECT_EQ(1, nLast);
+  EXPECT_EQ((Vec{1, 1}), b.psFF[0].val);
+  EXPECT_DOUBLE_EQ(10, b.stat.lambda);
+  SFITSTAT s = b.stat;
+  const Vec vModel(d.pdFF[0].begin(), d.pdFF[0].end());
+  ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));
+  ASSERT_EQ(0, fitDataStatChi(d, s, 0));
+  EXPECT_EQ(s.chisq, b.stat.chisq);
+  EXPECT_EQ(Vec(d.pdFF[0].begin(), d.pdFF[0].end()), vModel);
+
+  SFITFCTBLK c = Block({&f});
+  c.stat.eps3 = 1e-15;
+  ASSERT_EQ(0, fitDo(d, c, {.iIter = 1000}, &r, 0));
+  EXPECT_LT(r.nIter, 1000);
+  EXPECT_NEAR(213.80940889, c.psFF[0].val[0], 1e-6 * 213.8);
+  EXPECT_NEAR(0.54723748542, c.psFF[0].val[1], 1e-6 * 0.547);
+  EXPECT_NEAR(1168.0088766, c.stat.chisq, 1e-8 * 1168);
+}
+
 TEST(FitLsq, LikelihoodAgreesWithChiSquareOnLargeCounts) {
   const int n = 100;
   Vec x(n), y(n), e(n);

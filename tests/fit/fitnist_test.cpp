@@ -73,9 +73,7 @@ constexpr const char* kPi = "3.14159265358979323846";
 struct SProblem {
   const char* cName;
   std::string cFormula;
-  // Digits every parameter must reach from start 1 and start 2. BoxBOD from
-  // start 1 ends on a plateau instead of the minimum: the first accepted
-  // trial takes the rate from 1 to 115, where the model is flat in it.
+  // Digits every parameter must reach from start 1 and start 2.
   double dFloor[2] = {6, 6};
   // Digits of the residual sum. Lanczos1's certified sum, 1.4e-25, lies at
   // the rounding of the model itself in doubles (residuals near 1e-13 of
@@ -107,7 +105,7 @@ const SProblem kProblems[] = {
                  kPi + "*x/p7) + p9*sin(2*" + kPi + "*x/p7)"},
     {"MGH09", "p1*(x**2+x*p2)/(x**2+x*p3+p4)"},
     {"Thurber", "(p1+p2*x+p3*x**2+p4*x**3)/(1+p5*x+p6*x**2+p7*x**3)"},
-    {"BoxBOD", "p1*(1-exp(-p2*x))", {0, 6}},
+    {"BoxBOD", "p1*(1-exp(-p2*x))"},
     {"Rat42", "p1/(1+exp(p2-p3*x))"},
     {"MGH10", "p1*exp(p2/(x+p3))"},
     {"Eckerle4", "(p1/p2)*exp(-0.5*((x-p3)/p2)**2)"},
