@@ -70,6 +70,7 @@ TEST(FitFunc, DerivativesAgainstDifferences) {
   vCases.push_back({Builtin(kFitTypePoly, {1, -2, 0.3, 0.05}), "polynomial"});
   vCases.push_back({Builtin(kFitTypePolySqrt, {4, 1, 0.2}), "sqrt polynomial"});
   vCases.push_back({Builtin(kFitTypePolyExp, {1, 0.5, -0.2, 0.01}, 2), "polynomial*exp"});
+  vCases.push_back({Builtin(kFitTypePolySqrtExp, {4, 1, 0.5, -0.2, 0.01}, 2), "sqrt(poly)*exp"});
   vCases.push_back({Builtin(kFitTypeGauss, {100, 0.5, 1.5, 50, -1, 0.7}), "Gaussians"});
   vCases.push_back({Builtin(kFitTypeLortz, {100, 0.5, 1.5, 50, -1, 0.7}), "Lorentzians"});
   vCases.push_back({Builtin(kFitTypeLegEven, {1, 0.5, 0.2}, 4), "even Legendre"});
@@ -162,17 +163,21 @@ TEST(FitFunc, ValuesAndCodes) {
   SFITFCT s = Builtin(kFitTypePolySqrt, {-1, 0});
   EXPECT_EQ(kFitRcValues,
             s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
-  // sqrt(P) exp(E) has no derivatives of its own: the engine differentiates
-  // it; under the square root it refuses a negative P as type 2 does.
+  // sqrt(P) exp(E): under the square root it refuses a negative P as type 2
+  // does, and its derivatives a zero P, where the rows of a_k divide by 0.
   SFITFCT q = Builtin(kFitTypePolySqrtExp, {4, 1, 0.5, -0.2}, 2);
   Vec d(8);
-  ASSERT_EQ(kFitRcNoDeriv,
-            q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
+  ASSERT_EQ(0, q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
   EXPECT_DOUBLE_EQ(2, y[0]);
   EXPECT_DOUBLE_EQ(std::sqrt(4.5) * std::exp(0.25 - 0.05), y[1]);
+  EXPECT_DOUBLE_EQ(0.25, d[0]);  // d/da_0 at x 0: exp(0) / (2 sqrt(4))
   q.val[0] = -1;
   EXPECT_EQ(kFitRcValues,
             q.call(&q, q.val.data(), nullptr, x.data(), y.data(), 4, 2, kFitCallValue));
+  q.val[0] = 0;
+  EXPECT_EQ(0, q.call(&q, q.val.data(), nullptr, x.data(), y.data(), 4, 2, kFitCallValue));
+  EXPECT_EQ(kFitRcDerivs,
+            q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
   // A formula naming p1 and p3 has three parameters, p2 without influence.
   SFITFCT f;
   ASSERT_EQ(0, fitFctFormula("p1 + p3*x", f, 0));
