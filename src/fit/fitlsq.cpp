@@ -800,7 +800,8 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
       // ten times the damping it was accepted with.
       for (std::size_t g = 0; g < vPar.size(); ++g) *vPar[g].val = sPrev.vVal[g];
       std::copy(sPrev.vDiag.begin(), sPrev.vDiag.end(), sBlk.diag.begin());
-      const double dLambda = sNow.sStat.lambda * 100;  // accepted with 10 times sNow's
+      // The step was accepted with ten times the lambda it left (sNow's).
+      const double dLambda = sNow.sStat.lambda * 100;
       st = sPrev.sStat;
       st.lambda = dLambda;
       int iRc = fitDataFctBlkValue(sData, sBlk, iFlags);
