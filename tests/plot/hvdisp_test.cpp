@@ -19,22 +19,8 @@
 namespace hv {
 namespace {
 
-class PlotDisp : public test::PlotRuntime {
+class PlotDisp : public test::PlotDisplayRuntime {
  protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    for (const char* c : {cGdispDef, cGoverDef}) {
-      const std::string cDef = std::string(c) + cHVP();
-      ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-    }
-  }
-  void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
   // Reads a plot file of the given text and displays it into an EPS file
   // of the test's directory with the further options; the window or null.
   GWDW* Show(const std::string& cPlot, const std::string& cOpts, const char* cEps = "d.eps") {

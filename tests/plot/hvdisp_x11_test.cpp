@@ -21,38 +21,7 @@
 namespace hv {
 namespace {
 
-class X11DisplayVsEps : public test::PlotRuntime {
- protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    const std::string cDef = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-  }
-  void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
-};
-
-// Ink (pixels darker than mid grey) over a grid of cells of the page.
-constexpr int kCells = 4;
-struct Ink {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  long n = 0;
-  long nCell[kCells][kCells] = {};
-  int iW, iH;
-  Ink(int w, int h) : iW(w), iH(h) {}
-  void Add(int x, int y, uint32_t u) {
-    const int s = static_cast<int>((u >> 16 & 0xFF) + (u >> 8 & 0xFF) + (u & 0xFF));
-    if (s >= 3 * 128) return;
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    ++n;
-    ++nCell[std::min(kCells - 1, y * kCells / iH)][std::min(kCells - 1, x * kCells / iW)];
-  }
-};
+using X11DisplayVsEps = test::PlotDisplayRuntime;
 
 TEST_F(X11DisplayVsEps, SamePicture) {
   ASSERT_TRUE(x11test::HaveServer());
@@ -96,7 +65,7 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   EXPECT_NEAR(sX.iW, sP.iW, 2);
   EXPECT_NEAR(sX.iH, sP.iH, 2);
 
-  Ink sInkX(sX.iW, sX.iH), sInkP(sP.iW, sP.iH);
+  x11test::Ink sInkX(sX.iW, sX.iH), sInkP(sP.iW, sP.iH);
   for (int y = 0; y < sX.iH; ++y)
     for (int x = 0; x < sX.iW; ++x) sInkX.Add(x, y, sX.At(x, y));
   for (int y = 0; y < sP.iH; ++y)
@@ -114,8 +83,8 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   const double dAll = static_cast<double>(sInkX.n) / static_cast<double>(sInkP.n);
   EXPECT_GT(dAll, 0.67) << sInkX.n << " X11, " << sInkP.n << " EPS";
   EXPECT_LT(dAll, 1.5) << sInkX.n << " X11, " << sInkP.n << " EPS";
-  for (int r = 0; r < kCells; ++r)
-    for (int c = 0; c < kCells; ++c) {
+  for (int r = 0; r < x11test::kInkCells; ++r)
+    for (int c = 0; c < x11test::kInkCells; ++c) {
       const long a = sInkX.nCell[r][c], b = sInkP.nCell[r][c];
       if (std::max(a, b) < 50) continue;  // nearly empty parts
       EXPECT_GT(static_cast<double>(a), 0.5 * static_cast<double>(b)) << "cell " << r << "," << c;
