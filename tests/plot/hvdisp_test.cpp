@@ -124,6 +124,44 @@ TEST_F(PlotDisp, PageFitReducesTheScale) {
   EXPECT_EQ(pW, sHV.pWdw.Get());
 }
 
+// Display window limits: gswindow orders and stores them without a redraw,
+// and only a display with the WINDOW switch of an axis uses them; the
+// expand commands store what is given and show the plot again within it.
+TEST_F(PlotDisp, WindowLimits) {
+  GWDW* pW = Show(cLine, "/nospace");
+  ASSERT_NE(nullptr, pW);
+  const uint64_t iSerial = pW->serial;
+  Run("gswindow 10 5");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ(5, sHV.dWdwLim[0]);
+  EXPECT_EQ(10, sHV.dWdwLim[1]);
+  EXPECT_EQ(iSerial, sHV.pWdw.Get()->serial);  // not redrawn
+  Run("gdisp /nospace");
+  EXPECT_EQ(2, sHV.pWdw.Get()->llim[0]);  // no XWINDOW: the data's range
+  Run("gdisp /xwindow nospace");
+  EXPECT_EQ(5, sHV.pWdw.Get()->llim[0]);
+  EXPECT_EQ(10, sHV.pWdw.Get()->llim[1]);
+  EXPECT_EQ(10, sHV.pWdw.Get()->llim[2]);  // y from the data
+  Run("gxexpand inf 7");  // keeps xmin 5, redraws with XWINDOW
+  EXPECT_EQ("", cErr);
+  pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  EXPECT_NE(iSerial, pW->serial);
+  EXPECT_EQ(5, pW->llim[0]);
+  EXPECT_EQ(7, pW->llim[1]);
+  Run("gexpand 3 6 15 25");
+  pW = sHV.pWdw.Get();
+  EXPECT_EQ(3, pW->llim[0]);
+  EXPECT_EQ(6, pW->llim[1]);
+  EXPECT_EQ(15, pW->llim[2]);
+  EXPECT_EQ(25, pW->llim[3]);
+  // A pick on a PostScript window fails as a cursor error and changes nothing.
+  Run("gswindow");
+  EXPECT_NE(std::string::npos, cErr.find("cursor error")) << cErr;
+  EXPECT_EQ(3, sHV.dWdwLim[0]);
+  EXPECT_EQ(6, sHV.dWdwLim[1]);
+}
+
 // What cannot be shown is refused before a window is opened: the previous
 // window stays, and no file is made for the refused display.
 TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {

@@ -94,3 +94,62 @@ TEST_F(X11DisplayVsEps, SamePicture) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+// gexpand without values: a rectangle dragged in the window (two presses of
+// the first button) becomes the display window, ordered whichever corner
+// came first, and the plot is shown again within it; a pick ended by the
+// third button changes nothing and shows nothing again.
+TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
+  ASSERT_TRUE(x11test::HaveServer());
+  SHVREADARGS sArgs;
+  const std::string cPath = File("p.plot", "'t'\nH: x y\n0 0\n100 50\n");
+  sArgs.cFile = cPath.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  Run("gdisp /device(*) /nospace /nodsname");
+  ASSERT_EQ("", cErr);
+  GWDW* pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  const uint64_t iSerial = pW->serial;
+  // Pixels of the plot field: x from its left edge, y rows from the top.
+  const int px = pW->pxfld[0] - pW->pxwdw[0], py = pW->pxfld[1] - pW->pxwdw[1];
+  const int pw = pW->pxfld[2], ph = pW->pxfld[3];
+  const Window xWin = x11::DevOf(*pW)->Win();
+  {
+    // The first corner is the upper right one: 80 % across, 20 % down.
+    x11test::PointerScript sPtr(xWin, {{px + pw * 8 / 10, py + ph * 2 / 10, 1},
+                                       {px + pw * 2 / 10, py + ph * 6 / 10, 1}});
+    Run("gexpand");
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+  }
+  EXPECT_EQ("", cErr);
+  const double dPx = 100.0 / pw, dPy = 50.0 / ph;  // data per pixel
+  EXPECT_NEAR(20, sHV.dWdwLim[0], 2 * dPx);
+  EXPECT_NEAR(80, sHV.dWdwLim[1], 2 * dPx);
+  EXPECT_NEAR(20, sHV.dWdwLim[2], 2 * dPy);
+  EXPECT_NEAR(40, sHV.dWdwLim[3], 2 * dPy);
+  pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  EXPECT_NE(iSerial, pW->serial);  // shown again
+  EXPECT_EQ(sHV.dWdwLim[0], pW->llim[0]);
+  EXPECT_EQ(sHV.dWdwLim[3], pW->llim[3]);
+
+  const uint64_t iZoomed = pW->serial;
+  double dBefore[6];
+  std::copy(sHV.dWdwLim, sHV.dWdwLim + 6, dBefore);
+  {
+    x11test::PointerScript sPtr(x11::DevOf(*pW)->Win(), {{px + 5, py + 5, 3}});
+    Run("gexpand");
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+  }
+  EXPECT_EQ("", cErr);
+  EXPECT_TRUE(std::equal(dBefore, dBefore + 6, sHV.dWdwLim));
+  EXPECT_EQ(iZoomed, sHV.pWdw.Get()->serial);
+}
+
+}  // namespace
+}  // namespace hv

@@ -46,7 +46,8 @@ class PlotRuntime : public CmdLineRuntime {
 };
 
 // The runtime above with the graphics library up and the display commands
-// gdisp and gover registered, for tests that draw through the display.
+// gdisp, gover, gswindow and the expand commands registered, for tests that
+// draw through the display.
 class PlotDisplayRuntime : public PlotRuntime {
  protected:
   void SetUp() override {
@@ -57,6 +58,9 @@ class PlotDisplayRuntime : public PlotRuntime {
       const std::string cDef = std::string(c) + cHVP();
       ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
     }
+    ASSERT_EQ(0, _cmddef(cGswindowDef, HVsetwdw, 0));
+    for (const char* c : {cGexpandDef, cGxexpandDef, cGyexpandDef})
+      ASSERT_EQ(0, _cmddef(c, HVxpand, 0));
   }
   void TearDown() override {
     _GTerm(_pGHd, 0);
