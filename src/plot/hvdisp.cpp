@@ -716,6 +716,7 @@ int Display::Run() {
     return HvErr(kHvErrScale);
 
   int iRc = Draw(w);
+  sHV.bShown = true;
   if (iRc == 0 && !d_.bOver) {
     auto pSave = std::make_unique<SHVPAR>(*sHV.pPar);
     sHV.pParScale = std::move(pSave);

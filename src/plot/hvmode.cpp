@@ -1,10 +1,8 @@
-// Session modes (gmode) and saving the plot file (gsave).
+// Session modes (gmode); saving the plot file (gsave) is in hvsave.cpp.
 #include "plot/hvcmd.h"
 
 namespace hv {
 
 int HVmode(std::span<void* const> pVal) { return HVNotImpl("HVmode", pVal); }
-
-int HVsave(std::span<void* const> pVal) { return HVNotImpl("HVsave", pVal); }
 
 }  // namespace hv
