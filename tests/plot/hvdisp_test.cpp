@@ -12,6 +12,7 @@
 
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
+#include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
@@ -180,17 +181,23 @@ TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
       {"'t'\nH: x y\n1 1.7976931348623157e308\n2 1\n", "", "can't set up display scale"},
       {"'t'\nH: x y\n1 -5\n2 10\n", "/ylog nospace ymin(-1)", "can't set up display scale"},
       {cLine, "/axcolour(r(x))", "conversion error"},
-      // SIZE stays in the current set: the last case.
       {cLine, "/size(a9)", "wrong size parameter"},
   };
+  const double dScaleRef = sHV.dScaleRef;
   for (const Case& c : cCases) {
     SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);
-    EXPECT_EQ(pW, Show(c.cPlot, c.cOpts, "refused.eps"));
+    const std::string cSet(static_cast<std::size_t>(HVPStr(sHV.pPar.get(), nullptr, 0)), ' ');
+    EXPECT_EQ(pW, Show(c.cPlot, c.cOpts + std::string(" scaling(3)"), "refused.eps"));
     EXPECT_NE(std::string::npos, cErr.find(c.cMsg)) << cErr;
     EXPECT_FALSE(std::filesystem::exists(cDir + "/refused.eps"));
+    // The current set and the scale are those of the display before.
+    std::string cNow(cSet.size() + 1, '\0');
+    (void)HVPStr(sHV.pPar.get(), cNow.data(), 0);
+    EXPECT_EQ(std::string::npos, cNow.find("scaling(3)"));
+    EXPECT_EQ(dScaleRef, sHV.dScaleRef);
   }
   for (const std::string& cDev : {cDir + "/missing/x.eps", cDir}) {
-    Run("gdisp /size(a4) device(" + cDev + ")");
+    Run("gdisp /device(" + cDev + ")");
     EXPECT_NE(std::string::npos, cErr.find("can't open display window")) << cErr;
     EXPECT_EQ(pW, sHV.pWdw.Get());
   }
