@@ -30,6 +30,7 @@
 #include "plot/hvcmd.h"
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvh2.h"
 #include "plot/hvsess.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -367,6 +368,8 @@ int Display::Prepare() {
   if (int iRc = HVPDispMrg(&sCmd_, &sAuto_, d_.bOver, d_.iTr); iRc != 0) return iRc;
   SHVPAR& p = *sHV.pPar;
   const int iPerBin = (sHV.iFlags & kHvPerBin) != 0 ? static_cast<int>(kHvPerBin) : 0;
+  for (SHVH2& h : sHV.lH2)
+    if (int iRc = HVH2Bin(&h, &p, iPerBin | d_.iTr); iRc != 0) return iRc;
   for (SHVH1& h : sHV.lH1)
     if (int iRc = HVH1Bin(&h, &p, iPerBin | d_.iTr); iRc != 0) return iRc;
 
@@ -374,6 +377,9 @@ int Display::Prepare() {
   // the 1D blocks'.
   d_.nAxes = sHV.lH2.empty() ? 2 : 3;
   double dLim[6] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+  for (const SHVH2& h : sHV.lH2)
+    if (!h.bHidden)
+      if (int iRc = HVH2LimRepr(&h, dLim, d_.iTr); iRc != 0) return iRc;
   for (SHVH1& h : sHV.lH1) {
     if (int iRc = HVH1LimRepr(&h, &p, d_.iTr); iRc != 0) return iRc;
     if (!sHV.lH2.empty()) continue;

@@ -22,6 +22,7 @@
 #include "plot/hvattr.h"
 #include "plot/hvcut.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvfitcb.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -113,10 +114,6 @@ void ErrorBars(GWDW& w, const SPTS& s, SDrawRc& rc, int iTr) {
   if (s.ylo != nullptr || s.yhi != nullptr)
     rc(_GErrBar(&w, s.x, s.y, s.ylo, s.yhi, n, G_LOGICAL | G_ERRBAR_VERT | iTr));
 }
-
-// The plot program's fit callbacks are installed again at every hand-over;
-// they are not written yet, so the slots keep what start-up put there.
-void HVH1InstallFitCallbacks() {}
 
 // Markers of a Z block: sized by |z| / max |z| without cuts; with cuts, the
 // points whose z lies in (lower, upper] of each band, in the band's colours.
@@ -220,7 +217,7 @@ int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR
   }
   if (int iRc = fitDataBuild(sPts, sFit.data, iTr); iRc != 0) return iRc;
   sFit.attr = g;
-  HVH1InstallFitCallbacks();
+  hvFitInstall();  // the plot program's callbacks, again at every hand-over
   b.iDisp |= kH1DispFitData;
   return 0;
 }

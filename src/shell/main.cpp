@@ -22,6 +22,7 @@
 #include "fit/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvfitcb.h"
 #include "plot/hvsess.h"
 #include "shell/hvcmds.h"
 #include "util/trace.h"
@@ -110,7 +111,7 @@ int main() {
       (void)_cmdterm(nullptr, 0);
       return iExit;
     }
-    // The plot program's fit callbacks into the slots of sFit.
+    hvFitInstall();  // the plot program's fit callbacks into the slots of sFit
     if (HVcmds(0) != 0) {  // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);
       ShutdownSubsystems();

@@ -9,7 +9,8 @@ copied into the directory first. NAME.env holds lines KEY=VALUE that are set
 and lines -KEY that are removed from hv's environment. Each NAME.FILE.ref.png
 is a reference image of the EPS file FILE.eps that the case writes: the file
 is rendered by Ghostscript (no PostScript error allowed) and at most 0.2 % of
-its pixels may differ from the reference by more than 48 in a channel. In expected text, {{any}} matches any run of
+its pixels may differ from the reference by more than 48 in a channel (a
+NAME.FILE.diff.png showing them is left in the current directory). In expected text, {{any}} matches any run of
 characters within one line (dates, times, user, host); in expected file names
 it matches any part of the name. HV_UPDATE_GOLDEN=1 rewrites the expectations.
 
@@ -142,7 +143,8 @@ def compare_image(ref, eps, update):
             n += 1
             bad[i:i + 3] = b"\xff\0\0"
     if n > MAX_BAD * w * h:
-        diff = ref[:-len(".ref.png")] + ".diff.png"
+        # Into the directory the test runs in (the build tree), not the sources.
+        diff = os.path.join(os.getcwd(), os.path.basename(ref)[:-len(".ref.png")] + ".diff.png")
         write_png(diff, w, h, bytes(bad))
         return "%d pixels of %s differ from %s; see %s" % (n, os.path.basename(eps), ref, diff)
     return None

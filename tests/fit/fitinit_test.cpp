@@ -183,12 +183,12 @@ TEST_F(FitInit, PendingCommandsAnswerNotYetImplemented) {
     const char* cErr;
   };
   const Case cCases[] = {
-      {"fit", "<E> fitcmdfit: command not yet implemented\n"},
-      {"f", "<E> fitcmdfit: command not yet implemented\n"},
-      {"fpol 2", "<E> fitcmdpoly: command not yet implemented\n"},
-      {"FWIDTH 1 /quot(2)", "<E> fitcmdpar: command not yet implemented\n"},
-      {"flist /debug",
-       "<D> fitcmdsum.....\n<E> fitcmdsum: command not yet implemented\n<D> fitcmdsum done\n"},
+      {"fstore", "<E> fitcmdstore: command not yet implemented\n"},
+      {"flik", "<E> fitcmdlike: command not yet implemented\n"},
+      {"FPEAKS 2 /gauss", "<E> fitcmdpeaks: command not yet implemented\n"},
+      {"fmlfit /debug",
+       "<D> fitcmdmlfit.....\n<E> fitcmdmlfit: command not yet implemented\n"
+       "<D> fitcmdmlfit done\n"},
   };
   for (const Case& c : cCases) {
     Run(c.cLine);

@@ -67,6 +67,9 @@ TEST_F(PlotDisp, AxisRanges) {
       {cLine, "/ylog", 1.7, 8.3, 9.5, 31.5},
       // An empty range grows by 5 % of its value, or by 0.05 around 0.
       {"'t'\nH: x y\n5 0\n", "", 4.75, 5.25, -0.05, 0.05},
+      // With a 2D block the 1D blocks do not widen the ranges.
+      {"'t'\nH: x y\n-50 -50\n50 50\nH2(m) (x=0 to 2)*1+0 (y=0 to 2)*2+0 z\n1 2 3\n4 5 6\n7 8 9\n",
+       "", -0.1, 2.1, -0.2, 4.2},
   };
   for (const Case& c : cCases) {
     SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);

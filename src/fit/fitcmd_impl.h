@@ -1,0 +1,95 @@
+// What the fit command handlers share: reading their lists, the protocol
+// levels of their listings, the confirmation question, preparing data for a
+// computation, the error analysis at the current parameters, and storing a
+// result table into a global parameter.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/prtcl/prtcl.h"
+#include "fit/fit.h"
+#include "fit/fitlsq.h"
+
+namespace hv {
+
+// Listings: a header line with a time stamp, table rows without.
+inline constexpr int kFitPrtHead = kPrtTerm | kPrtFile;               // 3
+inline constexpr int kFitPrtRow = kPrtTerm | kPrtFile | kPrtNoStamp;  // 259
+
+// The trace bit of a handler's DEBUG switch.
+int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
+
+std::string_view FitTrim(std::string_view c);
+
+// printf into a string.
+[[gnu::format(printf, 1, 2)]] std::string FitFmt(const char* cFmt, ...);
+
+// True unless the session is interactive and the user declines "Confirm".
+bool FitConfirm(bool bNoConfirm);
+
+// An integer list (-22 with the text as subject when it does not convert).
+int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags);
+// A double list; entries left empty hold NaN (not given). -22 as above.
+int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
+// The comma-separated items of a list, blank-trimmed.
+std::vector<std::string_view> FitItems(std::string_view cText);
+
+// Lines printed by a command, kept for the plot when it asks for them: the
+// first at header level, the others as rows. Rows are gathered and written
+// a block at a time (a listing of 10^5 points would otherwise cost two
+// writes and a lock for every line); Flush writes what is gathered, and so
+// does the destructor.
+class FitLines {
+ public:
+  explicit FitLines(bool bKeep) : bKeepLines(bKeep) {}
+  ~FitLines() { Flush(); }
+  FitLines(const FitLines&) = delete;
+  FitLines& operator=(const FitLines&) = delete;
+  void Put(std::string_view cLine);
+  [[gnu::format(printf, 2, 3)]] void Row(const char* cFmt, ...);
+  void Flush();
+  // The kept lines to the plot's text callback (-68, -69).
+  int ToPlot(int iFlags);
+
+ private:
+  bool bKeepLines;
+  bool bFirst = true;
+  std::string cTerm, cFile;  // rows not yet written
+  SFITTXTXFER sLines;
+};
+
+// The displayed data ready for a computation: the error mode of FERRORS
+// when set, x and y errors, the current calibration, both dimensions in the
+// fit scale with errors.
+int FitDataPrepare(SFITDATA& sData, int iFlags);
+// Derivatives, curvature (likelihood form with sFit.status kFitLike) and
+// covariance of the block on the data.
+int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+// The above and the asymmetric errors for a chi-square rise of 1.
+int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+
+// A record of the points x (y zero) with the flags, scales and bin size of
+// sLike and the calibration sCal, x in the fit scale: for model values at
+// chosen points.
+int FitXRecord(const SFITDATA& sLike, std::span<const double> dX, const SFITCAL& sCal,
+               SFITDATA& sOut, int iFlags);
+
+// Initial values of a fresh function from the displayed data (mode 1).
+int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags);
+// Adds a fresh function to the model (appended under "keep").
+int FitFctAdd(SFITFCT& sFct, int iFlags);
+
+// Draws the model of sBlk over the x range of the plot window in the fit's
+// curve attributes; nothing without a plot window.
+int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags);
+
+// Stores a table of nRows x nCols values (row-major) into the global
+// parameter cName (blank-trimmed, may carry subscripts), creating a double
+// array "(rows,cols)" with cComment when there is none.
+int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const double> dVal,
+                 const char* cComment, int iFlags);
+
+}  // namespace hv

@@ -1,0 +1,204 @@
+// The plot program's implementations of the fit's callback slots, kept
+// apart from the display because the fit calls them long after a display:
+// they answer from what the session record holds now.
+#include "plot/hvfitcb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "expr/numconv.h"
+#include "graphics/gtext.h"
+#include "plot/hvattr.h"
+#include "plot/hverrmsg.h"
+#include "plot/hvh1.h"
+#include "plot/hvpar.h"
+#include "plot/hvsess.h"
+#include "util/files.h"
+#include "util/trace.h"
+
+namespace hv {
+namespace {
+
+[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
+
+std::string_view Trim(std::string_view c) {
+  const std::size_t iFirst = c.find_first_not_of(" \t");
+  if (iFirst == std::string_view::npos) return {};
+  return c.substr(iFirst, c.find_last_not_of(" \t") - iFirst + 1);
+}
+
+// A text of plain characters, without markup.
+void PlainText(std::string_view c, Gstr& g) {
+  (void)_Gstral(static_cast<long>(c.size()) + 1, &g);
+  std::memcpy(g.text.get(), c.data(), c.size());
+  g.text[c.size()] = '\0';
+  std::fill(g.mod.get(), g.mod.get() + c.size() + 1, uint8_t{0});
+}
+
+}  // namespace
+
+int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags) {
+  TraceScope sTr("hvfitcback(hvFitWdw)", iFlags);
+  if (cName == nullptr || pOut == nullptr) return HvErr(kHvErrPointer);
+  std::string_view c(cName, static_cast<std::size_t>(std::max(iLength, 0)));
+  c.remove_prefix(std::min(c.find_first_not_of(' '), c.size()));
+  (void)fitWdwInit(*pOut, 0);
+  if (const GWDW* pW = sHV.pWdw.Get(); pW != nullptr) {
+    pOut->nDim = pW->ndim - 1;
+    if (pW->ndim >= 1) pOut->lim[0][0] = pW->llim[0], pOut->lim[0][1] = pW->llim[1];
+    if (pW->ndim >= 2) pOut->lim[1][0] = pW->llim[2], pOut->lim[1][1] = pW->llim[3];
+  }
+  if (!c.empty() && (c[0] == '#' || c[0] == '*')) return 0;
+  return HvErr(kHvErrWindowCond);
+}
+
+int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
+  static constexpr char cLabel[] = "hvfitcback(hvFitStore)";
+  TraceScope sTr(cLabel, iFlags);
+  if (pDest == nullptr || pData == nullptr) return HvErr(kHvErrPointer);
+  // A 2D table has no text form in the plot program yet.
+  if (pData->dim != 1) return HvErr(kHvErrMultiDim);
+  const long n = pData->n[1];
+  if (n < 1 || pData->n[0] != n) return HvErr(kHvErrNoFitData);
+  for (int d = 0; d < 2; ++d)
+    for (int k = 0; k < 3; ++k)
+      if (pData->pd[d][k].size() < static_cast<std::size_t>(n)) return HvErr(kHvErrNoFitData);
+  SHVH1 sH1;
+  SHVH1BLK& b = sH1.sBlk.emplace_back();
+  b.nRows = b.nDisp = n;
+  const std::pair<int, const std::vector<double>*> sArr[] = {
+      {kH1AX, &pData->pd[0][0]}, {kH1AXUp, &pData->pd[0][1]}, {kH1AXLow, &pData->pd[0][2]},
+      {kH1AY, &pData->pd[1][0]}, {kH1AYUp, &pData->pd[1][1]}, {kH1AYLow, &pData->pd[1][2]}};
+  for (const auto& [iArr, pSrc] : sArr) {
+    b.dW[iArr].assign(pSrc->begin(), pSrc->begin() + n);
+    b.pW[iArr] = b.pD[iArr] = b.dW[iArr].data();
+  }
+  sH1.nRows = n;
+  sH1.bBuilt = true;
+  const std::string cAnl = pDest->anl, cEvt = pDest->evt;
+  if (cAnl.empty() && cEvt.empty()) {
+    if ((iFlags & 1) != 0) {
+      sHV.sFitH1Like = std::move(sH1);
+      sHV.sFitH2 = SHVH2{};
+    } else {
+      sHV.sFitH1 = std::move(sH1);
+    }
+    return 0;
+  }
+  std::string cText(static_cast<std::size_t>(HVH1BlkStr(&b, nullptr, kH1StrShown)), '\0');
+  (void)HVH1BlkStr(&b, cText.data(), kH1StrShown);
+  const std::string cName = cEvt.empty() ? cAnl : cAnl + "." + cEvt;
+  const std::optional<std::string> cPath = uexpfn(cName.c_str());
+  SafeFile sOut;
+  if (!cPath || sOut.Open(cPath->c_str()) != 0 || WriteAll(sOut.Fd(), cText) != 0 ||
+      sOut.Commit() != 0) {
+    HVerrmsg(cLabel, HvErr(kHvErrSystem));
+    return HvErr(kHvErrSystem);
+  }
+  return 0;
+}
+
+int hvFitError(SFITANLXFER* /*pSource*/, SFITDATA* /*pData*/, int iFlags) {
+  TraceScope sTr("hvfitcback(hvFitError)", iFlags);
+  return HvErr(kHvErrExtFit);
+}
+
+int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
+  TraceScope sTr("hvfitcback(hvFitGfxAttr)", iFlags);
+  if (pTexts == nullptr || pOut == nullptr) return HvErr(kHvErrPointer);
+  SHVATTR sA;
+  HVAttrInit(&sA);
+  // The line mode text reads digits as line modes, the others as markers.
+  const auto Parse = [&sA](const std::optional<std::string_view>& o, bool bDefault, int iMode) {
+    if (!o) return true;
+    const std::string_view c = Trim(*o);
+    if (c.empty()) return true;
+    static constexpr std::string_view cDef = "default";
+    if (bDefault && c.size() <= cDef.size() &&
+        std::equal(c.begin(), c.end(), cDef.begin(),
+                   [](char a, char d) { return std::tolower(static_cast<unsigned char>(a)) == d; }))
+      return true;
+    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, kHvAttrQuiet | iMode) >= 0;
+  };
+  if (!Parse(pTexts->cText[kFitGfxColour], true, 0) ||
+      !Parse(pTexts->cText[kFitGfxMode], false, kHvAttrElement) ||
+      !Parse(pTexts->cText[kFitGfxMore], false, 0))
+    return HvErr(kHvErrPointer);
+  // The widths are numbers; a text that does not convert leaves the width.
+  const auto Number = [](const std::optional<std::string_view>& o, double& d) {
+    if (!o) return;
+    const std::string c(Trim(*o));
+    double v = 0;
+    if (!c.empty() && cn2d(c.c_str(), c.size(), &v) == 0) d = v;
+  };
+  Number(pTexts->cText[kFitGfxWidth], sA.dLWidth);
+  Number(pTexts->cText[kFitGfxHatch], sA.dHDist);
+  const int iRc = HVAttr2GfxAttr(&sA, pOut, iFlags & kFlgTrace);
+  return iRc < 0 ? iRc : 0;
+}
+
+int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags) {
+  TraceScope sTr("hvfitcback(hvFitGfxTxt)", iFlags);
+  if (pLines == nullptr) return HvErr(kHvErrPointer);
+  GWDW* pW = _GFndWdw(sHV.cWdwName.c_str());
+  if (pW == nullptr) return 0;
+  double dAxFac = 1;
+  int iCMode = 1;
+  if (sHV.pPar) {
+    if (sHV.pPar->dV[kPdAxfac] != -DBL_MAX) dAxFac = sHV.pPar->dV[kPdAxfac];
+    iCMode = sHV.pPar->iV[kPiCMode];
+  }
+  GTEXT t;
+  _GTextInit(&t);
+  t.dir[0] = 1, t.dir[1] = 0;
+  t.spacing = 1;
+  t.width = 1;
+  t.mode = 1;
+  (void)_GGfxAttrInit(&t.attr, 0);
+  double h = 0.3 * dAxFac * sHV.dScale;
+  std::vector<Gstr> vText;
+  for (const std::string& c : pLines->lLines) {
+    std::string_view v = c;
+    if (!v.empty() && v.back() == '\n') v.remove_suffix(1);
+    PlainText(v, vText.emplace_back());
+  }
+  // Lines wider than the frame shrink the text until the widest fits.
+  for (int iTry = 0; iTry < 8 && sHV.dFrameW > 0; ++iTry) {
+    double w = 0;
+    t.height = h;
+    for (const Gstr& g : vText) {
+      (void)_Gstrdup(&t.text, &g);
+      if (_GText(nullptr, &t, G_TEXT_MEASURE) == 0) w = std::max(w, t.res[1]);
+    }
+    if (!(w > sHV.dFrameW)) break;
+    h *= sHV.dFrameW / w;
+  }
+  t.height = h;
+  if (iCMode % 10 == 3) t.attr.lwidth = 0.1 * h;
+  double y = sHV.dFitTxtY - 1.5 * h;
+  for (const Gstr& g : vText) {
+    (void)_Gstrdup(&t.text, &g);
+    t.pos[0] = sHV.dFitTxtX;
+    t.pos[1] = y;
+    (void)_GText(pW, &t, iFlags & kFlgTrace);
+    y -= 1.5 * h;
+    sHV.dFitTxtY = y;
+  }
+  (void)_GFlush(pW, 0);
+  return 0;
+}
+
+void hvFitInstall() {
+  sFit.wdw = hvFitWdw;
+  sFit.store = hvFitStore;
+  sFit.likestore = hvFitStore;
+  sFit.error = hvFitError;
+  sFit.gfxattr = hvFitGfxAttr;
+  sFit.gfxtxt = hvFitGfxTxt;
+}
+
+}  // namespace hv

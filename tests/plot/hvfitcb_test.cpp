@@ -1,0 +1,195 @@
+// The plot program's fit callbacks on a session with a display window:
+// window limits, storing blocks in the session and in files, attribute
+// texts, and result text placed at the fit text position.
+#include "plot/hvfitcb.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "plot/hverrmsg.h"
+#include "plot/plot_fixture.h"
+
+namespace hv {
+namespace {
+
+class HvFitCb : public test::PlotRuntime {
+ protected:
+  void SetUp() override {
+    test::PlotRuntime::SetUp();
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+  }
+  void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    test::PlotRuntime::TearDown();
+  }
+  // A 20 x 14 cm EPS window "plot" with the logical limits x 0..10, y -1..5.
+  GWDW* Open() {
+    const double dCm[4] = {0, 0, 20, 14}, dFld[4] = {2, 2, 16, 10};
+    const double dLim[4] = {0, 10, -1, 5};
+    const int iAx[2] = {1, 1};
+    int iRc = 1;
+    GWDW* pW = _GOpnWdw((cDir + "/plot.eps").c_str(), "plot", dCm, G_CM, &iRc);
+    EXPECT_NE(nullptr, pW);
+    if (pW == nullptr) return nullptr;
+    EXPECT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
+    EXPECT_EQ(0, _GScale(pW, dFld, nullptr, 0, 2));
+    EXPECT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
+    sHV.pWdw = GWdwRef(pW);
+    sHV.cWdwName = "plot";
+    return pW;
+  }
+  static std::string Slurp(const std::string& cPath) {
+    std::ifstream f(cPath);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(HvFitCb, WindowNames) {
+  SFITWDW w;
+  EXPECT_EQ(0, hvFitWdw("#", 1, &w, 0));  // no display yet: open limits
+  EXPECT_EQ(-DBL_MAX, w.lim[0][0]);
+  ASSERT_NE(nullptr, Open());
+  for (const char* c : {"  #", "*", "#x"}) {
+    w = SFITWDW{};
+    EXPECT_EQ(0, hvFitWdw(c, static_cast<int>(std::strlen(c)), &w, 0)) << c;
+    EXPECT_EQ(1, w.nDim);
+    EXPECT_EQ(0, w.lim[0][0]);
+    EXPECT_EQ(10, w.lim[0][1]);
+    EXPECT_EQ(-1, w.lim[1][0]);
+    EXPECT_EQ(5, w.lim[1][1]);
+  }
+  w = SFITWDW{};
+  EXPECT_EQ(-kHvErrWindowCond, hvFitWdw("a", 1, &w, 0));
+  EXPECT_EQ(10, w.lim[0][1]);  // filled all the same
+  EXPECT_EQ(-kHvErrWindowCond, hvFitWdw("#", 0, &w, 0));
+  EXPECT_EQ(-kHvErrPointer, hvFitWdw(nullptr, 1, &w, 0));
+  EXPECT_EQ(-kHvErrPointer, hvFitWdw("#", 1, nullptr, 0));
+  SFITDATA d;
+  EXPECT_EQ(-kHvErrExtFit, hvFitError(nullptr, &d, 0));
+}
+
+TEST_F(HvFitCb, StoreInTheSessionAndInFiles) {
+  SFITDATAXFER x;
+  const int32_t n[1] = {3};
+  ASSERT_EQ(0, fitDataXFerAlloc(n, 1, x, 0));
+  for (int i = 0; i < 3; ++i) {
+    x.pd[0][0][i] = i + 1;
+    x.pd[1][0][i] = 10 * (i + 1);
+    x.pd[1][1][i] = 0.5;  // positive error
+    x.pd[1][2][i] = 0.25;
+  }
+  SFITANLXFER sDest;
+  sHV.sFitH1Like.cName = "kept";
+  ASSERT_EQ(0, hvFitStore(&sDest, &x, 0));
+  ASSERT_EQ(1u, sHV.sFitH1.sBlk.size());
+  EXPECT_EQ(3, sHV.sFitH1.sBlk[0].nDisp);
+  EXPECT_EQ(20, HVH1Val(sHV.sFitH1.sBlk[0], kH1AY, 1));
+  EXPECT_EQ(0.5, HVH1Val(sHV.sFitH1.sBlk[0], kH1AYUp, 1));
+  EXPECT_EQ(0.25, HVH1Val(sHV.sFitH1.sBlk[0], kH1AYLow, 1));
+  EXPECT_EQ("kept", sHV.sFitH1Like.cName);
+  ASSERT_EQ(0, hvFitStore(&sDest, &x, 1));
+  EXPECT_EQ(1u, sHV.sFitH1Like.sBlk.size());
+
+  const std::string cWant =
+      "h: x d- d+ y,l d- d+ s\n1 0 0 10 0.25 0.5 1\n2 0 0 20 0.25 0.5 1\n3 0 0 30 0.25 0.5 1\n";
+  struct Case {
+    const char* cAnl;
+    const char* cEvt;
+    const char* cFile;
+  };
+  for (const Case& c :
+       {Case{"res", "", "res"}, Case{"res", "fit", "res.fit"}, Case{"", "only", ".only"}}) {
+    SFITANLXFER s{cDir + "/" + c.cAnl, c.cEvt};
+    if (*c.cAnl == '\0') s.anl.clear(), s.evt = c.cEvt;
+    const std::string cPath = *c.cAnl == '\0' ? "." + std::string(c.cEvt) : cDir + "/" + c.cFile;
+    ASSERT_EQ(0, hvFitStore(&s, &x, 0)) << c.cFile;
+    EXPECT_EQ(cWant, Slurp(cPath)) << c.cFile;
+    std::remove(cPath.c_str());
+  }
+  SFITANLXFER sBad{cDir + "/nodir/x", ""};
+  test::FdCapture sErr(2);
+  EXPECT_EQ(-kHvErrSystem, hvFitStore(&sBad, &x, 0));
+  EXPECT_NE(std::string::npos, sErr.Text().find("hvfitcback(hvFitStore)"));
+  SFITDATAXFER y;
+  const int32_t n2[2] = {2, 2};
+  ASSERT_EQ(0, fitDataXFerAlloc(n2, 2, y, 0));
+  EXPECT_EQ(-kHvErrMultiDim, hvFitStore(&sDest, &y, 0));
+  SFITDATAXFER z;
+  EXPECT_EQ(-kHvErrMultiDim, hvFitStore(&sDest, &z, 0));
+  z.dim = 1;
+  EXPECT_EQ(-kHvErrNoFitData, hvFitStore(&sDest, &z, 0));
+  EXPECT_EQ(-kHvErrPointer, hvFitStore(nullptr, &x, 0));
+}
+
+TEST_F(HvFitCb, AttributeTexts) {
+  struct Case {
+    const char* cColour;
+    const char* cWidth;
+    int iRc;
+    double dRed, dWidth;
+  };
+  const Case cCases[] = {
+      {" Default ", nullptr, 0, 0, 0},
+      {"DEF", "0.05", 0, 0, 0.05},
+      {"r", nullptr, 0, 1, 0},
+      {"r(0.5)", "x", 0, 0.5, 0},
+      {"r(x)", nullptr, -kHvErrPointer, 0, 0},
+  };
+  for (const Case& c : cCases) {
+    SFITGFXXFER t;
+    if (c.cColour != nullptr) t.cText[kFitGfxColour] = c.cColour;
+    if (c.cWidth != nullptr) t.cText[kFitGfxWidth] = c.cWidth;
+    GFXATTR a;
+    EXPECT_EQ(c.iRc, hvFitGfxAttr(&t, &a, 0)) << c.cColour;
+    if (c.iRc != 0) continue;
+    EXPECT_DOUBLE_EQ(c.dRed, a.rgb[0]) << c.cColour;
+    EXPECT_DOUBLE_EQ(c.dWidth, a.lwidth) << c.cColour;
+  }
+  // A line type given as a digit is a line mode (6: dashed), not a marker.
+  SFITGFXXFER t;
+  t.cText[kFitGfxMode] = "6";
+  GFXATTR a;
+  EXPECT_EQ(0, hvFitGfxAttr(&t, &a, 0));
+  EXPECT_EQ(2, a.lmode);
+  EXPECT_EQ(-kHvErrPointer, hvFitGfxAttr(nullptr, &a, 0));
+}
+
+// Two texts of two lines: the third line lies 3 h below the second, h =
+// 0.3 * AXFAC * scale; a text wider than the frame is made smaller.
+TEST_F(HvFitCb, TextLinesMoveDown) {
+  SFITTXTXFER t;
+  ASSERT_EQ(0, fitTxtXFerPut(t, "chisq=1\nndf=2\n", 0));
+  sHV.dFitTxtX = 2;
+  sHV.dFitTxtY = 12;
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));  // no window: nothing drawn
+  EXPECT_EQ(12, sHV.dFitTxtY);
+  ASSERT_NE(nullptr, Open());
+  sHV.dScale = 2;
+  sHV.dFrameW = 16;
+  const double h = 0.3 * sHV.pPar->dV[kPdAxfac] * 2;
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));
+  EXPECT_DOUBLE_EQ(12 - 3 * 1.5 * h, sHV.dFitTxtY);
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));
+  EXPECT_DOUBLE_EQ(12 - 6 * 1.5 * h, sHV.dFitTxtY);
+  EXPECT_EQ(2, sHV.dFitTxtX);
+  // A narrow frame shrinks the height below h.
+  sHV.dFrameW = 1;
+  sHV.dFitTxtY = 12;
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));
+  EXPECT_LT(12 - sHV.dFitTxtY, 3 * 1.5 * h);
+  EXPECT_GT(12 - sHV.dFitTxtY, 0);
+  EXPECT_EQ(-kHvErrPointer, hvFitGfxTxt(nullptr, 0));
+}
+
+}  // namespace
+}  // namespace hv
