@@ -507,6 +507,8 @@ constexpr bool IsPlainChar(char c) {
   return IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E' || IsBlank(c);
 }
 
+constexpr long kMaxRowValues = 16777216;
+
 // The values of one row (no ";"): counted when pOut is null, else stored
 // from pOut[*pN] on, never at or beyond nCap. 0 or a negative code.
 int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
@@ -548,10 +550,17 @@ int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
   r = TrimBlanks(r);
   if (!r.empty() && r.back() == ',') r = TrimBlanks(r.substr(0, r.size() - 1));
   if (r.empty()) return H2Err(kHvErrConversion);
-  const long nRoom = pOut != nullptr ? nCap - n0 : INT_MAX;
+  // A range or a repeat factor could ask for more values than memory holds:
+  // beyond what the vector conversion allocates at most, the row is refused
+  // as out of memory.
+  const long nRoom = pOut != nullptr ? std::min(nCap - n0, kMaxRowValues) : kMaxRowValues + 1;
   const int n = cn2vd(r.data(), r.size(), pOut != nullptr ? pOut + n0 : nullptr, 1,
-                      static_cast<int>(std::min<long>(nRoom, INT_MAX)));
+                      static_cast<int>(nRoom));
   if (n <= 0) return H2Err(kHvErrConversion);
+  if (n > kMaxRowValues) {
+    errno = ENOMEM;
+    return H2Err(kHvErrSystem);
+  }
   *pN = n0 + n;
   return 0;
 }

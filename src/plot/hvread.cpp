@@ -718,8 +718,13 @@ void TraceSummary() {
     std::fprintf(stderr, "<D> hvread H2 %s%s%s %s:%d\n", s.cName.c_str(),
                  s.bHidden ? " hidden" : "", s.bArith ? " arithmetic" : "", s.cFile.c_str(),
                  s.iLine);
-    for (const SHVH2BLK& b : s.sBlk)
+    for (const SHVH2BLK& b : s.sBlk) {
       std::fprintf(stderr, "<D> hvread grid %ld x %ld\n", b.nW[kH2AX], b.nW[kH2AY]);
+      if (b.nD[kH2AZ] > 20) continue;
+      std::string cText(static_cast<std::size_t>(HVH2BlkStr(&b, nullptr, kH2StrShown)), '\0');
+      (void)HVH2BlkStr(&b, cText.data(), kH2StrShown);
+      std::fputs(cText.c_str(), stderr);
+    }
   }
   for (const SHVW& s : sHV.lW) std::fprintf(stderr, "<D> hvread W %d: %s\n", s.iItem, s.cText.c_str());
   for (const SHVE& s : sHV.lE) std::fprintf(stderr, "<D> hvread E %d: %s\n", s.iItem, s.cText.c_str());

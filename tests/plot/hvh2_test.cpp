@@ -133,6 +133,8 @@ const BadCase cBad[] = {
     {"C: t\nH2: (x=0 to 2) (y=0) z\n1 nan 3\n", -kHvErrConversion, 3},
     {"H2: (x=0 to 2) (y=0) z\n1 1e999 3\n", -kHvErrConversion, 2},
     {"H2: (x=0 to 2) (y=0) z\n1 2 ,\n;,\n", -kHvErrConversion, 3},
+    // A range in a row that would fill memory.
+    {"H2: (x=0 to 2) (y=0) z\n0 to 1e12\n", -kHvErrSystem, 2},
 };
 
 TEST_F(PlotH2, BadInputKeepsTheSession) {
