@@ -29,6 +29,7 @@
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
 #include "plot/hvsess.h"
+#include "util/numfmt.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -898,28 +899,34 @@ int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags) {
 namespace {
 
 // The x or y part of the text form.
+// Values as "%G" writes them when that reads back exactly, else with the
+// digits they need, so that a block written and read again is the same.
+void Num(std::string& s, double v, bool bBlank = true) {
+  char cBuf[kFmtGExactMax + 2];
+  cBuf[0] = ' ';
+  char* p = cBuf + (bBlank ? 0 : 1);
+  s.append(p, static_cast<std::size_t>(FmtGExact(cBuf + 1, v) - p));
+}
+
+// An axis in the loop form when that gives back every value exactly (the
+// reader computes x * step + first), else as the list of its values.
 void AxisStr(std::string& s, char cAxis, const double* d, long n) {
-  char cBuf[64];
   bool bEven = n >= 2;
+  const double dStep = bEven ? (d[n - 1] - d[0]) / static_cast<double>(n - 1) : 0;
+  for (long i = 0; i < n && bEven; ++i) bEven = static_cast<double>(i) * dStep + d[0] == d[i];
   if (bEven) {
-    const double dSpan = std::fabs(d[n - 1] - d[0]);
-    const double dTol = 2.220446049250313e-16 * static_cast<double>(n - 1);
-    for (long i = 1; i < n && bEven; ++i)
-      bEven = std::fabs(std::fabs(d[i] - d[i - 1]) * static_cast<double>(n - 1) - dSpan) <= dTol;
-  }
-  if (bEven) {
-    std::snprintf(cBuf, sizeof cBuf, " (%c=0 to %ld)*%G+%G", cAxis, n - 1,
-                  (d[n - 1] - d[0]) / static_cast<double>(n - 1), d[0]);
+    char cBuf[64];
+    std::snprintf(cBuf, sizeof cBuf, " (%c=0 to %ld)*", cAxis, n - 1);
     s += cBuf;
+    Num(s, dStep, false);
+    s += '+';
+    Num(s, d[0], false);
     return;
   }
   s += " (";
   s += cAxis;
   s += '=';
-  for (long i = 0; i < n; ++i) {
-    std::snprintf(cBuf, sizeof cBuf, " %G", d[i]);
-    s += cBuf;
-  }
+  for (long i = 0; i < n; ++i) Num(s, d[i]);
   s += ')';
 }
 
@@ -934,15 +941,16 @@ long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {
   AxisStr(s, 'x', b.pD[kH2AX], b.nD[kH2AX]);
   AxisStr(s, 'y', b.pD[kH2AY], b.nD[kH2AY]);
   s += " z\n";
-  char cBuf[32];
   std::size_t nLine = 0;
   for (long i = 0; i < b.nD[kH2AZ]; ++i) {
     const double v = b.pD[kH2AZ][i];
+    const std::size_t n0 = s.size();
     // A missing value is written as the text that reads back as one.
-    const int n = v == kMiss ? std::snprintf(cBuf, sizeof cBuf, " -inf")
-                             : std::snprintf(cBuf, sizeof cBuf, " %G", v);
-    s.append(cBuf, static_cast<std::size_t>(n));
-    nLine += static_cast<std::size_t>(n);
+    if (v == kMiss)
+      s += " -inf";
+    else
+      Num(s, v);
+    nLine += s.size() - n0;
     if (nLine > 64) {
       s += '\n';
       nLine = 0;

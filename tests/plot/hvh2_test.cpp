@@ -228,13 +228,12 @@ TEST_F(PlotH2, TextFormReadsBack) {
   const SHVH2BLK& b = H2().sBlk[0];
   std::string c(static_cast<std::size_t>(HVH2BlkStr(&b, nullptr, kH2StrShown)), '\0');
   ASSERT_EQ(static_cast<long>(c.size()), HVH2BlkStr(&b, c.data(), kH2StrShown));
+  // 1234567 needs seven digits: written with them, it reads back exactly.
   EXPECT_EQ(
       "h2: (x=0 to 3)*0.5+-1 (y= 1 4 9) z\n"
-      " 1 2 3 4 5 6 7 8 9 10 -inf 1.23457E+06\n",
+      " 1 2 3 4 5 6 7 8 9 10 -inf 1234567\n",
       c);
-  const V dX = Arr(b, kH2AX), dY = Arr(b, kH2AY);
-  V dZ = Arr(b, kH2AZ);
-  dZ.back() = 1.23457e6;
+  const V dX = Arr(b, kH2AX), dY = Arr(b, kH2AY), dZ = Arr(b, kH2AZ);
   ASSERT_EQ(0, Read(c)) << cErr;
   EXPECT_EQ(dX, Arr(H2().sBlk[0], kH2AX));
   EXPECT_EQ(dY, Arr(H2().sBlk[0], kH2AY));
