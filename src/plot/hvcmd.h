@@ -22,12 +22,38 @@ inline constexpr char cHVW[] =
 
 inline constexpr char cDeviceDef[] =
     "ddevice(a(2)) |device(t(80))/free(t(0))dummy(t(0))test(t(0))msglevel(t(2)r(4))";
+enum : std::size_t {
+  kHVDeviceArgDevice,
+  kHVDeviceArgFree,
+  kHVDeviceArgDummy,
+  kHVDeviceArgTest,
+  kHVDeviceArgMsgLevel,
+  kHVDeviceArgCount
+};
 inline constexpr char cGdcloseDef[] = "gdclose(A(4))";
 inline constexpr char cGpcloseDef[] = "gpclose(A(4))";
 inline constexpr char cGcopyDef[] =
     "GCOPY(A(4)) | DEVICE(T(80))/ READ(T(80))USER(T(8)R())SIZE(T(15)R(a4))"
     "PALETTE(T(80)R(MULTI))COPIES(T(2)D(1)) NOTEXT(T(0))ON(T(0))OFF(T(0))LAND(T(0))"
     "PORT(T(0))UPDATE(T(0))OVERLAY(T(0)) DUMMY(T(0))DEBUG(T(0))";
+enum : std::size_t {
+  kHVcopyArgDevice,
+  kHVcopyArgRead,
+  kHVcopyArgUser,
+  kHVcopyArgSize,
+  kHVcopyArgPalette,
+  kHVcopyArgCopies,
+  kHVcopyArgNoText,
+  kHVcopyArgOn,
+  kHVcopyArgOff,
+  kHVcopyArgLand,
+  kHVcopyArgPort,
+  kHVcopyArgUpdate,
+  kHVcopyArgOverlay,
+  kHVcopyArgDummy,
+  kHVcopyArgDebug,
+  kHVcopyArgCount
+};
 inline constexpr char cGmodeDef[] =
     "gmode(a(3))/units(T(8)d())listing(T(8),r(long))fit(T(16)D())size(T(16)D())"
     "histogramming(t(8)r(bin))hyphen(T(8))DEUTSCH(T(0))ENGLISH(T(0))FIXEDOVERLAY(A(6)T(0))"
