@@ -59,6 +59,20 @@ inline constexpr char cGmodeDef[] =
     "histogramming(t(8)r(bin))hyphen(T(8))DEUTSCH(T(0))ENGLISH(T(0))FIXEDOVERLAY(A(6)T(0))"
     "FOVL(A(3)l(FIXEDOVERLAY))NOFIXEDOVERLAY(A(8)T(0))NOFOVL(A(5)l(NOFIXEDOVERLAY))"
     "check(t(0))";
+enum : std::size_t {
+  kHVmodeArgUnits,
+  kHVmodeArgListing,
+  kHVmodeArgFit,
+  kHVmodeArgSize,
+  kHVmodeArgHistogramming,
+  kHVmodeArgHyphen,
+  kHVmodeArgDeutsch,
+  kHVmodeArgEnglish,
+  kHVmodeArgFixedOverlay,
+  kHVmodeArgNoFixedOverlay,
+  kHVmodeArgCheck,
+  kHVmodeArgCount
+};
 inline constexpr char cGmemberDef[] = "gmember(L(gread))";
 inline constexpr char cGsaveDef[] =
     "gsave(a(5))|dsn(t(f)d())/member(l(dsn))file(l(dsn))full(t(0))check(t(0))";
