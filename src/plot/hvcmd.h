@@ -92,6 +92,7 @@ inline constexpr char cGposDef[] = "gpos(a(3))/loop(t(0))check(t(0))";
 inline constexpr char cGelementDef[] = "gelement|ELMT(T(80)D())/CHECK(T(0))";
 inline constexpr char cGlineDef[] = "gline/loop(t(0))mode(t(80)r(l))check(t(0))";
 inline constexpr char cGimageDef[] = "gimage file(t(f)d())/check(t(0))";
+enum : std::size_t { kHVimageArgFile, kHVimageArgCheck, kHVimageArgCount };
 inline constexpr char cGfreeDef[] = "gfree/on(t(0))off(t(0))check(t(0))";
 inline constexpr char cGendDef[] = "gend(A(4))";
 inline constexpr char cGexitDef[] = "gexit(A(5))";
