@@ -11,6 +11,8 @@
 #            on a free display when DISPLAY is unset and Xvfb exists); the
 #            display flushes the window once it is drawn, so the time of
 #            the whole process is the time until the window is drawn.
+#   save     gsave /full of the 10^6-row block: the file's text, the P: lines
+#            and the block in processed form, every value exact
 # Prints the median and range of RUNS runs (default 5) and the EPS sizes.
 # Data are generated once into build-bench/display/ (python3, no modules).
 set -u
@@ -71,4 +73,16 @@ echo "# display_bench: hv=$HV runs=$RUNS nproc=$(nproc) load=$(cut -d' ' -f1-3 /
 run_case errbars errbars.hvp "$W/errbars.eps"
 run_case histo histo.hvp "$W/histo.eps"
 if [ -n "${DISPLAY:-}" ]; then run_case x11 errbars.hvp "*"; else echo "x11      skipped: no X display"; fi
+printf "gread '%s'\ngsave '%s' /full\nexit\n" "$W/errbars.hvp" "$W/saved.hvp" > "$W/save.hv"
+times=()
+for ((r = 0; r <= RUNS; r++)); do
+    rm -f "$W/saved.hvp"
+    t0=$(date +%s.%N)
+    (cd "$W" && "$HV" < save.hv > save.out 2> save.err) || echo "  save: exit code $?"
+    t1=$(date +%s.%N)
+    [ $r -gt 0 ] && times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '
+    { v[NR] = $1 } END { printf "%-8s median %6.3f s  (%.3f-%.3f, %d runs)\n", "save", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
+ls -l "$W"/saved.hvp | awk '{ printf "%-40s %8.1f MB\n", $9, $5 / 1e6 }'
 ls -l "$W"/errbars.eps "$W"/histo.eps | awk '{ printf "%-40s %8.1f MB\n", $9, $5 / 1e6 }'

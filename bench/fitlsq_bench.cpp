@@ -2,7 +2,9 @@
 // gen_data.py peaks: 100,000 channels, 5 or 20 Gaussians on a linear
 // background, start values from the json): the whole fit from the common
 // start values with the relative chi-square tolerance 1e-5, and one
-// curvature sum (derivatives and the 62 x 62 matrix) alone.
+// curvature sum (derivatives and the 62 x 62 matrix) alone. With
+// --benchmark_format=json the counters give the fit's iterations and
+// chi-square for the side-by-side table of the peers' fit_peaks.py.
 //
 // The data directory is BENCH_DATA, else build-bench/peers/data.
 #include <benchmark/benchmark.h>
@@ -85,10 +87,12 @@ void BM_FitPeaks(benchmark::State& st) {
     if (hv::fitDo(d, b, {.iIter = 1000, .bList = std::getenv("FIT_LIST") != nullptr}, &r, 0) != 0)
       st.SkipWithError("fit failed");
     nIter = r.nIter;
-    dChi = b.stat.chisq / b.stat.ndf;
+    dChi = b.stat.chisq;
   }
-  st.counters["iterations"] = nIter;
-  st.counters["chisq/ndf"] = dChi;
+  // Not "iterations": the JSON output has a field of that name already (the
+  // benchmark's own repetitions). The chi-square in full, to compare digits.
+  st.counters["iterations_hv"] = nIter;
+  st.counters["chisq"] = dChi;
 }
 BENCHMARK(BM_FitPeaks)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -222,18 +222,27 @@ int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlag
   return 0;
 }
 
+namespace {
+
+// The message index that refuses sPar as global parameter g (1-based), or 0.
+int ParCheck(const SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int& f, int& j) {
+  if (g < 1 || g > sBlk.np || !Locate(sBlk, g - 1, f, j)) return kFitErrParNum;
+  if (sPar.reftyp != kFitRelNone &&
+      (sPar.reftyp < kFitRelSum || sPar.reftyp > kFitRelQuot || sPar.refnum < 0 ||
+       sPar.refnum >= sBlk.np || sPar.refnum == g - 1))
+    return kFitErrCrossRef;
+  // Limits that admit no value would leave the clamp of a step undefined.
+  if (!(sPar.lim[0] <= sPar.lim[1])) return kFitErrParNum;
+  return 0;
+}
+
+}  // namespace
+
 int fitFctBlkParPutByNum(SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int iFlags) {
   static constexpr char cLabel[] = "fitfct(fitFctBlkParPutByNum)";
   TraceScope sTr(cLabel, iFlags);
   int f = 0, j = 0;
-  if (g < 1 || g > sBlk.np || !Locate(sBlk, g - 1, f, j))
-    return FitErr(cLabel, kFitErrParNum, iFlags);
-  if (sPar.reftyp != kFitRelNone &&
-      (sPar.reftyp < kFitRelSum || sPar.reftyp > kFitRelQuot || sPar.refnum < 0 ||
-       sPar.refnum >= sBlk.np || sPar.refnum == g - 1))
-    return FitErr(cLabel, kFitErrCrossRef, iFlags);
-  // Limits that admit no value would leave the clamp of a step undefined.
-  if (!(sPar.lim[0] <= sPar.lim[1])) return FitErr(cLabel, kFitErrParNum, iFlags);
+  if (int iErr = ParCheck(sBlk, g, sPar, f, j); iErr != 0) return FitErr(cLabel, iErr, iFlags);
   SFITFCT& s = sBlk.psFF[f];
   s.val[j] = sPar.val;
   s.refval[j] = sPar.refval;
@@ -259,7 +268,13 @@ int fitFctBlkParBlkGet(const SFITFCTBLK& sBlk, SFITPARBLK& sOut, int iFlags) {
 int fitFctBlkParBlkPut(SFITFCTBLK& sBlk, const SFITPARBLK& sIn, int iFlags) {
   static constexpr char cLabel[] = "fitfct(fitFctBlkParBlkPut)";
   TraceScope sTr(cLabel, iFlags);
-  if (sIn.np != sBlk.np) return FitErr(cLabel, kFitErrParInconsistent, iFlags);
+  if (sIn.np != sBlk.np || static_cast<int>(sIn.psFP.size()) != sIn.np)
+    return FitErr(cLabel, kFitErrParInconsistent, iFlags);
+  // Every parameter is checked before the first is written, so a refused
+  // set leaves the block as it was.
+  for (int g = 1, f = 0, j = 0; g <= sBlk.np; ++g)
+    if (int iErr = ParCheck(sBlk, g, sIn.psFP[g - 1], f, j); iErr != 0)
+      return FitErr(cLabel, iErr, iFlags);
   for (int g = 1; g <= sBlk.np; ++g)
     if (int iRc = fitFctBlkParPutByNum(sBlk, g, sIn.psFP[g - 1], iFlags); iRc != 0) return iRc;
   return 0;

@@ -153,17 +153,29 @@ int fitPolySqrtExp(SFITFCT* f, double* par, double* aux, const double* x, double
   }
   int iRc = 0;
   if (Trivial(par, np, iMode, iRc)) return iRc;
-  (void)aux;
-  if (np - f->order < 1) return kFitRcValues;
+  const int nPoly = np - f->order;
+  if (nPoly < 1) return kFitRcValues;
   std::vector<double> w(2 * static_cast<std::size_t>(n));
   double *p = w.data(), *e = w.data() + n;
   if (!PolyExp(f, par, x, np, n, p, e)) return kFitRcValues;
   for (int i = 0; i < n; ++i) {
     // Like the plain square root of a polynomial: no value below zero.
     if (!(p[i] >= 0)) return kFitRcValues;
-    y[i] = std::sqrt(p[i]) * e[i];
+    p[i] = std::sqrt(p[i]);
+    y[i] = p[i] * e[i];
   }
-  return kFitRcNoDeriv;
+  if (double* d = DerivOf(aux, iMode); d != nullptr) {
+    // The rows of a_k divide by sqrt(P): none where P is 0, as for type 2.
+    for (int i = 0; i < n; ++i)
+      if (p[i] == 0) return kFitRcDerivs;
+    for (int k = 0; k < np; ++k) {
+      const int iPow = k < nPoly ? k : k - nPoly + 1;
+      double* r = d + static_cast<std::size_t>(k) * n;
+      for (int i = 0; i < n; ++i)
+        r[i] = std::pow(x[i], iPow) * (k < nPoly ? e[i] / (2 * p[i]) : y[i]);
+    }
+  }
+  return 0;
 }
 
 int fitGauss(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,

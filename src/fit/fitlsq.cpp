@@ -29,6 +29,13 @@ namespace {
 // error, leaving derivatives good to about 10 digits.
 constexpr double kCbrtEps = 6.055454452393343e-06;
 
+// How far the step scale of a parameter may fall from one step to the next.
+constexpr double kScaleFall = 10;
+
+// A step after which the curvature in a parameter is below kLostFall of what
+// it was before has taken the parameter off the model (see fitDo).
+constexpr double kLostFall = 1e-24;
+
 // One derivative row of a global parameter and the part that can be non-zero.
 struct SRow {
   double* p = nullptr;
@@ -288,6 +295,26 @@ struct SCurvWork {
   std::vector<double> vT[2], vA[2], vB[2];
 };
 
+// The curvature of every parameter at the start of the last step, from the
+// step's scaled alpha and its scales (0 for a parameter without scale).
+void Curvatures(const SFITFCTBLK& b, std::vector<double>& vCurv) {
+  const int np = b.np;
+  vCurv.resize(np);
+  for (int j = 0; j < np; ++j) {
+    const double d = b.diag[j];
+    vCurv[j] = d > 0 ? b.alpha[static_cast<std::size_t>(j) * np + j] / d / d : 0;
+  }
+}
+
+// The number (from 1) of a free parameter whose curvature fell from vFrom to
+// vTo by more than kLostFall (its derivatives by 12 orders of magnitude), or 0.
+int LostParameter(const SFITFCTBLK& b, const std::vector<SParRef>& vPar,
+                  const std::vector<double>& vFrom, const std::vector<double>& vTo) {
+  for (int j = 0; j < b.np; ++j)
+    if (IsFree(b, vPar[j], j) && vFrom[j] > 0 && !(vTo[j] >= kLostFall * vFrom[j])) return j + 1;
+  return 0;
+}
+
 }  // namespace
 
 int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
@@ -459,6 +486,7 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
     for (double d : w) bAny = bAny || (d > 0 && std::isfinite(d));
     if (!bAny) return FitErr(cLabel, kFitErrTooFewData, iFlags);
   }
+  std::fill(sBlk.diag.begin(), sBlk.diag.end(), 0.0);  // no scale memory from a fit before
   sStat.ndf = sData.nn - nFree;
   if (sData.errmode[1] == kFitModeNone)
     sStat.status |= kFitStatNoErr;
@@ -487,9 +515,28 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   double* a = sBlk.alpha.data();
   double* cv = sBlk.covar.data();
   double* dg = sBlk.diag.data();
-  for (int j = 0; j < np; ++j)
-    if (a[static_cast<std::size_t>(j) * np + j] != 0)
-      dg[j] = 1 / std::sqrt(a[static_cast<std::size_t>(j) * np + j]);
+  // Marquardt's scaling by the curvature's diagonal, with a memory: a scale
+  // may fall by at most kScaleFall per step. Where a parameter's derivatives
+  // die away (an exponential's rate running off to infinity), the damping
+  // keeps the strength of the steps before instead of vanishing with them,
+  // so the fit does not slide onto the plateau (MINPACK keeps the largest
+  // scale seen; a bounded fall keeps fits from far starts quick).
+  // fitDataFctBlkStatNDF clears the memory for a new fit.
+  // vDiag is the scaled curvature's diagonal: 1 where the scale is the
+  // parameter's own (and for a parameter without derivatives), below 1 where
+  // the memory holds the scale.
+  std::vector<double> vDiag(np, 1.0);
+  for (int j = 0; j < np; ++j) {
+    const double d = a[static_cast<std::size_t>(j) * np + j];
+    if (d == 0) continue;
+    const double dOwn = 1 / std::sqrt(d);
+    if (dg[j] > 0 && dg[j] * kScaleFall < dOwn) {
+      dg[j] *= kScaleFall;
+      vDiag[j] = d * dg[j] * dg[j];
+    } else {
+      dg[j] = dOwn;
+    }
+  }
   for (int j = 0; j < np; ++j)
     for (int k = 0; k < np; ++k) a[static_cast<std::size_t>(j) * np + k] *= dg[j] * dg[k];
   if (!(sStat.lambda > 0)) sStat.lambda = 0.001;
@@ -497,7 +544,7 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   const int iQuiet = iFlags | kFlgQuiet;
   while (true) {
     std::copy(a, a + static_cast<std::size_t>(np) * np, cv);
-    for (int j = 0; j < np; ++j) cv[static_cast<std::size_t>(j) * np + j] = 1 + sStat.lambda;
+    for (int j = 0; j < np; ++j) cv[static_cast<std::size_t>(j) * np + j] = vDiag[j] + sStat.lambda;
     if (InvMat(cv, np, sBlk.ipiv1.data(), sBlk.ipiv2.data(), cv) != 0) {
       Restore();
       return FitErr(cLabel, kFitErrInvert, iFlags);
@@ -708,6 +755,16 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   SFITDORES sRes;
   SFITSTAT& st = sBlk.stat;
   if (int iRc = fitDataFctBlkStatNDF(sData, sBlk, st, iFlags); iRc != 0) return iRc;
+  // Each step starts from the parameters, statistics and step scales in
+  // sNow and records the curvature at its start point; sPrev holds the same
+  // of the step before, so that step can be taken back.
+  struct SPoint {
+    std::vector<double> vVal, vDiag, vCurv;
+    SFITSTAT sStat;
+  } sNow, sPrev;
+  std::vector<SParRef> vPar;
+  GlobalPars(sBlk, vPar);
+  bool bPrev = false;
   long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
   double p = DBL_MAX;
   bool bMore = sPar.iIter > 0;
@@ -716,6 +773,10 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   while (bMore) {
     SCMDTIME sMark;
     (void)itaskt(1000, &sMark);
+    sNow.vVal.resize(vPar.size());
+    for (std::size_t g = 0; g < vPar.size(); ++g) sNow.vVal[g] = *vPar[g].val;
+    sNow.vDiag = sBlk.diag;
+    sNow.sStat = st;
     if (int iRc = fit1dlsq(sData, sBlk, st, iFlags); iRc != 0) {
       if (pRes != nullptr) *pRes = sRes;
       return iRc;
@@ -729,6 +790,41 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
     ++sRes.nIter;
     bMore = sRes.nIter < sPar.iIter && p - st.chisq >= p * st.eps3;
     p = st.chisq;
+    Curvatures(sBlk, sNow.vCurv);
+    if (const int iLost = bPrev ? LostParameter(sBlk, vPar, sPrev.vCurv, sNow.vCurv) : 0;
+        iLost != 0) {
+      // The step before this one moved a free parameter to where the model
+      // no longer depends on it (an exponential's rate thrown far out by a
+      // weakly damped step): a plateau in that parameter, not a minimum, and
+      // no later step can leave it. Take that step back and repeat it with
+      // ten times the damping it was accepted with.
+      for (std::size_t g = 0; g < vPar.size(); ++g) *vPar[g].val = sPrev.vVal[g];
+      std::copy(sPrev.vDiag.begin(), sPrev.vDiag.end(), sBlk.diag.begin());
+      // The step was accepted with ten times the lambda it left (sNow's).
+      const double dLambda = sNow.sStat.lambda * 100;
+      st = sPrev.sStat;
+      st.lambda = dLambda;
+      int iRc = fitDataFctBlkValue(sData, sBlk, iFlags);
+      if (iRc == 0) iRc = fitDataStatChi(sData, st, iFlags);
+      if (iRc != 0) {
+        if (pRes != nullptr) *pRes = sRes;
+        return iRc;
+      }
+      p = st.chisq;
+      bMore = sRes.nIter < sPar.iIter;
+      bPrev = false;  // the point returned to was checked when it was reached
+      if (sPar.bList) {
+        char c[112];
+        std::snprintf(c, sizeof c,
+                      "<I> fitdo: step %d left parameter %d without effect, "
+                      "repeated with lambda %G",
+                      sRes.nIter - 2, iLost, st.lambda);
+        _prtcl(c, kPrtTerm | kPrtFile);
+      }
+    } else {
+      std::swap(sPrev, sNow);
+      bPrev = true;
+    }
     nBudget -= itaskt(1000, &sMark);
     if (bMore && nBudget <= 0) {
       char c[64];

@@ -46,6 +46,8 @@ int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
 // The fit driver: iterations of fit1dlsq until the chi-square no longer
 // decreases by eps3 relative, iIter steps were made or iTime seconds of CPU
 // time are used up (0: no limit). Polls for an interrupt after each step.
+// A step that leaves a free parameter without effect on the model is taken
+// back and repeated with more damping (one iteration each).
 struct SFITDOPAR {
   int iIter = 100;
   int iTime = 0;

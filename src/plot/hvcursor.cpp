@@ -1,5 +1,9 @@
-// Window limits and the cursor-driven commands, and gimage, which reads the
-// image a plot frame is then placed on.
+// Window limits and the cursor-driven commands: gswindow stores display
+// window limits (given or dragged as a rectangle), the expand commands store
+// them and show the plot again within them; gimage reads the image a plot
+// frame is then placed on.
+#include <algorithm>
+#include <cfloat>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,10 +19,107 @@
 #include "util/trace.h"
 
 namespace hv {
+namespace {
 
-int HVsetwdw(std::span<void* const> pVal) { return HVNotImpl("HVsetwdw", pVal); }
+// Arguments of gswindow and of the three expand commands: four values (a
+// minimum not given is +DBL_MAX, a maximum -DBL_MAX), then CHECK for
+// gswindow, $switch and CHECK for the expand commands.
+enum : std::size_t { kWdwArg0, kWdwArg1, kWdwArg2, kWdwArg3, kSetArgCheck };
+enum : std::size_t { kXpandArgSwitch = kSetArgCheck, kXpandArgCheck };
 
-int HVxpand(std::span<void* const> pVal) { return HVNotImpl("HVxpand", pVal); }
+enum : int { kXpandBoth = 0, kXpandX = 1, kXpandY = 2 };
+
+// Cursor kinds: a rubber rectangle, a vertical band, a horizontal band.
+constexpr int kCurRect = G_CUR_RECT;
+constexpr int kCurXBand = 32;
+constexpr int kCurYBand = 64;
+
+[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
+
+bool MinGiven(double d) { return d != DBL_MAX; }
+bool MaxGiven(double d) { return d != -DBL_MAX; }
+
+void SetAxis(int a, double d0, double d1) {
+  sHV.dWdwLim[2 * a] = std::min(d0, d1);
+  sHV.dWdwLim[2 * a + 1] = std::max(d0, d1);
+}
+
+// Lets the user pick with the cursor in the plot window: the two points of
+// a band or the corners of a rectangle, in logical coordinates. 0, 1 when
+// the pick was ended by another button (nothing is to change), or a
+// negative code after its message.
+int Pick(const char* cLabel, int iKind, double dOut[4], int iFlags) {
+  GWDW* pW = sHV.pWdw.Get();
+  if (pW == nullptr) {
+    HVerrmsg(cLabel, HvErr(kHvErrNoWindow));
+    return HvErr(kHvErrNoWindow);
+  }
+  const int iRc = _GCursor(pW, nullptr, dOut, iKind, G_LOGICAL | (iFlags & kFlgTrace));
+  if (iRc < 0) {
+    HVerrmsg(cLabel, HvErr(kHvErrCursor));
+    return HvErr(kHvErrCursor);
+  }
+  return iRc;
+}
+
+}  // namespace
+
+int HVsetwdw(std::span<void* const> pVal) {
+  const int iTr = CmdSwitch(pVal, kSetArgCheck) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("hvsetwdw", iTr);
+  const double x0 = CmdDouble(pVal, kWdwArg0), x1 = CmdDouble(pVal, kWdwArg1);
+  const double y0 = CmdDouble(pVal, kWdwArg2), y1 = CmdDouble(pVal, kWdwArg3);
+  const bool bX = MinGiven(x0) && MaxGiven(x1), bY = MinGiven(y0) && MaxGiven(y1);
+  if (bX || bY) {
+    if (bX) SetAxis(0, x0, x1);
+    if (bY) SetAxis(1, y0, y1);
+    return 0;
+  }
+  double d[4];
+  if (Pick("hvsetwdw", kCurRect, d, iTr) != 0) return 0;
+  SetAxis(0, d[0], d[2]);
+  SetAxis(1, d[1], d[3]);
+  return 0;
+}
+
+int HVxpand(std::span<void* const> pVal) {
+  const int iTr = CmdSwitch(pVal, kXpandArgCheck) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("hvxpand", iTr);
+  const int iSwitch = CmdLong(pVal, kXpandArgSwitch);
+  const double v0 = CmdDouble(pVal, kWdwArg0), v1 = CmdDouble(pVal, kWdwArg1);
+  const char* cRedraw = nullptr;
+  if (iSwitch == kXpandX || iSwitch == kXpandY) {
+    const int a = iSwitch == kXpandX ? 0 : 1;
+    if (MinGiven(v0) || MaxGiven(v1)) {
+      if (MinGiven(v0)) sHV.dWdwLim[2 * a] = v0;
+      if (MaxGiven(v1)) sHV.dWdwLim[2 * a + 1] = v1;
+    } else {
+      double d[4];
+      if (Pick("hvxpand", a == 0 ? kCurXBand : kCurYBand, d, iTr) != 0) return 0;
+      SetAxis(a, d[a], d[a + 2]);
+    }
+    cRedraw = a == 0 ? "GDISP/XWINDOW" : "GDISP/YWINDOW";
+  } else if (iSwitch == kXpandBoth) {
+    const double y0 = CmdDouble(pVal, kWdwArg2), y1 = CmdDouble(pVal, kWdwArg3);
+    if (!MinGiven(y0) && !MaxGiven(y1) && !MinGiven(v0) && !MaxGiven(v1)) {
+      double d[4];
+      if (Pick("hvxpand", kCurRect, d, iTr) != 0) return 0;
+      SetAxis(0, d[0], d[2]);
+      SetAxis(1, d[1], d[3]);
+    } else {
+      if (MinGiven(v0)) sHV.dWdwLim[0] = v0;
+      if (MaxGiven(v1)) sHV.dWdwLim[1] = v1;
+      if (MinGiven(y0)) sHV.dWdwLim[2] = y0;
+      if (MaxGiven(y1)) sHV.dWdwLim[3] = y1;
+    }
+    cRedraw = "GDISP/XWINDOW YWINDOW";
+  } else {
+    HVerrmsg("hvxpand", HvErr(kHvErrCmdNotImpl));
+    return 0;
+  }
+  (void)_cmddec(cRedraw, kCmdDecQuiet);
+  return 0;
+}
 
 int HVelmnt(std::span<void* const> pVal) { return HVNotImpl("HVelmnt", pVal); }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -168,6 +169,7 @@ struct SDISP {
   int iSwitch = kDispGdisp;
   int iTr = 0;
   bool bOver = false;
+  bool bDrawn = false;  // the window was opened or drawn into
   int nAxes = 2;
   int iScale[3] = {0, 0, 0};  // scale types 0..3
   int iCode[3] = {1, 1, 1};   // axis codes of the window, negative when reversed
@@ -707,6 +709,7 @@ int Display::Run() {
       d_.dOrg[1] -= d_.dExt[kSideDown] + d_.dExt[kSideUp] + 1.5 * d_.dTitleH + 0.2;
   }
 
+  d_.bDrawn = true;
   GWDW& w = *pW;
   const double dLog[4] = {d_.dLo[0], d_.dHi[0], d_.dLo[1], d_.dHi[1]};
   const int iAx[2] = {d_.iCode[0], d_.iCode[1]};
@@ -716,6 +719,7 @@ int Display::Run() {
     return HvErr(kHvErrScale);
 
   int iRc = Draw(w);
+  sHV.bShown = true;
   if (iRc == 0 && !d_.bOver) {
     auto pSave = std::make_unique<SHVPAR>(*sHV.pPar);
     sHV.pParScale = std::move(pSave);
@@ -736,6 +740,13 @@ int HVdisp(std::span<void* const> pVal) {
     return 0;
   }
   d.bOver = d.iSwitch == kDispGover;
+  // A display refused before it drew leaves the session as it was: the
+  // current set and the scale and layout fields it would have changed.
+  const SHV& s = sHV;
+  const SHVPAR sParKeep = *s.pPar;
+  const double dKeep[] = {s.dScale, s.dScaleRef, s.dFrameX, s.dFrameY, s.dFrameW, s.dFrameH,
+                          s.dHeadX, s.dHeadY, s.dHeadSize};
+  const std::string cNameKeep = s.cWdwName;
   int iRc = 0;
   try {
     Display sDisp(d, pVal);
@@ -743,6 +754,13 @@ int HVdisp(std::span<void* const> pVal) {
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     iRc = HvErr(kHvErrSystem);
+  }
+  if (iRc != 0 && !d.bDrawn) {
+    *sHV.pPar = sParKeep;
+    double* pField[] = {&sHV.dScale,  &sHV.dScaleRef, &sHV.dFrameX, &sHV.dFrameY, &sHV.dFrameW,
+                        &sHV.dFrameH, &sHV.dHeadX,    &sHV.dHeadY,  &sHV.dHeadSize};
+    for (std::size_t i = 0; i < std::size(pField); ++i) *pField[i] = dKeep[i];
+    sHV.cWdwName = cNameKeep;
   }
   if (iRc < 0) HVerrmsg("hvdisp", iRc);
   return 0;

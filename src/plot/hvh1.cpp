@@ -27,6 +27,7 @@
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
 #include "plot/hvsess.h"
+#include "util/numfmt.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -1023,19 +1024,22 @@ long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags) {
   std::string cAttr(static_cast<std::size_t>(HVAttr2Str(&b.sAttr, nullptr, 0)), '\0');
   (void)HVAttr2Str(&b.sAttr, cAttr.data(), 0);
   s += "," + cAttr + " d- d+ s\n";
-  char cBuf[160];
+  // Each value as "%G" writes it when that reads back exactly, else with
+  // the digits it needs: a block written and read again is the same block.
+  char cBuf[10 * (kFmtGExactMax + 1) + 2];
+  const int iArr[] = {kH1AX, kH1AXLow, kH1AXUp, kH1AY, kH1AYLow, kH1AYUp,
+                      kH1AZ, kH1AZLow, kH1AZUp};
+  const int nArr = b.bZ ? 9 : 6;
   for (long i = 0; i < b.nDisp; ++i) {
-    int n = std::snprintf(cBuf, sizeof cBuf, "%G %G %G %G %G %G", HVH1Val(b, kH1AX, i),
-                          HVH1Val(b, kH1AXLow, i), HVH1Val(b, kH1AXUp, i), HVH1Val(b, kH1AY, i),
-                          HVH1Val(b, kH1AYLow, i), HVH1Val(b, kH1AYUp, i));
-    s.append(cBuf, static_cast<std::size_t>(n));
-    if (b.bZ) {
-      n = std::snprintf(cBuf, sizeof cBuf, " %G %G %G", HVH1Val(b, kH1AZ, i),
-                        HVH1Val(b, kH1AZLow, i), HVH1Val(b, kH1AZUp, i));
-      s.append(cBuf, static_cast<std::size_t>(n));
+    char* p = cBuf;
+    for (int k = 0; k < nArr; ++k) {
+      if (k > 0) *p++ = ' ';
+      p = FmtGExact(p, HVH1Val(b, iArr[k], i));
     }
-    n = std::snprintf(cBuf, sizeof cBuf, " %G\n", HVH1Val(b, kH1AMSize, i));
-    s.append(cBuf, static_cast<std::size_t>(n));
+    *p++ = ' ';
+    p = FmtGExact(p, HVH1Val(b, kH1AMSize, i));
+    *p++ = '\n';
+    s.append(cBuf, static_cast<std::size_t>(p - cBuf));
   }
   if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
   return static_cast<long>(s.size());

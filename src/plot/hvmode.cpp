@@ -1,4 +1,4 @@
-// Session modes (gmode) and saving the plot file (gsave).
+// Session modes (gmode); saving the plot file (gsave) is in hvsave.cpp.
 #include <charconv>
 #include <string_view>
 
@@ -76,7 +76,5 @@ int HVmode(std::span<void* const> pVal) {
   if (CmdSwitch(pVal, kHVmodeArgNoFixedOverlay) != 0) pMode->iV[kPiFixOvl] = 0;
   return 0;
 }
-
-int HVsave(std::span<void* const> pVal) { return HVNotImpl("HVsave", pVal); }
 
 }  // namespace hv

@@ -38,6 +38,7 @@ int HVclean(int iFlags) {
   // failed half-way must leave none of its P: items behind.
   if (sHV.pParFile) (void)HVPInit(sHV.pParFile.get(), iFlags);
   sHV.sFile = SHVFILE{};
+  sHV.bShown = false;
   sHV.sFitH1 = SHVH1{};
   sHV.sFitH1Like = SHVH1{};
   sHV.sFitH2 = SHVH2{};

@@ -99,6 +99,7 @@ struct SHV {
   std::list<SHVPOS> lPos;
   std::list<SHVVAR> lVar;
   char cHyphen = static_cast<char>(155);
+  bool bShown = false;  // a display has merged pPar since the last read
   std::string cWdwName;
 };
 extern SHV sHV;

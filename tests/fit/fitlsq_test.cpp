@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cmd/cmd.h"
+#include "cmd/cmd_fixture.h"
+#include "cmd/interrupt.h"
 #include "fit/fitmsg.h"
 #include "num/special.h"
 #include "util/trace.h"
@@ -67,6 +70,7 @@ TEST(FitFunc, DerivativesAgainstDifferences) {
   vCases.push_back({Builtin(kFitTypePoly, {1, -2, 0.3, 0.05}), "polynomial"});
   vCases.push_back({Builtin(kFitTypePolySqrt, {4, 1, 0.2}), "sqrt polynomial"});
   vCases.push_back({Builtin(kFitTypePolyExp, {1, 0.5, -0.2, 0.01}, 2), "polynomial*exp"});
+  vCases.push_back({Builtin(kFitTypePolySqrtExp, {4, 1, 0.5, -0.2, 0.01}, 2), "sqrt(poly)*exp"});
   vCases.push_back({Builtin(kFitTypeGauss, {100, 0.5, 1.5, 50, -1, 0.7}), "Gaussians"});
   vCases.push_back({Builtin(kFitTypeLortz, {100, 0.5, 1.5, 50, -1, 0.7}), "Lorentzians"});
   vCases.push_back({Builtin(kFitTypeLegEven, {1, 0.5, 0.2}, 4), "even Legendre"});
@@ -103,6 +107,45 @@ TEST(FitFunc, DerivativesAgainstDifferences) {
   }
 }
 
+TEST(FitFunc, CountInitialValuesAndModeFive) {
+  // Mode 0 reports np, mode 1 writes each type's start values (NaN marks a
+  // value mode 1 leaves alone), mode 5 leaves y alone.
+  const double u = std::nan("");
+  struct SCase {
+    int iType, np, order;
+    Vec vInit;
+  };
+  const SCase kCases[] = {
+      {kFitTypeExpon, 5, 0, {0, 0, 0, 0, 0}},    {kFitTypePoly, 3, 0, {0, 0, 0}},
+      {kFitTypePolySqrt, 3, 0, {1, 1, 1}},       {kFitTypePolyExp, 4, 2, {u, u, u, u}},
+      {kFitTypePolySqrtExp, 4, 2, {1, 1, u, u}}, {kFitTypeGauss, 6, 0, {0, 0, 1, 0, 0, 1}},
+      {kFitTypeLortz, 3, 0, {0, 0, 1}},          {kFitTypeLegEven, 3, 4, {0, 0, 0}},
+      {kFitTypeLegOdd, 3, 3, {0, 0, 0}},         {kFitTypeLeg, 4, 3, {0, 0, 0, 0}},
+      {kFitTypeLegEvenNorm, 3, 4, {0, 0, 0}},    {kFitTypeLegOddNorm, 3, 3, {0, 0, 0}},
+      {kFitTypeLegNorm, 4, 3, {0, 0, 0, 0}},
+  };
+  Vec x = {0.1, 0.5, 0.9};
+  for (const SCase& c : kCases) {
+    SFITFCT f;
+    ASSERT_EQ(0, fitFctBuiltin(c.iType, c.np, c.order, f, 0)) << c.iType;
+    EXPECT_EQ(c.np, f.call(&f, f.val.data(), nullptr, x.data(), nullptr, c.np, 3, kFitCallNPar))
+        << c.iType;
+    Vec vPar(c.np, 7.5), y = {-1, -2, -3};
+    EXPECT_EQ(0, f.call(&f, vPar.data(), nullptr, x.data(), y.data(), c.np, 3, kFitCallInit))
+        << c.iType;
+    for (int j = 0; j < c.np; ++j)
+      EXPECT_EQ(std::isnan(c.vInit[j]) ? 7.5 : c.vInit[j], vPar[j]) << c.iType << " par " << j;
+    EXPECT_EQ(0, f.call(&f, vPar.data(), nullptr, x.data(), y.data(), c.np, 3, kFitCallValue5))
+        << c.iType;
+    EXPECT_EQ((Vec{-1, -2, -3}), y) << c.iType;
+  }
+  // A formula computes its values in mode 5 as well.
+  SFITFCT g = Formula("p1 + p2*x", {1, 2});
+  Vec y(3);
+  EXPECT_EQ(0, g.call(&g, g.val.data(), nullptr, x.data(), y.data(), 2, 3, kFitCallValue5));
+  EXPECT_DOUBLE_EQ(2.8, y[2]);
+}
+
 TEST(FitFunc, ValuesAndCodes) {
   SFITFCT g = Builtin(kFitTypeGauss, {1, 0, 1});
   SFITFCT l = Builtin(kFitTypeLortz, {1, 0, 1});
@@ -120,6 +163,21 @@ TEST(FitFunc, ValuesAndCodes) {
   SFITFCT s = Builtin(kFitTypePolySqrt, {-1, 0});
   EXPECT_EQ(kFitRcValues,
             s.call(&s, s.val.data(), nullptr, x.data(), y.data(), 2, 2, kFitCallValue));
+  // sqrt(P) exp(E): under the square root it refuses a negative P as type 2
+  // does, and its derivatives a zero P, where the rows of a_k divide by 0.
+  SFITFCT q = Builtin(kFitTypePolySqrtExp, {4, 1, 0.5, -0.2}, 2);
+  Vec d(8);
+  ASSERT_EQ(0, q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
+  EXPECT_DOUBLE_EQ(2, y[0]);
+  EXPECT_DOUBLE_EQ(std::sqrt(4.5) * std::exp(0.25 - 0.05), y[1]);
+  EXPECT_DOUBLE_EQ(0.25, d[0]);  // d/da_0 at x 0: exp(0) / (2 sqrt(4))
+  q.val[0] = -1;
+  EXPECT_EQ(kFitRcValues,
+            q.call(&q, q.val.data(), nullptr, x.data(), y.data(), 4, 2, kFitCallValue));
+  q.val[0] = 0;
+  EXPECT_EQ(0, q.call(&q, q.val.data(), nullptr, x.data(), y.data(), 4, 2, kFitCallValue));
+  EXPECT_EQ(kFitRcDerivs,
+            q.call(&q, q.val.data(), d.data(), x.data(), y.data(), 4, 2, kFitCallDeriv));
   // A formula naming p1 and p3 has three parameters, p2 without influence.
   SFITFCT f;
   ASSERT_EQ(0, fitFctFormula("p1 + p3*x", f, 0));
@@ -250,21 +308,20 @@ SFITFCTBLK TwoPeakModel() {
 }
 
 TEST(FitLsq, RelationReachesTheConstrainedMinimum) {
-  // Width 2 = 1.4 x width 1 through a quotient relation, against the same
-  // model with the relation written into a formula.
+  // Width 2 tied to width 1 by each kind of relation, against the same model
+  // with the relation written into a formula. The spectrum's widths are 12
+  // and 18; the constants put the constrained minimum near them.
+  struct SCase {
+    int iTyp;
+    double dConst;
+    const char* cWidth2;  // width 2 in terms of p4, the formula's width 1
+  };
+  constexpr SCase kCases[] = {{kFitRelSum, 30, "(30-p4)"},
+                              {kFitRelDiff, 6, "(6+p4)"},
+                              {kFitRelProd, 216, "(216/p4)"},
+                              {kFitRelQuot, 1.4, "(1.4*p4)"}};
   STwoPeaks s;
   SFITDATA d = Data(s.x, s.y, s.e);
-  SFITFCTBLK b = TwoPeakModel();
-  SFITPAR p;
-  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 7, p, 0));
-  p.reftyp = kFitRelQuot;
-  p.refnum = 3;  // parameter 4, the first width
-  p.refval = 1.4;
-  p.flag |= kFitParFixed;
-  ASSERT_EQ(0, fitFctBlkParPutByNum(b, 7, p, 0));
-  b.stat.eps3 = 1e-13;
-  ASSERT_EQ(0, fitDo(d, b, {.iIter = 500}, nullptr, 0));
-
   const std::string cG = "0.9394372786996513/%W*exp(-2.772588722239781*((x-%P)/(%W))**2)";
   auto Peak = [&](const std::string& a, const std::string& pos, const std::string& w) {
     std::string c = a + "*" + cG;
@@ -272,28 +329,44 @@ TEST(FitLsq, RelationReachesTheConstrainedMinimum) {
     for (std::size_t k; (k = c.find("%P")) != std::string::npos;) c.replace(k, 2, pos);
     return c;
   };
-  SFITFCT f = Formula("p1 + " + Peak("p2", "p3", "p4") + " + " + Peak("p5", "p6", "1.4*p4"),
-                      {15, 2500, 178, 10, 2500, 218});
-  SFITFCTBLK bf = Block({&f});
-  bf.stat.eps3 = 1e-13;
-  ASSERT_EQ(0, fitDo(d, bf, {.iIter = 500}, nullptr, 0));
-  EXPECT_NEAR(b.stat.chisq, bf.stat.chisq, 1e-7 * bf.stat.chisq);
-  const double* v = b.psFF[1].val.data();
-  const double* w = bf.psFF[0].val.data();
-  EXPECT_NEAR(v[2], w[3], 1e-6 * w[3]);
-  EXPECT_NEAR(v[5], 1.4 * w[3], 1e-6 * w[3]);
-  EXPECT_NEAR(v[0], w[1], 1e-6 * w[1]);
-  EXPECT_NEAR(v[4], w[5], 1e-6 * w[5]);
-  // The covariance sees the relation too: the free width's error agrees.
-  for (SFITFCTBLK* bb : {&b, &bf}) {
-    ASSERT_EQ(0, fitDataFctBlkDeriv(d, *bb, 0));
-    ASSERT_EQ(0, fitDataFctBlkCurv(d, *bb, 0));
-    ASSERT_EQ(0, fitFctBlkCovar(*bb, 0));
+  for (const SCase& c : kCases) {
+    SFITFCTBLK b = TwoPeakModel();
+    SFITPAR p;
+    ASSERT_EQ(0, fitFctBlkParGetByNum(b, 7, p, 0));
+    p.reftyp = c.iTyp;
+    p.refnum = 3;  // parameter 4, the first width
+    p.refval = c.dConst;
+    p.flag |= kFitParFixed;
+    ASSERT_EQ(0, fitFctBlkParPutByNum(b, 7, p, 0));
+    b.stat.eps3 = 1e-13;
+    ASSERT_EQ(0, fitDo(d, b, {.iIter = 500}, nullptr, 0)) << c.cWidth2;
+
+    SFITFCT f = Formula("p1 + " + Peak("p2", "p3", "p4") + " + " + Peak("p5", "p6", c.cWidth2),
+                        {15, 2500, 178, 10, 2500, 218});
+    SFITFCTBLK bf = Block({&f});
+    bf.stat.eps3 = 1e-13;
+    ASSERT_EQ(0, fitDo(d, bf, {.iIter = 500}, nullptr, 0)) << c.cWidth2;
+    EXPECT_NEAR(b.stat.chisq, bf.stat.chisq, 1e-7 * bf.stat.chisq) << c.cWidth2;
+    const double* v = b.psFF[1].val.data();
+    const double* w = bf.psFF[0].val.data();
+    EXPECT_NEAR(v[2], w[3], 1e-6 * w[3]) << c.cWidth2;
+    EXPECT_NEAR(v[0], w[1], 1e-6 * w[1]) << c.cWidth2;
+    EXPECT_NEAR(v[1], w[2], 1e-6 * w[2]) << c.cWidth2;
+    EXPECT_NEAR(v[4], w[5], 1e-6 * w[5]) << c.cWidth2;
+    // The related width follows its reference after the last step.
+    const double dW2[] = {c.dConst - v[2], c.dConst + v[2], c.dConst / v[2], c.dConst * v[2]};
+    EXPECT_NEAR(dW2[c.iTyp - 1], v[5], 1e-12 * v[5]) << c.cWidth2;
+    // The covariance sees the relation too: the free width's error agrees.
+    for (SFITFCTBLK* bb : {&b, &bf}) {
+      ASSERT_EQ(0, fitDataFctBlkDeriv(d, *bb, 0));
+      ASSERT_EQ(0, fitDataFctBlkCurv(d, *bb, 0));
+      ASSERT_EQ(0, fitFctBlkCovar(*bb, 0));
+    }
+    SFITPAR pe, pf;
+    ASSERT_EQ(0, fitFctBlkParGetByNum(b, 4, pe, 0));
+    ASSERT_EQ(0, fitFctBlkParGetByNum(bf, 4, pf, 0));
+    EXPECT_NEAR(pe.errsym, pf.errsym, 1e-4 * pf.errsym) << c.cWidth2;
   }
-  SFITPAR pe, pf;
-  ASSERT_EQ(0, fitFctBlkParGetByNum(b, 4, pe, 0));
-  ASSERT_EQ(0, fitFctBlkParGetByNum(bf, 4, pf, 0));
-  EXPECT_NEAR(pe.errsym, pf.errsym, 1e-4 * pf.errsym);
 }
 
 TEST(FitLsq, LimitsClampAndRelationsOutsideLimitsDiverge) {
@@ -393,6 +466,113 @@ TEST(FitLsq, DriverLimitsAndStatistics) {
   EXPECT_NEAR(c, s.chisq, 1e-5 * c + 1e-6);
   s.ndf = 0;
   EXPECT_EQ(-kFitErrNdf, fitStatProb2Chi(s, kQ));
+}
+
+// A straight line whose derivatives cost a little over a second of user CPU
+// time: one step uses up a one-second budget.
+int SlowLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int, int n,
+             int iMode) {
+  if (iMode == kFitCallNPar) return 2;
+  if (iMode == kFitCallDeriv) {
+    SCMDTIME sMark;
+    (void)itaskt(1000, &sMark);
+    volatile double dSink = 0;
+    for (int ms = 0; ms < 1100; ms += itaskt(1000, &sMark))
+      for (int i = 0; i < 1000000; ++i) dSink = dSink + 1e-9 * i;
+    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
+  }
+  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * x[i];
+  return 0;
+}
+
+TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
+  const int n = 30;
+  Vec x(n), y(n);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 2 + 0.5 * i + 0.3 * Noise(i);
+  SFITDATA d = Data(x, y);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = SlowLine;
+  f.type = kFitTypeUser;
+  SFITFCTBLK b = Block({&f});
+  SFITDORES r;
+  {
+    test::FdCapture sOut(1);
+    ASSERT_EQ(0, fitDo(d, b, {.iIter = 100, .iTime = 1}, &r, 0));
+    EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", sOut.Text());
+  }
+  EXPECT_EQ(1, r.nIter);
+  EXPECT_TRUE(r.bTimeout);
+
+  // The step callback sees every iteration, the last one marked; an
+  // interrupt answered "no" abandons the fit after the step it came in.
+  SFITFCT g = Builtin(kFitTypePoly, {0, 0});
+  SFITFCTBLK c = Block({&g});
+  c.stat.eps3 = 0;  // a step that keeps chi-square does not end the fit
+  struct SSeen {
+    std::vector<int> vIter;
+    int nLast = 0;
+    int iBreakAt = -1;
+  } sSeen;
+  auto Step = [](void* pCtx, int iIter, bool bLast) {
+    SSeen& s = *static_cast<SSeen*>(pCtx);
+    s.vIter.push_back(iIter);
+    s.nLast += bLast;
+    if (iIter == s.iBreakAt) iCmdBreak = 1;
+  };
+  ASSERT_EQ(0, fitDo(d, c, {.iIter = 3, .pStep = Step, .pCtx = &sSeen}, &r, 0));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), sSeen.vIter);
+  EXPECT_EQ(1, sSeen.nLast);
+  sSeen = SSeen{};
+  sSeen.iBreakAt = 1;
+  SFITFCTBLK e = Block({&g});
+  e.stat.eps3 = 0;
+  {
+    test::StdinFeed sIn("n\n");
+    test::FdCapture sOut(1);
+    EXPECT_THROW((void)fitDo(d, e, {.iIter = 100, .pStep = Step, .pCtx = &sSeen}, &r, 0),
+                 Interrupted);
+    EXPECT_EQ("--- HVbreak ---\n<W> terminate session (y/n)? ", sOut.Text());
+  }
+  EXPECT_EQ((std::vector<int>{0, 1}), sSeen.vIter);
+  EXPECT_EQ(0, iCmdBreak);
+}
+
+// NIST BoxBOD from its first start: the first accepted step takes the rate
+// from 1 to 115, where the model no longer depends on it. The driver takes
+// that step back and repeats it with more damping; the fit then reaches the
+// certified minimum.
+TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
+  const Vec x = {1, 2, 3, 5, 7, 10}, y = {109, 149, 149, 191, 213, 224};
+  SFITDATA d = Data(x, y);
+  SFITFCT f = Formula("p1*(1-exp(-p2*x))", {1, 1});
+  SFITFCTBLK b = Block({&f});
+  b.stat.eps3 = 1e-15;
+  // The second step finds the rate lost and goes back to the start, with
+  // ten times the damping the first step was accepted with (1); the model
+  // and the statistics are those of the start.
+  int nLast = 0;
+  auto Step = [](void* pCtx, int, bool bLast) { *static_cast<int*>(pCtx) += bLast; };
+  SFITDORES r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 2, .pStep = Step, .pCtx = &nLast}, &r, 0));
+  EXPECT_EQ(2, r.nIter);
+  EXPECT_EQ(1, nLast);
+  EXPECT_EQ((Vec{1, 1}), b.psFF[0].val);
+  EXPECT_DOUBLE_EQ(10, b.stat.lambda);
+  SFITSTAT s = b.stat;
+  const Vec vModel(d.pdFF[0].begin(), d.pdFF[0].end());
+  ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));
+  ASSERT_EQ(0, fitDataStatChi(d, s, 0));
+  EXPECT_EQ(s.chisq, b.stat.chisq);
+  EXPECT_EQ(Vec(d.pdFF[0].begin(), d.pdFF[0].end()), vModel);
+
+  SFITFCTBLK c = Block({&f});
+  c.stat.eps3 = 1e-15;
+  ASSERT_EQ(0, fitDo(d, c, {.iIter = 1000}, &r, 0));
+  EXPECT_LT(r.nIter, 1000);
+  EXPECT_NEAR(213.80940889, c.psFF[0].val[0], 1e-6 * 213.8);
+  EXPECT_NEAR(0.54723748542, c.psFF[0].val[1], 1e-6 * 0.547);
+  EXPECT_NEAR(1168.0088766, c.stat.chisq, 1e-8 * 1168);
 }
 
 TEST(FitLsq, LikelihoodAgreesWithChiSquareOnLargeCounts) {
@@ -530,6 +710,19 @@ TEST(FitLsq, BadInputLeavesEverythingUnchanged) {
   bad = par;
   bad.reftyp = kFitRelSum, bad.refnum = 0;
   EXPECT_EQ(-kFitErrCrossRef, fitFctBlkParPutByNum(b, 1, bad, kQ));
+  // A whole set with one bad parameter, the last: none of it is taken.
+  SFITPARBLK sSet, sNow;
+  ASSERT_EQ(0, fitFctBlkParBlkGet(b, sSet, 0));
+  const SFITPARBLK sBefore = sSet;
+  for (SFITPAR& q : sSet.psFP) q.val = 7;
+  sSet.psFP[2].lim[0] = 2, sSet.psFP[2].lim[1] = 1;
+  EXPECT_EQ(-kFitErrParNum, fitFctBlkParBlkPut(b, sSet, kQ));
+  ASSERT_EQ(0, fitFctBlkParBlkGet(b, sNow, 0));
+  for (int g = 0; g < 3; ++g) {
+    EXPECT_EQ(sBefore.psFP[g].val, sNow.psFP[g].val) << g;
+    EXPECT_EQ(sBefore.psFP[g].lim[0], sNow.psFP[g].lim[0]) << g;
+    EXPECT_EQ(sBefore.psFP[g].reftyp, sNow.psFP[g].reftyp) << g;
+  }
   // A cycle: 1 follows 2 and 2 follows 1.
   bad = par, bad.reftyp = kFitRelSum, bad.refnum = 1, bad.flag = kFitParFixed;
   ASSERT_EQ(0, fitFctBlkParPutByNum(b, 1, bad, 0));

@@ -73,9 +73,7 @@ constexpr const char* kPi = "3.14159265358979323846";
 struct SProblem {
   const char* cName;
   std::string cFormula;
-  // Digits every parameter must reach from start 1 and start 2. Two runs
-  // end on a plateau instead of the minimum (MGH17 and BoxBOD from start 1:
-  // an exponential rate runs off where its derivatives vanish).
+  // Digits every parameter must reach from start 1 and start 2.
   double dFloor[2] = {6, 6};
   // Digits of the residual sum. Lanczos1's certified sum, 1.4e-25, lies at
   // the rounding of the model itself in doubles (residuals near 1e-13 of
@@ -95,7 +93,7 @@ const SProblem kProblems[] = {
     {"Kirby2", "(p1 + p2*x + p3*x**2)/(1 + p4*x + p5*x**2)"},
     {"Hahn1", "(p1+p2*x+p3*x**2+p4*x**3)/(1+p5*x+p6*x**2+p7*x**3)"},
     {"Nelson", ""},  // two predictors: see NelsonFct
-    {"MGH17", "p1 + p2*exp(-x*p4) + p3*exp(-x*p5)", {0, 6}},
+    {"MGH17", "p1 + p2*exp(-x*p4) + p3*exp(-x*p5)"},
     {"Lanczos1", "p1*exp(-p2*x) + p3*exp(-p4*x) + p5*exp(-p6*x)", {6, 6}, 2.5},
     {"Lanczos2", "p1*exp(-p2*x) + p3*exp(-p4*x) + p5*exp(-p6*x)"},
     {"Gauss3", "p1*exp(-p2*x) + p3*exp(-1*(x-p4)**2/p5**2) + p6*exp(-1*(x-p7)**2/p8**2)"},
@@ -107,7 +105,7 @@ const SProblem kProblems[] = {
                  kPi + "*x/p7) + p9*sin(2*" + kPi + "*x/p7)"},
     {"MGH09", "p1*(x**2+x*p2)/(x**2+x*p3+p4)"},
     {"Thurber", "(p1+p2*x+p3*x**2+p4*x**3)/(1+p5*x+p6*x**2+p7*x**3)"},
-    {"BoxBOD", "p1*(1-exp(-p2*x))", {0, 6}},
+    {"BoxBOD", "p1*(1-exp(-p2*x))"},
     {"Rat42", "p1/(1+exp(p2-p3*x))"},
     {"MGH10", "p1*exp(p2/(x+p3))"},
     {"Eckerle4", "(p1/p2)*exp(-0.5*((x-p3)/p2)**2)"},

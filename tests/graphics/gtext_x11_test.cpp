@@ -20,19 +20,6 @@ namespace {
 
 using X11TextVsPostScript = GraphicsTest;  // runs with the X server of the X11 suites
 
-// The smallest box around the pixels darker than mid grey and their number.
-struct Ink {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  long n = 0;
-  void Add(int x, int y, uint32_t uRgb) {
-    const int r = static_cast<int>(uRgb >> 16 & 0xFF), g = static_cast<int>(uRgb >> 8 & 0xFF),
-              b = static_cast<int>(uRgb & 0xFF);
-    if (r + g + b >= 3 * 128) return;
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    ++n;
-  }
-};
-
 // "Energy E = mc" and a superscript 2, capitals 1 cm high, at (1, 1) cm of
 // a window of 12 x 3 cm that is all plot field (the screen maps cm through
 // the field).
@@ -86,7 +73,7 @@ TEST_F(X11TextVsPostScript, OneLineHasTheSameShape) {
   EXPECT_NEAR(sX.iW, sP.iW, 1);
   EXPECT_NEAR(sX.iH, sP.iH, 1);
 
-  Ink sInkX, sInkP;
+  x11test::Ink sInkX, sInkP;
   for (int y = 0; y < sX.iH; ++y)
     for (int x = 0; x < sX.iW; ++x) sInkX.Add(x, y, sX.At(x, y));
   for (int y = 0; y < sP.iH; ++y)

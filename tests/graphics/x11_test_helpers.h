@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,27 @@ inline long Diff(const Image& a, const Image& b) {
   for (std::size_t i = 0; i < a.px.size(); ++i) n += a.px[i] != b.px[i];
   return n;
 }
+
+// The smallest box around the pixels darker than mid grey, their number,
+// and their number in each cell of a kInkCells x kInkCells grid over an
+// image of iW x iH pixels: what two renderings of one drawing on different
+// devices share when their strokes rasterise differently.
+inline constexpr int kInkCells = 4;
+struct Ink {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  long n = 0;
+  long nCell[kInkCells][kInkCells] = {};
+  int iW = 1, iH = 1;
+  Ink() = default;
+  Ink(int w, int h) : iW(w), iH(h) {}
+  void Add(int x, int y, uint32_t uRgb) {
+    const int s = static_cast<int>((uRgb >> 16 & 0xFF) + (uRgb >> 8 & 0xFF) + (uRgb & 0xFF));
+    if (s >= 3 * 128) return;
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    ++n;
+    ++nCell[std::min(kInkCells - 1, y * kInkCells / iH)][std::min(kInkCells - 1, x * kInkCells / iW)];
+  }
+};
 
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 inline constexpr uint32_t kBlack = 0x000000;

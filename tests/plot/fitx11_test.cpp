@@ -20,22 +20,16 @@
 namespace hv {
 namespace {
 
-class X11FitCurve : public test::PlotRuntime {
+class X11FitCurve : public test::PlotDisplayRuntime {
  protected:
   void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
+    test::PlotDisplayRuntime::SetUp();
     ASSERT_EQ(0, fitInit(0));
     hvFitInstall();
-    const std::string cDef = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
   }
   void TearDown() override {
     (void)fitTerm(0);
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
+    test::PlotDisplayRuntime::TearDown();
   }
   x11test::Image Window() {
     GWDW* pX = sHV.pWdw.Get();

@@ -12,6 +12,7 @@
 
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
+#include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
@@ -19,22 +20,8 @@
 namespace hv {
 namespace {
 
-class PlotDisp : public test::PlotRuntime {
+class PlotDisp : public test::PlotDisplayRuntime {
  protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    for (const char* c : {cGdispDef, cGoverDef}) {
-      const std::string cDef = std::string(c) + cHVP();
-      ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-    }
-  }
-  void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
   // Reads a plot file of the given text and displays it into an EPS file
   // of the test's directory with the further options; the window or null.
   GWDW* Show(const std::string& cPlot, const std::string& cOpts, const char* cEps = "d.eps") {
@@ -138,6 +125,44 @@ TEST_F(PlotDisp, PageFitReducesTheScale) {
   EXPECT_EQ(pW, sHV.pWdw.Get());
 }
 
+// Display window limits: gswindow orders and stores them without a redraw,
+// and only a display with the WINDOW switch of an axis uses them; the
+// expand commands store what is given and show the plot again within it.
+TEST_F(PlotDisp, WindowLimits) {
+  GWDW* pW = Show(cLine, "/nospace");
+  ASSERT_NE(nullptr, pW);
+  const uint64_t iSerial = pW->serial;
+  Run("gswindow 10 5");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ(5, sHV.dWdwLim[0]);
+  EXPECT_EQ(10, sHV.dWdwLim[1]);
+  EXPECT_EQ(iSerial, sHV.pWdw.Get()->serial);  // not redrawn
+  Run("gdisp /nospace");
+  EXPECT_EQ(2, sHV.pWdw.Get()->llim[0]);  // no XWINDOW: the data's range
+  Run("gdisp /xwindow nospace");
+  EXPECT_EQ(5, sHV.pWdw.Get()->llim[0]);
+  EXPECT_EQ(10, sHV.pWdw.Get()->llim[1]);
+  EXPECT_EQ(10, sHV.pWdw.Get()->llim[2]);  // y from the data
+  Run("gxexpand inf 7");  // keeps xmin 5, redraws with XWINDOW
+  EXPECT_EQ("", cErr);
+  pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  EXPECT_NE(iSerial, pW->serial);
+  EXPECT_EQ(5, pW->llim[0]);
+  EXPECT_EQ(7, pW->llim[1]);
+  Run("gexpand 3 6 15 25");
+  pW = sHV.pWdw.Get();
+  EXPECT_EQ(3, pW->llim[0]);
+  EXPECT_EQ(6, pW->llim[1]);
+  EXPECT_EQ(15, pW->llim[2]);
+  EXPECT_EQ(25, pW->llim[3]);
+  // A pick on a PostScript window fails as a cursor error and changes nothing.
+  Run("gswindow");
+  EXPECT_NE(std::string::npos, cErr.find("cursor error")) << cErr;
+  EXPECT_EQ(3, sHV.dWdwLim[0]);
+  EXPECT_EQ(6, sHV.dWdwLim[1]);
+}
+
 // What cannot be shown is refused before a window is opened: the previous
 // window stays, and no file is made for the refused display.
 TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
@@ -156,17 +181,23 @@ TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
       {"'t'\nH: x y\n1 1.7976931348623157e308\n2 1\n", "", "can't set up display scale"},
       {"'t'\nH: x y\n1 -5\n2 10\n", "/ylog nospace ymin(-1)", "can't set up display scale"},
       {cLine, "/axcolour(r(x))", "conversion error"},
-      // SIZE stays in the current set: the last case.
       {cLine, "/size(a9)", "wrong size parameter"},
   };
+  const double dScaleRef = sHV.dScaleRef;
   for (const Case& c : cCases) {
     SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);
-    EXPECT_EQ(pW, Show(c.cPlot, c.cOpts, "refused.eps"));
+    const std::string cSet(static_cast<std::size_t>(HVPStr(sHV.pPar.get(), nullptr, 0)), ' ');
+    EXPECT_EQ(pW, Show(c.cPlot, c.cOpts + std::string(" scaling(3)"), "refused.eps"));
     EXPECT_NE(std::string::npos, cErr.find(c.cMsg)) << cErr;
     EXPECT_FALSE(std::filesystem::exists(cDir + "/refused.eps"));
+    // The current set and the scale are those of the display before.
+    std::string cNow(cSet.size() + 1, '\0');
+    (void)HVPStr(sHV.pPar.get(), cNow.data(), 0);
+    EXPECT_EQ(std::string::npos, cNow.find("scaling(3)"));
+    EXPECT_EQ(dScaleRef, sHV.dScaleRef);
   }
   for (const std::string& cDev : {cDir + "/missing/x.eps", cDir}) {
-    Run("gdisp /size(a4) device(" + cDev + ")");
+    Run("gdisp /device(" + cDev + ")");
     EXPECT_NE(std::string::npos, cErr.find("can't open display window")) << cErr;
     EXPECT_EQ(pW, sHV.pWdw.Get());
   }

@@ -21,38 +21,7 @@
 namespace hv {
 namespace {
 
-class X11DisplayVsEps : public test::PlotRuntime {
- protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    const std::string cDef = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-  }
-  void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
-};
-
-// Ink (pixels darker than mid grey) over a grid of cells of the page.
-constexpr int kCells = 4;
-struct Ink {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  long n = 0;
-  long nCell[kCells][kCells] = {};
-  int iW, iH;
-  Ink(int w, int h) : iW(w), iH(h) {}
-  void Add(int x, int y, uint32_t u) {
-    const int s = static_cast<int>((u >> 16 & 0xFF) + (u >> 8 & 0xFF) + (u & 0xFF));
-    if (s >= 3 * 128) return;
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    ++n;
-    ++nCell[std::min(kCells - 1, y * kCells / iH)][std::min(kCells - 1, x * kCells / iW)];
-  }
-};
+using X11DisplayVsEps = test::PlotDisplayRuntime;
 
 TEST_F(X11DisplayVsEps, SamePicture) {
   ASSERT_TRUE(x11test::HaveServer());
@@ -96,7 +65,7 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   EXPECT_NEAR(sX.iW, sP.iW, 2);
   EXPECT_NEAR(sX.iH, sP.iH, 2);
 
-  Ink sInkX(sX.iW, sX.iH), sInkP(sP.iW, sP.iH);
+  x11test::Ink sInkX(sX.iW, sX.iH), sInkP(sP.iW, sP.iH);
   for (int y = 0; y < sX.iH; ++y)
     for (int x = 0; x < sX.iW; ++x) sInkX.Add(x, y, sX.At(x, y));
   for (int y = 0; y < sP.iH; ++y)
@@ -114,13 +83,72 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   const double dAll = static_cast<double>(sInkX.n) / static_cast<double>(sInkP.n);
   EXPECT_GT(dAll, 0.67) << sInkX.n << " X11, " << sInkP.n << " EPS";
   EXPECT_LT(dAll, 1.5) << sInkX.n << " X11, " << sInkP.n << " EPS";
-  for (int r = 0; r < kCells; ++r)
-    for (int c = 0; c < kCells; ++c) {
+  for (int r = 0; r < x11test::kInkCells; ++r)
+    for (int c = 0; c < x11test::kInkCells; ++c) {
       const long a = sInkX.nCell[r][c], b = sInkP.nCell[r][c];
       if (std::max(a, b) < 50) continue;  // nearly empty parts
       EXPECT_GT(static_cast<double>(a), 0.5 * static_cast<double>(b)) << "cell " << r << "," << c;
       EXPECT_LT(static_cast<double>(a), 2.0 * static_cast<double>(b)) << "cell " << r << "," << c;
     }
+}
+
+}  // namespace
+}  // namespace hv
+
+namespace hv {
+namespace {
+
+// gexpand without values: a rectangle dragged in the window (two presses of
+// the first button) becomes the display window, ordered whichever corner
+// came first, and the plot is shown again within it; a pick ended by the
+// third button changes nothing and shows nothing again.
+TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
+  ASSERT_TRUE(x11test::HaveServer());
+  SHVREADARGS sArgs;
+  const std::string cPath = File("p.plot", "'t'\nH: x y\n0 0\n100 50\n");
+  sArgs.cFile = cPath.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  Run("gdisp /device(*) /nospace /nodsname");
+  ASSERT_EQ("", cErr);
+  GWDW* pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  const uint64_t iSerial = pW->serial;
+  // Pixels of the plot field: x from its left edge, y rows from the top.
+  const int px = pW->pxfld[0] - pW->pxwdw[0], py = pW->pxfld[1] - pW->pxwdw[1];
+  const int pw = pW->pxfld[2], ph = pW->pxfld[3];
+  const Window xWin = x11::DevOf(*pW)->Win();
+  {
+    // The first corner is the upper right one: 80 % across, 20 % down.
+    x11test::PointerScript sPtr(xWin, {{px + pw * 8 / 10, py + ph * 2 / 10, 1},
+                                       {px + pw * 2 / 10, py + ph * 6 / 10, 1}});
+    Run("gexpand");
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+  }
+  EXPECT_EQ("", cErr);
+  const double dPx = 100.0 / pw, dPy = 50.0 / ph;  // data per pixel
+  EXPECT_NEAR(20, sHV.dWdwLim[0], 2 * dPx);
+  EXPECT_NEAR(80, sHV.dWdwLim[1], 2 * dPx);
+  EXPECT_NEAR(20, sHV.dWdwLim[2], 2 * dPy);
+  EXPECT_NEAR(40, sHV.dWdwLim[3], 2 * dPy);
+  pW = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pW);
+  EXPECT_NE(iSerial, pW->serial);  // shown again
+  EXPECT_EQ(sHV.dWdwLim[0], pW->llim[0]);
+  EXPECT_EQ(sHV.dWdwLim[3], pW->llim[3]);
+
+  const uint64_t iZoomed = pW->serial;
+  double dBefore[6];
+  std::copy(sHV.dWdwLim, sHV.dWdwLim + 6, dBefore);
+  {
+    x11test::PointerScript sPtr(x11::DevOf(*pW)->Win(), {{px + 5, py + 5, 3}});
+    Run("gexpand");
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+  }
+  EXPECT_EQ("", cErr);
+  EXPECT_TRUE(std::equal(dBefore, dBefore + 6, sHV.dWdwLim));
+  EXPECT_EQ(iZoomed, sHV.pWdw.Get()->serial);
 }
 
 }  // namespace

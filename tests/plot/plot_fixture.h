@@ -9,6 +9,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "graphics/graphics.h"
 #include "plot/hvcmd.h"
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
@@ -41,6 +42,30 @@ class PlotRuntime : public CmdLineRuntime {
     const std::string cPath = cDir + "/" + cName;
     std::ofstream(cPath, std::ios::binary) << cText;
     return cPath;
+  }
+};
+
+// The runtime above with the graphics library up and the display commands
+// gdisp, gover, gswindow and the expand commands registered, for tests that
+// draw through the display.
+class PlotDisplayRuntime : public PlotRuntime {
+ protected:
+  void SetUp() override {
+    PlotRuntime::SetUp();
+    _pGHd = nullptr;
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+    for (const char* c : {cGdispDef, cGoverDef}) {
+      const std::string cDef = std::string(c) + cHVP();
+      ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
+    }
+    ASSERT_EQ(0, _cmddef(cGswindowDef, HVsetwdw, 0));
+    for (const char* c : {cGexpandDef, cGxexpandDef, cGyexpandDef})
+      ASSERT_EQ(0, _cmddef(c, HVxpand, 0));
+  }
+  void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    PlotRuntime::TearDown();
   }
 };
 
