@@ -36,14 +36,10 @@ std::string PlotText() {
   return c;
 }
 
-class DeviceCmd : public test::PlotRuntime {
+class DeviceCmd : public test::PlotDisplayRuntime {
  protected:
   void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    const std::string cDisp = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDisp.c_str(), HVdisp, 0));
+    test::PlotDisplayRuntime::SetUp();
     ASSERT_EQ(0, _cmddef(cDeviceDef, HVDevice, 0));
     ASSERT_EQ(0, _cmddef(cGdcloseDef, HVdclose, 0));
     ASSERT_EQ(0, _cmddef(cGpcloseDef, HVpclose, 0));
@@ -56,10 +52,8 @@ class DeviceCmd : public test::PlotRuntime {
     ASSERT_EQ(0, HVreadFile(sArgs, 0));
   }
   void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
     ASSERT_EQ(0, ::chdir("/"));
-    test::PlotRuntime::TearDown();
+    test::PlotDisplayRuntime::TearDown();
   }
   std::string P(const std::string& cName) const { return cDir + "/" + cName; }
   bool Exists(const std::string& cName) const { return fs::exists(P(cName)); }

@@ -123,22 +123,17 @@ TEST_F(GmodeCmd, ListingAndHistogrammingAreKept) {
 // The gmode set under the display: it gives SIZE, UNIT and FITMODE unless
 // the file or the command gives them, and FIXEDOVERLAY makes gover use the
 // geometry of the plot it overlays.
-class GmodeDisplay : public GmodeCmd {
+class GmodeDisplay : public test::PlotDisplayRuntime {
  protected:
   void SetUp() override {
-    GmodeCmd::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    for (const char* c : {cGdispDef, cGoverDef})
-      ASSERT_EQ(0, _cmddef((std::string(c) + cHVP()).c_str(), HVdisp, 0));
+    test::PlotDisplayRuntime::SetUp();
+    ASSERT_EQ(0, _cmddef(cGmodeDef, HVmode, 0));
     ASSERT_EQ(0, ::chdir(cDir.c_str()));
     Read("a.plot", "H: x y\n0 1\n10 5\n");
   }
   void TearDown() override {
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
     ASSERT_EQ(0, ::chdir("/"));
-    GmodeCmd::TearDown();
+    test::PlotDisplayRuntime::TearDown();
   }
   void Read(const std::string& cName, const std::string& cText) {
     SHVREADARGS sArgs;
