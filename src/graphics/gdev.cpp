@@ -44,6 +44,15 @@ int GDevice::Cursor(GWDW& /*sW*/, int16_t* /*iStart*/, int /*iMode*/, int* /*iPt
   return GErr(kGErrDevice);
 }
 
+int GDevice::Background(GWDW& /*sW*/, const GIMG& /*sImg*/, int /*iFlags*/) {
+  return GErr(kGErrDevice);
+}
+
+int GDevReadBitmap(const char* cPath, unsigned& w, unsigned& h, std::vector<uint8_t>& sData,
+                   int iFlags) {
+  return x11::ReadBitmap(cPath, w, h, sData, iFlags);
+}
+
 void GDevInit(int iFlags) {
   TraceScope sTr("gdev(GDevInit)", iFlags);
   x11::InstallErrorHandlers();

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace hv {
 
 struct GWDW;
+struct GIMG;
 
 // A device coordinate as a 16-bit X11 pixel: rounded half away from zero and
 // clamped to -32768..32767; +inf gives 32767, -inf and NaN give -32768.
@@ -103,6 +105,9 @@ class GDevice {  // what the core asks of a device: clipped, in device units
   // input has none.
   [[nodiscard]] virtual int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4],
                                    int iFlags);
+  // Shows a one-plane image as the window's background (black on white,
+  // tiled). A device without a background has none.
+  [[nodiscard]] virtual int Background(GWDW& sW, const GIMG& sImg, int iFlags);
 };
 
 // What is device-specific outside the device objects, switched by the device
@@ -115,5 +120,10 @@ void GDevInit(int iFlags);
 [[nodiscard]] int GDevCheck(GWDW& sW, const void* pLimits, int iFlags);
 // Creates the window's device after GDevCheck: sets sW.pDev, csize and dpc.
 [[nodiscard]] int GDevOpen(GWDW& sW, int iFlags);
+// Reads an X bitmap file into w, h and the rows of sData ((w + 7) / 8 bytes
+// each): 0, 1 when the reader refuses the file, GErr(kGErrSystem) when
+// memory runs out.
+[[nodiscard]] int GDevReadBitmap(const char* cPath, unsigned& w, unsigned& h,
+                                 std::vector<uint8_t>& sData, int iFlags);
 
 }  // namespace hv

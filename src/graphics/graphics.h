@@ -337,6 +337,31 @@ inline constexpr int G_CUR_BOX = 0x200;    // a box of iStart[2] x iStart[3] pix
 [[nodiscard]] GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName,
                            const double* dPage, int iFlags, int* pRc);
 
+// Images: a monochrome X bitmap file (XBM) read into memory and shown as the
+// background of a screen window. ILBM files ("iff") are known by name only.
+inline constexpr int G_IMG_XBM = 2;
+struct GIMG {
+  int kind = 0;                  // G_IMG_XBM
+  uint16_t width = 0;            // pixels
+  uint16_t height = 0;
+  uint16_t planes = 0;           // 1 for XBM
+  std::vector<uint8_t> data;     // rows of (width + 7) / 8 bytes, least significant bit leftmost
+  std::vector<uint8_t> body;     // the packed body of kinds that have one (none is read yet)
+};
+// Null with *pRc: GErr(kGErrAddress) for no path, kGErrImageType for a name
+// not ending in ".xbm" (the file is not opened), kGErrIlbmPixels for a width
+// or height outside 1..65535, kGErrXbm for anything the bitmap reader
+// refuses (a missing file included), kGErrSystem when memory runs out.
+[[nodiscard]] std::unique_ptr<GIMG> _GImgRead(const char* cPath, int iFlags, int* pRc);
+// Makes the image the window's background, tiled from the top left corner
+// under everything drawn: 0, GErr(kGErrHandle) for no window, kGErrAddress
+// for no image, kGErrDevice for a window that is not on a screen,
+// kGErrImageType for a kind other than XBM, kGErrBitmap when the server
+// cannot make the pixmap.
+[[nodiscard]] int _GImgDisp(GWDW* pW, const GIMG* pImg, int iFlags);
+// Frees the image and leaves the pointer null; GErr(kGErrAddress) for none.
+int _GImgFree(std::unique_ptr<GIMG>& pImg, int iFlags);
+
 // Histograms. dEdges holds n + 1 ascending bin edges, dCont n contents;
 // either error array may be null (no bars on that side). The bins reaching
 // into the window's x range are drawn in logical coordinates as a staircase

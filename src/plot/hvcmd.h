@@ -22,17 +22,57 @@ inline constexpr char cHVW[] =
 
 inline constexpr char cDeviceDef[] =
     "ddevice(a(2)) |device(t(80))/free(t(0))dummy(t(0))test(t(0))msglevel(t(2)r(4))";
+enum : std::size_t {
+  kHVDeviceArgDevice,
+  kHVDeviceArgFree,
+  kHVDeviceArgDummy,
+  kHVDeviceArgTest,
+  kHVDeviceArgMsgLevel,
+  kHVDeviceArgCount
+};
 inline constexpr char cGdcloseDef[] = "gdclose(A(4))";
 inline constexpr char cGpcloseDef[] = "gpclose(A(4))";
 inline constexpr char cGcopyDef[] =
     "GCOPY(A(4)) | DEVICE(T(80))/ READ(T(80))USER(T(8)R())SIZE(T(15)R(a4))"
     "PALETTE(T(80)R(MULTI))COPIES(T(2)D(1)) NOTEXT(T(0))ON(T(0))OFF(T(0))LAND(T(0))"
     "PORT(T(0))UPDATE(T(0))OVERLAY(T(0)) DUMMY(T(0))DEBUG(T(0))";
+enum : std::size_t {
+  kHVcopyArgDevice,
+  kHVcopyArgRead,
+  kHVcopyArgUser,
+  kHVcopyArgSize,
+  kHVcopyArgPalette,
+  kHVcopyArgCopies,
+  kHVcopyArgNoText,
+  kHVcopyArgOn,
+  kHVcopyArgOff,
+  kHVcopyArgLand,
+  kHVcopyArgPort,
+  kHVcopyArgUpdate,
+  kHVcopyArgOverlay,
+  kHVcopyArgDummy,
+  kHVcopyArgDebug,
+  kHVcopyArgCount
+};
 inline constexpr char cGmodeDef[] =
     "gmode(a(3))/units(T(8)d())listing(T(8),r(long))fit(T(16)D())size(T(16)D())"
     "histogramming(t(8)r(bin))hyphen(T(8))DEUTSCH(T(0))ENGLISH(T(0))FIXEDOVERLAY(A(6)T(0))"
     "FOVL(A(3)l(FIXEDOVERLAY))NOFIXEDOVERLAY(A(8)T(0))NOFOVL(A(5)l(NOFIXEDOVERLAY))"
     "check(t(0))";
+enum : std::size_t {
+  kHVmodeArgUnits,
+  kHVmodeArgListing,
+  kHVmodeArgFit,
+  kHVmodeArgSize,
+  kHVmodeArgHistogramming,
+  kHVmodeArgHyphen,
+  kHVmodeArgDeutsch,
+  kHVmodeArgEnglish,
+  kHVmodeArgFixedOverlay,
+  kHVmodeArgNoFixedOverlay,
+  kHVmodeArgCheck,
+  kHVmodeArgCount
+};
 inline constexpr char cGmemberDef[] = "gmember(L(gread))";
 inline constexpr char cGsaveDef[] =
     "gsave(a(5))|dsn(t(f)d())/member(l(dsn))file(l(dsn))full(t(0))check(t(0))";
@@ -52,6 +92,7 @@ inline constexpr char cGposDef[] = "gpos(a(3))/loop(t(0))check(t(0))";
 inline constexpr char cGelementDef[] = "gelement|ELMT(T(80)D())/CHECK(T(0))";
 inline constexpr char cGlineDef[] = "gline/loop(t(0))mode(t(80)r(l))check(t(0))";
 inline constexpr char cGimageDef[] = "gimage file(t(f)d())/check(t(0))";
+enum : std::size_t { kHVimageArgFile, kHVimageArgCheck, kHVimageArgCount };
 inline constexpr char cGfreeDef[] = "gfree/on(t(0))off(t(0))check(t(0))";
 inline constexpr char cGendDef[] = "gend(A(4))";
 inline constexpr char cGexitDef[] = "gexit(A(5))";

@@ -46,8 +46,10 @@ struct SHVPOS {
 struct SHVDESCR {
   std::string cText;
 };
+// The image gimage read: the plot is placed on it instead of drawing data.
 struct SHVIMG {
   std::string cPath;
+  std::unique_ptr<GIMG> pImage;
 };
 
 // A text replacement variable: "$1" ... "$8" with gread's &1 ... &8.

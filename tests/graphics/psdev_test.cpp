@@ -324,6 +324,18 @@ TEST_F(PSDevice, WriteFailuresAreReported) {
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     ExpectOldFileAlone();
   }
+  // Found while the prolog is written: the open fails with the message.
+  {
+    FileSizeLimit sLimit(2000);
+    ASSERT_TRUE(sLimit.Set());
+    const double d[4] = {0, 0, 10, 8};
+    int iRc = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, _GOpnWdw(Path("full.ps").c_str(), "w", d, G_CM, &iRc));
+    EXPECT_EQ(cWant, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(GErr(kGErrWrite), iRc);
+    ExpectOldFileAlone();
+  }
   // Quiet: the status alone.
   {
     GWDW* p = OpenPS("full.ps");

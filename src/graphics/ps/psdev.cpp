@@ -72,7 +72,11 @@ class PSDevice final : public GDevice {
     (void)iFlags;
     return 0;
   }
-  std::FILE* Stream() const { return pOut; }
+  // Everything so far to the file: 0, or GErr(kGErrWrite) after the message.
+  int Written(int iFlags) {
+    Drain();
+    return Status(iFlags);
+  }
 
   // Output into the buffer. Text appends a literal; G a number in the "%G"
   // form; Fmt a form in which each "%G" takes the next value and each "%d"
@@ -503,8 +507,8 @@ int Open(GWDW& sW, int iFlags) {
   // The line width in force from the start: PostScript's own default of one
   // unit would be 1 cm here.
   s.Fmt(" %G lw\n", {sW.attr.lwidth > 0 ? sW.attr.lwidth : kHalfPt});
-  s.Drain();
-  if (std::ferror(s.Stream())) return GErr(kGErrWrite);
+  // The prolog alone may not fit (a full disk): reported like any later write.
+  if (int iRc = s.Written(iFlags); iRc != 0) return iRc;
 
   // Device units are cm: the maps stay the identity whatever the scale.
   sW.csize = 8;

@@ -379,6 +379,32 @@ int X11Device::Close(GWDW& /*sW*/, int iFlags) {
   return 0;
 }
 
+// The image becomes a pixmap of the screen's depth, black on white, and the
+// window's background: the server tiles it from the top left corner under
+// whatever is drawn and keeps it when the window is cleared. The pixmap is
+// released at once; the window holds its own reference.
+int X11Device::Background(GWDW& /*sW*/, const GIMG& sImg, int iFlags) {
+  TraceScope sTr("x11dev(Background)", iFlags);
+  Display* pDpy = Dpy();
+  if (pDpy == nullptr || !sWindow || Lost()) return GErr(kGErrWindow);
+  if (sImg.width == 0 || sImg.height == 0 ||
+      sImg.data.size() < static_cast<std::size_t>((sImg.width + 7) / 8) * sImg.height)
+    return GErr(kGErrBitmap);
+  ErrorTrap sTrap(pDpy);
+  // The reader does not write into the rows; Xlib only lacks the const.
+  char* pBits = reinterpret_cast<char*>(const_cast<uint8_t*>(sImg.data.data()));
+  XPixmapRes sPix(pDpy, XCreatePixmapFromBitmapData(
+                            pDpy, Win(), pBits, sImg.width, sImg.height,
+                            BlackPixel(pDpy, iScreen), WhitePixel(pDpy, iScreen),
+                            static_cast<unsigned>(DefaultDepth(pDpy, iScreen))));
+  if (sTrap.Check() != 0 || !sPix) return GErr(kGErrBitmap);
+  XSetWindowBackgroundPixmap(pDpy, Win(), sPix.Get());
+  XClearWindow(pDpy, Win());
+  XFlush(pDpy);
+  if (sTrap.Check() != 0 || Lost()) return GErr(kGErrBitmap);
+  return 0;
+}
+
 int X11Device::Flush(GWDW& /*sW*/, int /*iFlags*/) {
   PxFlush();
   return 0;

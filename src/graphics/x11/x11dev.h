@@ -3,6 +3,9 @@
 // connects to the display, then the window is created.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace hv {
 struct GWDW;
 }
@@ -18,6 +21,12 @@ void InstallErrorHandlers();
 // type G_CM, four int16_t pixels for G_DEVICE, the low byte of sW.flags).
 // 0, -19 (no display), -9 (negative or empty limits), -10 (too large, retry).
 [[nodiscard]] int ChkDev(GWDW& sW, const void* pLimits, int iFlags);
+
+// Reads an X bitmap file with the X bitmap reader: width, height and the
+// rows ((w + 7) / 8 bytes each, least significant bit leftmost). 0, 1 when
+// the reader refuses the file, GErr(kGErrSystem) when memory runs out.
+[[nodiscard]] int ReadBitmap(const char* cPath, unsigned& w, unsigned& h,
+                             std::vector<uint8_t>& sData, int iFlags);
 
 // Creates and maps the window on the display ChkDev connected to; sets
 // csize 2, dpc and the real pxwdw size. 0 or -11.

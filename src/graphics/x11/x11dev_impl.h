@@ -96,6 +96,7 @@ class X11Device final : public GDevice {
   int SetHatchWidth(GWDW& sW, double dWidth, int iFlags) override;
   int SetHatchMode(GWDW& sW, int iHmode, int iFlags) override;
   int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4], int iFlags) override;
+  int Background(GWDW& sW, const GIMG& sImg, int iFlags) override;
 
   double dCmPerPx[2] = {0.0422, 0.0426};  // centimetres per pixel in x, y
   int iMaxPoints = 0;                      // points per polyline request, 0: no limit
