@@ -547,7 +547,9 @@ int Display::Open(GWDW** ppW) {
       bRetried = true;
       continue;
     }
-    _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
+    // A file that cannot be written has been reported by the device.
+    if (iRc != GErr(kGErrWrite))
+      _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
     if (iRc == GErr(kGErrOpenDisplay))
       std::fputs("<I> hvdisp : no X display: set DISPLAY, or write a file with /device(name.eps)\n",
                  stderr);
