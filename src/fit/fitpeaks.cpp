@@ -161,7 +161,13 @@ int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int
   int nFound = 0, nStored = 0, iWeakest = 0;
   enum { kNeutral, kRising, kFalling } eState = kNeutral;
   int a = 0;
-  for (int k = 1; k + 1 < n; ++k) {
+  // Only points whose derivative comes from whole windows (2h on either
+  // side) are scanned: near the ends the windows are cut, the smoothed data
+  // fall off and the derivative shows an edge where the data have none.
+  int kFirst = 1, kLast = n - 2;
+  while (kFirst < kLast && x[kFirst] - x[0] < 2 * h) ++kFirst;
+  while (kLast > kFirst && x[n - 1] - x[kLast] < 2 * h) --kLast;
+  for (int k = kFirst; k <= kLast; ++k) {
     const double d = deriv[k];
     if (deriv[k - 1] < d && d > deriv[k + 1] && d > 0) {
       a = k;
