@@ -40,8 +40,8 @@ void Search(benchmark::State& st, const char* cName, double dFwhm) {
   int nFound = 0;
   for (auto _ : st) {
     double par[6] = {1, dFwhm, 0, 25, -1e300, 1e300};
-    nFound = hv::fndpeak(s.x.data(), s.y.data(), smooth.data(), deriv.data(), n, par,
-                         peaks.data(), 20);
+    nFound =
+        hv::fndpeak(s.x.data(), s.y.data(), smooth.data(), deriv.data(), n, par, peaks.data(), 20);
     benchmark::DoNotOptimize(peaks.data());
   }
   st.counters["found"] = nFound;

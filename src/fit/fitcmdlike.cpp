@@ -38,7 +38,8 @@ int fitCmdLike(std::span<void* const> pVal) {
   TraceScope sTr(cLabel, iFlags);
   const SFITFCTBLK& b = sFit.fctblk;
   if (b.nf < 1) return (void)FitErr(cLabel, kFitErrNoFct, iFlags), 0;
-  if (sFit.fitdata.nn < 1 && sFit.data.nn < 1) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
+  if (sFit.fitdata.nn < 1 && sFit.data.nn < 1)
+    return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
   if (sFit.likestore == nullptr) return (void)FitErr(cLabel, kFitErrNoStore, iFlags), 0;
 
   std::vector<int> vPar;

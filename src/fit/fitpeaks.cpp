@@ -138,8 +138,8 @@ void Derive(const double* x, const double* smooth, int n, double h, double gc, b
 
 }  // namespace
 
-int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int n,
-            double* params, double* peaks, int maxpeaks) {
+int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int n, double* params,
+            double* peaks, int maxpeaks) {
   double c = params[kPeakParScale];
   c = c == 0 ? 1 : std::clamp(c, 0.01, 1.0);
   double dFwhm = params[kPeakParFwhm];
@@ -262,8 +262,12 @@ int ToFitScale(std::vector<double>& v, int iFlags) {
   return 0;
 }
 
-// The usable points of a record in the fit scale (x, net y), ascending in x:
-// missing values and points that are not finite are left out.
+// The points of a record in the fit scale (x, net y), ascending in x. A
+// missing value (or one that is not finite) is filled in linearly from its
+// neighbours: left out, its channel would be a gap, and the smoothing, which
+// sums over the points near x, would see the gap as a dip and the
+// derivative a peak beside it. Points without a finite x are left out; no
+// value at all leaves no points.
 void NetPoints(SFITDATA& s, std::vector<double>& vX, std::vector<double>& vY) {
   const int n = s.nn;
   vX.clear();
@@ -275,16 +279,40 @@ void NetPoints(SFITDATA& s, std::vector<double>& vX, std::vector<double>& vY) {
   vY.reserve(static_cast<std::size_t>(n));
   bool bSorted = true;
   for (int i = 0; i < n; ++i) {
-    if (y[i] == -DBL_MAX || !std::isfinite(y[i]) || !std::isfinite(x[i])) continue;
+    if (!std::isfinite(x[i])) continue;
     bSorted &= vX.empty() || !(x[i] < vX.back());
     vX.push_back(x[i]);
-    vY.push_back(y[i]);
+    vY.push_back(y[i] == -DBL_MAX || !std::isfinite(y[i]) ? NAN : y[i]);
   }
-  if (bSorted) return;
-  std::vector<std::pair<double, double>> v(vX.size());
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = {vX[i], vY[i]};
-  std::stable_sort(v.begin(), v.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-  for (std::size_t i = 0; i < v.size(); ++i) vX[i] = v[i].first, vY[i] = v[i].second;
+  if (!bSorted) {
+    std::vector<std::pair<double, double>> v(vX.size());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = {vX[i], vY[i]};
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& p, const auto& q) { return p.first < q.first; });
+    for (std::size_t i = 0; i < v.size(); ++i) vX[i] = v[i].first, vY[i] = v[i].second;
+  }
+  const std::size_t m = vX.size();
+  std::size_t iPrev = m;  // the last point with a value
+  for (std::size_t i = 0; i < m; ++i) {
+    if (std::isnan(vY[i])) continue;
+    // The run of missing values before i: from the previous value to this
+    // one, or this one's value back to the start.
+    for (std::size_t j = iPrev == m ? 0 : iPrev + 1; j < i; ++j) {
+      if (iPrev == m || vX[i] == vX[iPrev]) {
+        vY[j] = vY[i];
+      } else {
+        const double t = (vX[j] - vX[iPrev]) / (vX[i] - vX[iPrev]);
+        vY[j] = vY[iPrev] + t * (vY[i] - vY[iPrev]);
+      }
+    }
+    iPrev = i;
+  }
+  if (iPrev == m) {
+    vX.clear();
+    vY.clear();
+    return;
+  }
+  for (std::size_t j = iPrev + 1; j < m; ++j) vY[j] = vY[iPrev];
 }
 
 // The Gaussian area of a peak of FWHM and height: sqrt(pi / (4 ln 2)).
@@ -302,8 +330,9 @@ int fitCmdPeaks(std::span<void* const> pVal) {
   if (nShown >= 1 && nShown <= 3) return (void)FitErr(cLabel, kFitErrTooFewData, iFlags), 0;
   if (sFit.wdw == nullptr) return (void)FitErr(cLabel, kFitErrNoWdws, iFlags), 0;
 
-  const bool bLortz = CmdSwitch(pVal, kFPeaksArgLorentzian) != 0 ||
-                      (CmdSwitch(pVal, kFPeaksArgGaussian) == 0 && (sFit.status & kFitLorentz) != 0);
+  const bool bLortz =
+      CmdSwitch(pVal, kFPeaksArgLorentzian) != 0 ||
+      (CmdSwitch(pVal, kFPeaksArgGaussian) == 0 && (sFit.status & kFitLorentz) != 0);
   const int32_t iType = bLortz ? kFitTypeLortz : kFitTypeGauss;
 
   SFITWDW sDisp;
@@ -357,8 +386,12 @@ int fitCmdPeaks(std::span<void* const> pVal) {
       const SMoments m = Moments(vX.data(), vY.data(), 0, static_cast<int>(vX.size()));
       std::vector<double> vLim = {w.sWdw.lim[0][0], w.sWdw.lim[0][1]};
       if (ToFitScale(vLim, iFlags) != 0) return 0;
-      const double r[kPeakRec] = {m.dMean, m.dFwhm, m.dSum * dFact, 0,
-                                  std::min(vLim[0], vLim[1]), std::max(vLim[0], vLim[1])};
+      const double r[kPeakRec] = {m.dMean,
+                                  m.dFwhm,
+                                  m.dSum * dFact,
+                                  0,
+                                  std::min(vLim[0], vLim[1]),
+                                  std::max(vLim[0], vLim[1])};
       vPk.insert(vPk.end(), r, r + kPeakRec);
     }
     if (nIn <= 3) return (void)FitErr(cLabel, kFitErrTooFewData, iFlags), 0;
@@ -435,8 +468,10 @@ int fitCmdPeaks(std::span<void* const> pVal) {
       vPk.resize(static_cast<std::size_t>(kPeakRec) * nAcc);
       for (int i = 0; i < nAcc; ++i) {
         double* p = vPk.data() + kPeakRec * i;
-        const int l0 = static_cast<int>(std::lower_bound(vX.begin(), vX.end(), p[kPeakLow]) - vX.begin());
-        const int r0 = static_cast<int>(std::upper_bound(vX.begin(), vX.end(), p[kPeakHigh]) - vX.begin());
+        const int l0 =
+            static_cast<int>(std::lower_bound(vX.begin(), vX.end(), p[kPeakLow]) - vX.begin());
+        const int r0 =
+            static_cast<int>(std::upper_bound(vX.begin(), vX.end(), p[kPeakHigh]) - vX.begin());
         p[kPeakWidth] = Moments(vX.data(), vY.data(), l0, r0).dFwhm;
         p[kPeakArea] *= dFact;
       }

@@ -1,8 +1,6 @@
 // The peak search on plain arrays: the smoothing and derivative against
 // their defining sums, the candidates' limits, and spectra of Poisson counts
 // with known peaks on 1,000 and 100,000 channels.
-#include "fit/fitpeaks.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "fit/fitpeaks.h"
 #include "support/spectrum.h"
 
 namespace hv {
@@ -78,7 +77,8 @@ TEST(FndPeak, LimitsOfTheCandidates) {
   for (int i = 0; i < 500; ++i) {
     x.push_back(i);
     double v = 20;
-    for (int k = 0; k < 3; ++k) v += height[k] * std::exp(-2.772588722239781 * std::pow((i - pos[k]) / 8, 2));
+    for (int k = 0; k < 3; ++k)
+      v += height[k] * std::exp(-2.772588722239781 * std::pow((i - pos[k]) / 8, 2));
     y.push_back(v);
   }
   {

@@ -3,6 +3,7 @@
 // session by the plot program's store callbacks.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,6 +98,27 @@ TEST_F(FitSession, PeaksThenFitReachTheMinimumFromTheTruth) {
   }
 }
 
+// Missing values (-DBL_MAX) in the shown data are left out of the search;
+// data that are all missing are too few, and the model stays.
+TEST_F(FitSession, MissingValuesAreLeftOut) {
+  const test::SSpectrum sp = test::Spectrum(1000, 5, 29);
+  Show("spectrum.plot", test::SpectrumText(sp));
+  std::vector<double> y = sp.y;
+  for (std::size_t i = 0; i < y.size(); i += 7) y[i] = -DBL_MAX;
+  ASSERT_EQ(0, fitDataBuild({.x = sp.x, .y = y}, sFit.data, 0));
+  Run("FPEAKS 5 /fwhm(12) /significance(5) /nodisplay");
+  ASSERT_EQ("", cErr);
+  EXPECT_NE(std::string::npos, cOut.find("<I> 5 peak(s) found, 5 peak(s) accepted")) << cOut;
+  ASSERT_EQ(15, sFit.fctblk.np);
+  for (int j = 0; j < 5; ++j)
+    EXPECT_LT(std::fabs(Par(2 + 3 * j) - sp.pos[j]), sp.fwhm[j] / 2) << "peak " << j;
+  y.assign(y.size(), -DBL_MAX);
+  ASSERT_EQ(0, fitDataBuild({.x = sp.x, .y = y}, sFit.data, 0));
+  Run("FPEAKS 5 /nodisplay");
+  EXPECT_NE(std::string::npos, cErr.find("too few data")) << cErr;
+  EXPECT_EQ(15, sFit.fctblk.np);
+}
+
 constexpr char cLine[] =
     "'line'\nH: x y d\n1 3.1 0.2\n2 4.9 0.2\n3 7.2 0.3\n4 8.8 0.3\n5 11.1 0.4\n6 13.0 0.4\n";
 constexpr double cLineY[] = {3.1, 4.9, 7.2, 8.8, 11.1, 13.0};
@@ -173,8 +195,8 @@ TEST_F(FitSession, StoreIntoTheSessionAndAFile) {
     const char* cArgs;
     int iKind;  // 0 curve, 1 difference, 2 chi
   };
-  for (const Case& c : {Case{"", 0}, Case{"/difference", 1}, Case{"/chi", 2},
-                        Case{"/chi /difference", 2}}) {
+  for (const Case& c :
+       {Case{"", 0}, Case{"/difference", 1}, Case{"/chi", 2}, Case{"/chi /difference", 2}}) {
     sHV.sFitH1 = SHVH1{};
     Run(std::string("FSTORE ") + c.cArgs);
     ASSERT_EQ("", cErr) << c.cArgs;

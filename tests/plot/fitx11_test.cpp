@@ -84,7 +84,8 @@ TEST_F(X11FitCurve, MovingCurveLeavesOnlyTheFinalOne) {
 TEST_F(X11FitCurve, PeakTopPickedWithTheCursor) {
   ASSERT_TRUE(x11test::HaveServer());
   std::string cRows;
-  for (int i = 0; i <= 100; ++i) cRows += std::to_string(i) + " " + std::to_string(20 + i % 7) + "\n";
+  for (int i = 0; i <= 100; ++i)
+    cRows += std::to_string(i) + " " + std::to_string(20 + i % 7) + "\n";
   SHVREADARGS sArgs;
   const std::string cPath = File("p.plot", "'Peaks'\nH: x y\n" + cRows);
   sArgs.cFile = cPath.c_str();

@@ -3,8 +3,8 @@
 // seeded generator whose numbers are the same on every platform.
 #pragma once
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
