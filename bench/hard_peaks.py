@@ -41,7 +41,8 @@ with open(os.path.join(out, name + ".hvp"), "w") as f:
     f.write("peaks M=%d K=%d hard\nH: x y d\n" % (M, len(peaks)))
     f.writelines(lines)
 start = [{"area": a, "pos": mu, "fwhm": g} for (a, mu, g) in peaks]
-truth = {"name": name, "M": M, "K": len(peaks), "true": {"b0": b0, "b1": b1, "peaks": start},
+truth = {"name": name, "seed": 12002000, "M": M, "K": len(peaks), "C1": G.C1, "C2": G.C2,
+         "true": {"b0": b0, "b1": b1, "peaks": start},
          "start": {"b0": b0, "b1": -10.0 / M, "peaks": start}, "sum_y": sum(ys)}
 import json  # noqa: E402
 with open(os.path.join(out, name + ".json"), "w") as f:

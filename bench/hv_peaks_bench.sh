@@ -9,6 +9,7 @@
 #           /SIGNIFICANCE(5), FIT, as peak_search.py (no start values). Also
 #           printed: the peaks with a start within FWHM/2 of the truth and
 #           those fitted within 5 of their errors (scaled by sqrt(chi2/ndf)).
+#           SIG and FWHM override the significance 5 and the FWHM.
 #   SETS    comma list of data sets (default M100000_K5,M100000_K20)
 #   ROUNDS  timed rounds per set (default 3; one untimed warm-up run first)
 #
@@ -67,9 +68,11 @@ for SET in ${SETS//,/ }; do
     cp "$DATA/$BASE.hvp" "$W/data.hvp"
     # command scripts from the json start values (lines stay below the 1023-character
     # input limit: one list per parameter kind)
-    "$PY" - "$DATA/$BASE.json" "$W" "$MODE" <<'EOF' || exit 1
-import json, sys
+    SIG=${SIG:-5} FWHM=${FWHM:-} "$PY" - "$DATA/$BASE.json" "$W" "$MODE" <<'EOF' || exit 1
+import json, os, sys
 t = json.load(open(sys.argv[1]))
+sig = float(os.environ["SIG"])
+fwhm = float(os.environ["FWHM"]) if os.environ["FWHM"] else 12 * t["M"] / 1000
 w = sys.argv[2]
 mode = sys.argv[3]
 st = t["start"]
@@ -78,7 +81,7 @@ g = lambda vs: ",".join("%.10g" % v for v in vs)
 load = ["gread data.hvp", "gdisp /device(plot.eps)"]
 if mode == "search":
     fit = load + ["fpol 1", "flast /keep",
-                  "fpeaks %d /fwhm(%g) /significance(5) /nodisplay" % (t["K"], 12 * t["M"] / 1000),
+                  "fpeaks %d /fwhm(%g) /significance(%g) /nodisplay" % (t["K"], fwhm, sig),
                   "fresult /store(START)", "ipar START /list",
                   "fit /iterations(1000) /nodisplay /list",
                   "fresult /statistics /store(STATS)", "fresult /store(PARS)",
