@@ -70,5 +70,57 @@ TEST_F(X11FitCurve, MovingCurveLeavesOnlyTheFinalOne) {
   EXPECT_EQ(0, x11test::Diff(sFit1, Window()));
 }
 
+// FPEAKS PROMPT on the screen: a pick of the first button is a peak top
+// (position, and the height that gives the area for the FWHM), another
+// button ends the input; the pick is the cursor's own logical value. One
+// cursor call per command: a pointer script can only be sure of reaching a
+// cursor loop that runs when it starts.
+TEST_F(X11FitCurve, PeakTopPickedWithTheCursor) {
+  ASSERT_TRUE(x11test::HaveServer());
+  std::string cRows;
+  for (int i = 0; i <= 100; ++i)
+    cRows += std::to_string(i) + " " + std::to_string(20 + i % 7) + "\n";
+  SHVREADARGS sArgs;
+  const std::string cPath = File("p.plot", "'Peaks'\nH: x y\n" + cRows);
+  sArgs.cFile = cPath.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  Run("gdisp /device(*) /nodsname");
+  ASSERT_EQ("", cErr);
+  GWDW* pX = sHV.pWdw.Get();
+  ASSERT_NE(nullptr, pX);
+  const auto xWin = x11::DevOf(*pX)->Win();
+  {
+    x11test::PointerScript sPtr(xWin, {{300, 200, 0}, {310, 205, 1}});
+    Run("FPEAKS 1 /prompt /fwhm(10) /nodisplay");
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+  }
+  ASSERT_EQ("", cErr);
+  ASSERT_EQ(3, sFit.fctblk.np);
+  double dWant[4];
+  {
+    x11test::PointerScript sPtr(xWin, {{310, 205, 1}});
+    ASSERT_EQ(0, _GCursor(pX, nullptr, dWant, 2, G_LOGICAL));
+    sPtr.Join();
+  }
+  SFITPAR sArea, sPos, sWidth;
+  ASSERT_EQ(0, fitFctBlkParGetByNum(sFit.fctblk, 1, sArea, 0));
+  ASSERT_EQ(0, fitFctBlkParGetByNum(sFit.fctblk, 2, sPos, 0));
+  ASSERT_EQ(0, fitFctBlkParGetByNum(sFit.fctblk, 3, sWidth, 0));
+  EXPECT_GT(dWant[0], 0);
+  EXPECT_DOUBLE_EQ(dWant[0], sPos.val);
+  EXPECT_DOUBLE_EQ(1.0644670194312262 * 10 * dWant[1], sArea.val);
+  EXPECT_EQ(10, sWidth.val);
+  // Another button at once: no peak, and the model stays.
+  {
+    x11test::PointerScript sPtr(xWin, {{100, 100, 3}});
+    Run("FPEAKS 2 /prompt /nodisplay");
+    sPtr.Join();
+  }
+  EXPECT_NE(std::string::npos, cErr.find("no peaks found")) << cErr;
+  EXPECT_EQ(3, sFit.fctblk.np);
+  EXPECT_EQ(sPos.val, sFit.fctblk.psFF[0].val[1]);
+}
+
 }  // namespace
 }  // namespace hv

@@ -1,0 +1,5 @@
+'Three points'
+H: x y
+1 1
+2 5
+3 1
