@@ -7,8 +7,6 @@ int HVsetwdw(std::span<void* const> pVal) { return HVNotImpl("HVsetwdw", pVal); 
 
 int HVxpand(std::span<void* const> pVal) { return HVNotImpl("HVxpand", pVal); }
 
-int HVelmnt(std::span<void* const> pVal) { return HVNotImpl("HVelmnt", pVal); }
-
 int HVline(std::span<void* const> pVal) { return HVNotImpl("HVline", pVal); }
 
 int HVimage(std::span<void* const> pVal) { return HVNotImpl("HVimage", pVal); }
