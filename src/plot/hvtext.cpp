@@ -192,8 +192,6 @@ int FlushParagraph(SLAYOUT& L) {
     const char* cT = s.sText.text.get();
     const uint8_t* iM = s.sText.mod.get();
     long i = 0;
-    // A text that begins with a blank keeps a gap before its first word.
-    if (n > 0 && cT[0] == ' ' && !bFirstWord) dAlong += dGap;
     while (i < n) {
       while (i < n && cT[i] == ' ' && iM[i] == 0) ++i;
       const long j0 = i;
