@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,41 @@ namespace {
 
 using PlotText = test::PlotRuntime;
 
-// The handler sees every item of the option list but the four aliases.
-TEST_F(PlotText, OptionListArguments) {
-  SCMDITEM* pCmd = _cmditemListFindName(&sCMD.lCmds, "W:", 2, 0);
-  ASSERT_NE(nullptr, pCmd);
-  const std::size_t n = std::size_t{kHVWcmdArgCount} + kHVWArgCount;
-  EXPECT_EQ(static_cast<int>(n), pCmd->npar);
-  EXPECT_EQ(n + 4, pCmd->params.size());
+// Every argument index names its parameter, for the commands that share
+// the option list, and gelement and gpos.
+TEST_F(PlotText, ArgumentIndexes) {
+  const std::string cGwrite = std::string(cGwriteDef) + cHVW;
+  ASSERT_EQ(0, _cmddef(cGwrite.c_str(), HVWcmd, 0));
+  ASSERT_EQ(0, _cmddef(cGelementDef, HVelmnt, 0));
+  ASSERT_EQ(0, _cmddef(cGposDef, HVPosCmd, 0));
+  const std::vector<test::ArgName> cOpt = {
+      {kHVWArgX, "X"}, {kHVWArgY, "Y"}, {kHVWArgZ, "Z"}, {kHVWArgSize, "SIZE"},
+      {kHVWArgAngle, "ANGLE"}, {kHVWArgCMode, "CMODE"}, {kHVWArgPosition, "POSITION"},
+      {kHVWArgWidth, "WIDTH"}, {kHVWArgLL, "LL"}, {kHVWArgLLX, "LLX"},
+      {kHVWArgSpacing, "SPACING"}, {kHVWArgLength, "LENGTH"}, {kHVWArgRotation, "ROTATION"},
+      {kHVWArgHue, "HUE"}, {kHVWArgSX, "SX"}, {kHVWArgSY, "SY"}, {kHVWArgXRel, "XREL"},
+      {kHVWArgYRel, "YREL"}, {kHVWArgContinue, "CONTINUE"}, {kHVWArgBreak, "BREAK"},
+      {kHVWArgNext, "NEXT"}, {kHVWArgFormat, "FORMAT"}, {kHVWArgClipping, "CLIPPING"},
+      {kHVWArgFrame, "FRAME"}};
+  auto With = [&](std::vector<test::ArgName> lOwn) {
+    const std::size_t n = lOwn.size();
+    for (const test::ArgName& a : cOpt) lOwn.push_back({n + a.iIdx, a.cName});
+    return lOwn;
+  };
+  const std::size_t nW = std::size_t{kHVWcmdArgCount} + kHVWArgCount;
+  const std::size_t nD = std::size_t{kHVDescrArgCount} + kHVWArgCount;
+  test::ExpectArgIndexes(cWColonDef, nW,
+                         With({{kHVWcmdArgText, "TEXT"}, {kHVWcmdArgSwitch, "$SWITCH"},
+                               {kHVWcmdArgLoop, "$DUMMY"}, {kHVWcmdArgCheck, "CHECK"}}));
+  test::ExpectArgIndexes(cGwriteDef, nW,
+                         With({{kHVWcmdArgText, "TEXT"}, {kHVWcmdArgSwitch, "$SWITCH"},
+                               {kHVWcmdArgLoop, "LOOP"}, {kHVWcmdArgCheck, "CHECK"}}));
+  test::ExpectArgIndexes(cDColonDef, nD,
+                         With({{kHVDescrArgSwitch, "$SWITCH"}, {kHVDescrArgCheck, "CHECK"}}));
+  test::ExpectArgIndexes(cGelementDef, kHVelmntArgCount,
+                         {{kHVelmntArgElmt, "ELMT"}, {kHVelmntArgCheck, "CHECK"}});
+  test::ExpectArgIndexes(cGposDef, kHVPosArgCount,
+                         {{kHVPosArgLoop, "loop"}, {kHVPosArgCheck, "check"}});
 }
 
 // One W: line each, after the reset a read starts with.
