@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/cmd.h"
@@ -19,6 +20,7 @@
 #include "plot/hvh2.h"
 #include "plot/hvitems.h"
 #include "plot/hvtext.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -79,7 +81,12 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
   const double h = t0.height;
   const double dNext = sD.dNext > 0 ? std::max(1.0, sD.dNext) : 1.5;
   const double dStep = dNext * h;
-  const bool bOwn = !(sD.cHue.empty() || strncasecmp(sD.cHue.c_str(), "d", 1) == 0);
+  // HUE "d" or "default" keeps each block's attributes; any other colours
+  // all entries.
+  std::string_view cHue(sD.cHue);
+  while (!cHue.empty() && cHue.front() == ' ') cHue.remove_prefix(1);
+  while (!cHue.empty() && cHue.back() == ' ') cHue.remove_suffix(1);
+  const bool bOwn = !(cHue.empty() || EqualNoCase(cHue, "d") || EqualNoCase(cHue, "default"));
   std::vector<SENTRY> lE;
   Entries(lE);
   const double x0 = t0.pos[0], yTop = t0.pos[1];
