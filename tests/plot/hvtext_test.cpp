@@ -144,6 +144,20 @@ TEST_F(PlotText, FollowOnItems) {
   EXPECT_EQ(2, s4.dNext);
 }
 
+// GWRITE without a window: a position must be given, else there is nothing
+// to click in.
+TEST_F(PlotText, GwriteWithoutWindow) {
+  const std::string cGwrite = std::string(cGwriteDef) + cHVW;
+  ASSERT_EQ(0, _cmddef(cGwrite.c_str(), HVWcmd, 0));
+  Run("gwrite 'where?'");
+  EXPECT_NE(std::string::npos, cErr.find("no active display window")) << cErr;
+  EXPECT_TRUE(sHV.lW.empty());
+  Run("gwrite 'here' /xrel(0.5) y(3)");
+  EXPECT_EQ("", cErr);
+  ASSERT_EQ(1u, sHV.lW.size());
+  EXPECT_TRUE(sHV.lW.back().iFlags & kHvWFixed);
+}
+
 // Element texts to records.
 TEST(HVElement, Parse) {
   struct Case {
