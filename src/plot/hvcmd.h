@@ -19,6 +19,13 @@ inline constexpr char cHVW[] =
     "COLOUR(L(HUE))SX(a(2)T(4)R(0))SY(a(2)T(4)R(0))XREL(A(2)T(4)D(-INF))"
     "YREL(A(2)T(4)D(-INF))CONTINUE(t(0))BREAK(A(2)T(0))NEXT(A(2)T(4)D(-INF))"
     "FORMAT(A(2)T(8)D())LINEDISTANCE(L(NEXT))CLIPPING(A(4)T(8)D())FRAME(A(2)T(c))";
+// The handler arguments of cHVW, counted from where the list starts.
+enum : std::size_t {
+  kHVWArgX, kHVWArgY, kHVWArgZ, kHVWArgSize, kHVWArgAngle, kHVWArgCMode, kHVWArgPosition,
+  kHVWArgWidth, kHVWArgLL, kHVWArgLLX, kHVWArgSpacing, kHVWArgLength, kHVWArgRotation,
+  kHVWArgHue, kHVWArgSX, kHVWArgSY, kHVWArgXRel, kHVWArgYRel, kHVWArgContinue, kHVWArgBreak,
+  kHVWArgNext, kHVWArgFormat, kHVWArgClipping, kHVWArgFrame, kHVWArgCount
+};
 
 inline constexpr char cDeviceDef[] =
     "ddevice(a(2)) |device(t(80))/free(t(0))dummy(t(0))test(t(0))msglevel(t(2)r(4))";
@@ -89,7 +96,9 @@ inline constexpr char cGyexpandDef[] =
     "gyexpand(a(4))|ymin(t(4)d(inf))ymax(t(4)d(-inf))$min(t(4)d(inf))$max(t(4)d(-inf))"
     "$switch(t(2)d(2))/check(t(0))";
 inline constexpr char cGposDef[] = "gpos(a(3))/loop(t(0))check(t(0))";
+enum : std::size_t { kHVPosArgLoop, kHVPosArgCheck, kHVPosArgCount };
 inline constexpr char cGelementDef[] = "gelement|ELMT(T(80)D())/CHECK(T(0))";
+enum : std::size_t { kHVelmntArgElmt, kHVelmntArgCheck, kHVelmntArgCount };
 inline constexpr char cGlineDef[] = "gline/loop(t(0))mode(t(80)r(l))check(t(0))";
 inline constexpr char cGimageDef[] = "gimage file(t(f)d())/check(t(0))";
 enum : std::size_t { kHVimageArgFile, kHVimageArgCheck, kHVimageArgCount };
@@ -106,6 +115,9 @@ inline constexpr char cWColonDef[] =
     "W:(A(2))|TEXT(T(256)D())/$SWITCH(A(7)T(2)D(0))$DUMMY(A(6)T(0))CHECK(A(2)T(0))";
 inline constexpr char cGwriteDef[] =
     "GWRITE(A(2))TEXT(T(256)D())/$SWITCH(A(7)T(2)D(1))LOOP(T(0))CHECK(A(2)T(0))";
+// W: and GWRITE share the handler; the third argument is $DUMMY or LOOP.
+enum : std::size_t { kHVWcmdArgText, kHVWcmdArgSwitch, kHVWcmdArgLoop, kHVWcmdArgCheck,
+                     kHVWcmdArgCount };
 inline constexpr char cGdescrDef[] = "gdescr(A(3))/$SWITCH(A(7)T(2)D(1))CHECK(A(2)T(0))";
 inline constexpr char cDColonDef[] = "D:(A(2))/$SWITCH(A(7)T(2)D(0))CHECK(A(2)T(0))";
 enum : std::size_t { kHVDescrArgSwitch, kHVDescrArgCheck, kHVDescrArgCount };

@@ -121,8 +121,6 @@ int HVxpand(std::span<void* const> pVal) {
   return 0;
 }
 
-int HVelmnt(std::span<void* const> pVal) { return HVNotImpl("HVelmnt", pVal); }
-
 int HVline(std::span<void* const> pVal) { return HVNotImpl("HVline", pVal); }
 
 // The image is read first: a file that cannot be read leaves the session as

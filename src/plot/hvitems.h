@@ -43,6 +43,11 @@ long HVRowCount(std::string_view cRow);
 int HVW(const char* cText, int iItem, int iMode, int iFlags);
 int HVE(const char* cText, int iItem, int iMode, int iFlags);
 
+// A description line (the text after "GDESCR:"), decoded as a D: command:
+// the legend's options replace the session's description. 0, or -51
+// "invalid GDESCR:-item".
+int HVDescr(const char* cText, int iFlags);
+
 // Turns a title or axis text into a graphic string.
 int HVMarkup(std::string_view cText, Gstr* pOut, int iFlags);
 

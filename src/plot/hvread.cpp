@@ -486,9 +486,11 @@ int Reader::Line(std::string_view cLine) {
     case Tag::kE:
     case Tag::kW:
       if (!bFirst) return 0;
+      // A bad text item or element is reported where it stands and left
+      // out; the rest of the file is read.
       if (int iRc = TextItem(cRest, pTag->eTag != Tag::kW); iRc != 0) {
         Here(cLine);
-        return Fail(iRc);
+        (void)Fail(iRc, pTag->eTag != Tag::kW ? "HVE" : "hvread");
       }
       return 0;
     case Tag::kP:
@@ -501,7 +503,11 @@ int Reader::Line(std::string_view cLine) {
     case Tag::kGdescr: {
       if (!bFirst) return 0;
       const std::size_t iColon = cLine.find(':');
-      (void)Decode("D:/", cLine.substr(iColon + 1));
+      cArg_.assign(cLine.substr(iColon + 1));
+      if (int iRc = HVDescr(cArg_.c_str(), iFlags_ & kFlgTrace); iRc != 0) {
+        Here(cLine);
+        (void)Fail(iRc);
+      }
       return 0;
     }
     case Tag::kA:

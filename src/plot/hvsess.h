@@ -4,6 +4,7 @@
 // HVclean, which empties it before each read and at shutdown.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/gtext.h"
+#include "plot/hvattr.h"
 #include "plot/hvh1.h"
 #include "plot/hvh2.h"
 #include "plot/hvpar.h"
@@ -28,15 +30,61 @@ struct SHVFILE {
   int iLine = 0;
 };
 
-// Text items, graphic elements, position records and the description: their
-// records grow with the commands that make them.
+// A text item (W:, T:, GWRITE) and the description (D:, GDESCR:, gdescr),
+// which uses the same record. Positions are data coordinates, -DBL_MAX when
+// unset; sizes and lengths are in units of the current set (the display
+// multiplies them by its size factor).
+inline constexpr int kHvWFormat = 0x1;    // FORMAT ON: part of a paragraph
+inline constexpr int kHvWBreak = 0x2;     // BREAK: starts a new paragraph
+inline constexpr int kHvWContinue = 0x4;  // CONTINUE: starts where the last text ended
+inline constexpr int kHvWClip = 0x8;      // CLIPPING ON: clipped to the frame
+inline constexpr int kHvWFrame = 0x10;    // FRAME given: drawn in a filled box
+inline constexpr int kHvWFixed = 0x20;    // position fixed (given, or picked by GWRITE)
+inline constexpr int kHvWFormatSet = 0x40;  // FORMAT given (ON or OFF), for saving
+inline constexpr int kHvWClipSet = 0x80;    // CLIPPING given (ON or OFF), for saving
+inline constexpr int kHvWFollow = 0x100;    // x, y taken from the item before
 struct SHVW {
-  std::string cText;
-  int iItem = 0;
+  std::string cText;   // TEXT as given
+  int iItem = 0;       // W:/T: line number within a read, 0 for GWRITE
+  int iFlags = 0;      // kHvW... bits
+  int iCMode = -1;     // CMODE; < 0 takes the current set's
+  SHVATTR sAttr;       // from HUE; line width from WIDTH
+  std::string cHue = "DEFAULT";
+  std::string cFrame;  // FRAME attribute string
+  double dX = -DBL_MAX, dY = -DBL_MAX, dZ = -DBL_MAX;
+  double dAngle = 0;   // degrees
+  double dSize = 4;    // <= 0: SYMBOL of the current set
+  double dAlign[2] = {0, 0};  // POSITION
+  double dWidth = 0.1;
+  double dLL = 20, dLLX = 0;
+  double dSpacing = 1, dLength = 1, dRotation = 0;
+  double dSX = 0, dSY = 0;
+  double dXRel = -DBL_MAX, dYRel = -DBL_MAX;
+  double dNext = -DBL_MAX;  // line distance in text sizes; <= 0 means 1.5
+  Gstr sText;               // TEXT through the markup
 };
+// A fresh item: what every W:, GWRITE and description starts from.
+SHVW HVWInit();
+// A deep copy (the graphic string too); 0 or -1 when memory runs out.
+int HVWDup(SHVW& sTo, const SHVW& sFrom);
+
+// A graphic element of an E: or call line or gelement.
+inline constexpr int kHvECm = 0x1;
+inline constexpr int kHvEHatch = 0x2;
+inline constexpr int kHvEFill = 0x4;
+inline constexpr int kHvEClip = 0x8;
+inline constexpr int kHvEMirror = 0x10;
+inline constexpr int kHvEMaxArg = 20;
 struct SHVE {
-  std::string cText;
+  std::string cText;  // the line as read, for tracing
   int iItem = 0;
+  SHVATTR sAttr;
+  int iType = 0;      // element type (the table of hvelmnt.cpp)
+  int nArg = 0;       // arguments given
+  int nNum = 0;       // of which numbers, in dArg
+  int iFlags = 0;     // kHvE... bits
+  double dArg[kHvEMaxArg] = {};
+  double dWidth = 0;  // <= 0: LINEWIDTH of the current set
 };
 struct SHVPOS {
   double dX = 0, dY = 0;
@@ -44,7 +92,7 @@ struct SHVPOS {
   int iKind = 0;
 };
 struct SHVDESCR {
-  std::string cText;
+  SHVW sW;  // the legend's options: position, size, line distance, HUE, FRAME
 };
 // The image gimage read: the plot is placed on it instead of drawing data.
 struct SHVIMG {

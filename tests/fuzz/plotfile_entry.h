@@ -1,6 +1,6 @@
 // Fuzz entry for plot files: the input is stored as "f.plot" in the working
 // directory and read by the plot file reader, with the commands its lines
-// run (P:, D:) registered. An input may embed itself or any file it names
+// run (P:, W:, D:) registered. An input may embed itself or any file it names
 // there; the reader refuses the recursion.
 #pragma once
 
@@ -25,7 +25,9 @@ inline int PlotFileSetup() {
   HVParAlloc();
   const std::string cP = std::string(cPColonDef) + cHVP();
   const std::string cD = std::string(cDColonDef) + cHVW;
+  const std::string cW = std::string(cWColonDef) + cHVW;
   if (int iRc = _cmddef(cP.c_str(), HVPcmd, kCmdDefHidden); iRc != 0) return iRc;
+  if (int iRc = _cmddef(cW.c_str(), HVWcmd, kCmdDefHidden); iRc != 0) return iRc;
   return _cmddef(cD.c_str(), HVDescrCmd, kCmdDefHidden);
 }
 

@@ -50,7 +50,7 @@ TEST_F(PlotRead, StateMachine) {
       {"title\nsecond title\n", -kHvErrSyntax, 2},
       {"X: x\n1 2\n", -kHvErrSyntax, 2},
       {"H: (0)x y\n1\nY: y\n2\n", -kHvErrSyntax, 4},
-      {"H: (0)x y\nC inside\nP: xmin(1)\nW: w\nE: e\nGDESCR: s(2)\nINBED: e.hv\n1\n", 0, 0},
+      {"H: (0)x y\nC inside\nP: xmin(1)\nW: w\nE: clip\nGDESCR: s(2)\nINBED: e.hv\n1\n", 0, 0},
       {"PHI: 1\nR: 2\nH: (0)x y\n1\n", 0, 0},
       {"title\nR: 1\nPHI: 2\n", 0, 0},
       {"PHI: 1\nPHI: 2\n", -kHvErrSyntax, 2},
@@ -102,9 +102,9 @@ TEST_F(PlotRead, SessionContents) {
                     "1 2\n"
                     "3 4; 5 6 ;\n"
                     "W: first\n"
-                    "call arrow\n"
+                    "call arrow(1,2,3,0.5,30,0)\n"
                     "T: second\n"
-                    "E: box\n"
+                    "E: line(0,0,1,1)\n"
                     "cut this is a comment\n"
                     "H2(one) (x=1 to 3) (y=0) z\n"
                     "1 2 3\n"
@@ -138,7 +138,7 @@ TEST_F(PlotRead, SessionContents) {
   EXPECT_EQ(" second", sHV.lW.back().cText);
   EXPECT_EQ(2, sHV.lW.back().iItem);
   ASSERT_EQ(2u, sHV.lE.size());
-  EXPECT_EQ(" arrow", sHV.lE.front().cText);
+  EXPECT_EQ(" arrow(1,2,3,0.5,30,0)", sHV.lE.front().cText);
   EXPECT_EQ(2, sHV.lE.back().iItem);
   EXPECT_EQ(8u, sHV.lVar.size());
   EXPECT_NE(nullptr, sHV.sFile.sTxt.pBlock);  // kept for saving

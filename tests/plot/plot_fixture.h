@@ -26,6 +26,8 @@ class PlotRuntime : public CmdLineRuntime {
     const std::string cP = std::string(cPColonDef) + cHVP();
     const std::string cG = std::string(cGpresetDef) + cHVP();
     const std::string cD = std::string(cDColonDef) + cHVW;
+    const std::string cW = std::string(cWColonDef) + cHVW;
+    ASSERT_EQ(0, _cmddef(cW.c_str(), HVWcmd, kCmdDefHidden));
     ASSERT_EQ(0, _cmddef(cP.c_str(), HVPcmd, kCmdDefHidden));
     ASSERT_EQ(0, _cmddef(cG.c_str(), HVPcmd, 0));
     ASSERT_EQ(0, _cmddef(cGparamsDef, HVparams, 0));
