@@ -147,7 +147,12 @@ int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int
   if (dFwhm <= 0) dFwhm = EstimateWidth(x, y, std::max(n, 0));
   if (!std::isfinite(dFwhm)) return -1;
   params[kPeakParFwhm] = dFwhm;
-  const double f = dFwhm / 3, h = f / 2, g = 1 / f;
+  // The triangle's half-width reaches at least the mean spacing of the
+  // points: narrower, it would hold no neighbour, the derivative would be 0
+  // everywhere, and peaks narrower than six spacings could not be found.
+  double f = dFwhm / 3;
+  if (n >= 2) f = std::max(f, 2 * (x[n - 1] - x[0]) / (n - 1));
+  const double h = f / 2, g = 1 / f;
   if (!(h > 0) || !std::isfinite(g)) return -1;
   if (n < 1) return 0;
 

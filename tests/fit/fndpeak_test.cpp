@@ -33,8 +33,9 @@ struct SSearch {
 // The smoothing and derivative straight from their sums, for any width.
 void Reference(const std::vector<double>& x, const std::vector<double>& y, double dFwhm,
                std::vector<double>& s, std::vector<double>& d) {
-  const double f = dFwhm / 3, h = f / 2, g = 1 / f;
   const std::size_t n = x.size();
+  const double f = std::max(dFwhm / 3, n >= 2 ? 2 * (x[n - 1] - x[0]) / (n - 1) : 0.0);
+  const double h = f / 2, g = 1 / f;
   s.assign(n, 0);
   d.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i)
@@ -141,7 +142,8 @@ TEST(FndPeak, WidthsAndDegenerateData) {
       {"no points", {}, 8, 0},
       {"NaN width", std::vector<double>(300, 1.0), std::nan(""), -1},
       {"infinite width", std::vector<double>(300, 1.0), INFINITY, -1},
-      {"a width without a filter", std::vector<double>(300, 1.0), 1e-320, -1},
+      {"a width below the spacing takes the spacing", std::vector<double>(300, 1.0), 1e-320, 0},
+      {"a width without a filter", {1.0}, 1e-320, -1},
       {"an absurd width", std::vector<double>(300, 1.0), 1e300, 0},
   };
   for (const Case& c : cCases) {
@@ -170,6 +172,27 @@ TEST(FndPeak, WidthsAndDegenerateData) {
 
 // Counting spectra: every true peak found within FWHM/2, and nothing above
 // the significance limit that is not a true peak.
+// Peaks of three channels FWHM, searched with their own width: the filter
+// still reaches the neighbouring channels, and every peak is found.
+TEST(FndPeak, NarrowPeaks) {
+  std::vector<double> x, y;
+  const double cPos[] = {100, 230, 370, 512, 800};
+  for (int i = 0; i < 1000; ++i) {
+    double v = 50 + 7 * ((i * 7919) % 13) / 13.0;  // a little fixed scatter
+    for (double p : cPos) v += 1000 * std::exp(-2.772588722239781 * std::pow((i - p) / 3.0, 2));
+    x.push_back(2.0 * i);  // 2 units a channel
+    y.push_back(v);
+  }
+  SSearch s;
+  s.par[kPeakParFwhm] = 6.0;  // three channels
+  s.par[kPeakParSigMin] = 25;
+  ASSERT_EQ(5, s.Run(x, y, 10));
+  std::vector<double> dFound;
+  for (int i = 0; i < 5; ++i) dFound.push_back(s.Peak(i)[kPeakPos]);
+  std::sort(dFound.begin(), dFound.end());
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(2 * cPos[i], dFound[i], 3.0) << i;
+}
+
 TEST(FndPeak, CountingSpectra) {
   for (int m : {1000, 100000}) {
     for (int k : {1, 5, 20}) {
