@@ -2,8 +2,8 @@
 # ctest starts (the first one from :90 with neither a socket in /tmp/.X11-unix
 # nor a lock file), the fixture tests start and stop Xvfb on it, and every
 # test whose name starts with "X11" (the X11 suites of hv_graphics_tests and
-# hv_plot_tests) gets
-# the fixture, DISPLAY and XAUTHORITY. The tests share one server and one
+# hv_plot_tests), and every end-to-end case under e2e/x11/, gets the fixture,
+# DISPLAY and XAUTHORITY. The tests share one server and one
 # pointer, so they run one at a time.
 set(HV_XVFB_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cmake/xvfb.sh)
 set(HV_XVFB_STATE ${CMAKE_CURRENT_BINARY_DIR}/xvfb)
@@ -37,3 +37,11 @@ foreach(_t IN LISTS hv_graphics_tests_TESTS hv_plot_tests_TESTS)
 endforeach()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/xvfb_tests.cmake)
+
+# The end-to-end cases are defined after the include files run, so they get
+# the fixture here and read the display from the state the fixture leaves
+# (run_case.py: HV_XVFB_STATE).
+foreach(_t IN LISTS HV_E2E_X11_TESTS)
+  set_property(TEST ${_t} APPEND PROPERTY ENVIRONMENT "HV_XVFB_STATE=${HV_XVFB_STATE}")
+  set_tests_properties(${_t} PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb)
+endforeach()

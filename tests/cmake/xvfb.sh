@@ -16,7 +16,7 @@ start)
   if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
     fail "display :$n is already in use"
   fi
-  rm -f "$state.auth" "$state.pid" "$state.log"
+  rm -f "$state.auth" "$state.pid" "$state.log" "$state.display"
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   : >"$state.auth"
   chmod 600 "$state.auth"
@@ -27,6 +27,7 @@ start)
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$state.auth" \
     </dev/null >"$state.log" 2>&1 &
   echo $! >"$state.pid"
+  echo ":$n" >"$state.display"  # for the end-to-end cases, which set DISPLAY themselves
   i=0
   while [ $i -lt 200 ]; do
     # The socket appears once the server accepts connections.

@@ -6,7 +6,8 @@ also HOME. Standard output, standard error, the exit code and the files left
 in the directory must match NAME.out, NAME.err, NAME.rc (default 0) and the
 tree NAME.files/ (checked only when it exists). NAME.setup/, when present, is
 copied into the directory first. NAME.env holds lines KEY=VALUE that are set
-and lines -KEY that are removed from hv's environment. Each NAME.FILE.ref.png
+and lines -KEY that are removed from hv's environment. Cases under e2e/x11/
+run on the fixture's virtual X server (HV_XVFB_STATE names its state). Each NAME.FILE.ref.png
 is a reference image of the EPS file FILE.eps that the case writes: the file
 is rendered by Ghostscript (no PostScript error allowed) and at most 0.2 % of
 its pixels may differ from the reference by more than 48 in a channel (a
@@ -166,6 +167,11 @@ def main():
         env["LC_ALL"] = "C"
         env["TZ"] = "UTC"
         env.setdefault("SHELL", "/bin/sh")
+        # A case on the virtual X server of the test fixture.
+        state = env.get("HV_XVFB_STATE")
+        if state and os.path.exists(state + ".display"):
+            env["DISPLAY"] = read(state + ".display").strip()
+            env["XAUTHORITY"] = state + ".auth"
         if os.path.exists(base + ".env"):
             for line in read(base + ".env").splitlines():
                 line = line.strip()
