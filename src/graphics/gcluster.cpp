@@ -6,6 +6,7 @@
 // sorted into their intervals once (a counting sort), so the drawing costs
 // time linear in the cells whatever the number of levels.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +85,14 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
 
     // Interval of each cell (h + 1, 0 when not drawn), counts per interval
     // and the range of the drawn indexes.
+    // Small cell records: a grid of 4000 x 4000 cells must not cost more
+    // than its z values do. Intervals fit 16 bits, cell indexes 32.
     const std::size_t nCell = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    std::vector<int> iCell(nCell, 0);
+    if (nCv > 65535 || nCell > UINT32_MAX) {
+      errno = ENOMEM;
+      return GErr(kGErrSystem);
+    }
+    std::vector<uint16_t> iCell(nCell, 0);
     bool bAny = false;
     int i0 = nx, i1 = -1, j0 = ny, j1 = -1;
     for (int i = 0; i < nx; ++i) {
@@ -95,7 +102,7 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
         bAny = true;
         const int h = _G2DCutInterval(&sCut, iSub, dZ[k]);
         if (h < 0 || h >= nCv - 1) continue;
-        iCell[k] = h + 1;
+        iCell[k] = static_cast<uint16_t>(h + 1);
         ++sCut.cv[h].count;
         i0 = std::min(i0, i);
         i1 = std::max(i1, i);
@@ -140,15 +147,16 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
     // Cells sorted by interval.
     std::vector<std::size_t> iStart(static_cast<std::size_t>(nCv) + 1, 0);
     for (int h = 0; h + 1 < nCv; ++h) iStart[h + 1] = iStart[h] + sCut.cv[h].count;
-    std::vector<std::size_t> iOrder(iStart[nCv - 1]);
+    std::vector<uint32_t> iOrder(iStart[nCv - 1]);
     {
       std::vector<std::size_t> iNext(iStart.begin(), iStart.end() - 1);
       for (int i = i0; i <= i1; ++i)
         for (int j = j0; j <= j1; ++j) {
           const std::size_t k = static_cast<std::size_t>(j) + static_cast<std::size_t>(ny) * i;
-          if (iCell[k] > 0) iOrder[iNext[iCell[k] - 1]++] = k;
+          if (iCell[k] > 0) iOrder[iNext[iCell[k] - 1]++] = static_cast<uint32_t>(k);
         }
     }
+    std::vector<uint16_t>().swap(iCell);
 
     GAttrScope sAttr(pW, G_ATTR_ALL, iSub);
     const int iCm = iSub | G_CM;
@@ -166,7 +174,18 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
       const double hx = dBoxX * f / 2, hy = dBoxY * f / 2;
       std::vector<double>& d = sPts.d;
       d.clear();
+      // Drawn a bounded number of cells at a time, so that the boxes of a
+      // large interval do not all sit in memory at once.
+      constexpr std::size_t kChunk = 1 << 16;
+      auto flush = [&] {
+        const int n = static_cast<int>(d.size() / (iCells == G_2D_SCATTER ? 2 : 4));
+        if (n > 0)
+          keep(iCells == G_2D_SCATTER ? _GPoint(pW, d.data(), n, iCm)
+                                      : _GBoxes(pW, d.data(), n, iCm));
+        d.clear();
+      };
       for (std::size_t q = iStart[h]; q < iStart[h + 1]; ++q) {
+        if ((q - iStart[h]) % kChunk == 0 && q > iStart[h]) flush();
         const int i = static_cast<int>(iOrder[q] / static_cast<std::size_t>(ny));
         const int j = static_cast<int>(iOrder[q] % static_cast<std::size_t>(ny));
         const double cx = xc[i - a0], cy = yc[j - b0];
@@ -182,8 +201,7 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
         }
         d.insert(d.end(), {xl, yl, xh, yh});
       }
-      const int n = static_cast<int>(d.size() / (iCells == G_2D_SCATTER ? 2 : 4));
-      keep(iCells == G_2D_SCATTER ? _GPoint(pW, d.data(), n, iCm) : _GBoxes(pW, d.data(), n, iCm));
+      flush();
     }
     keep(_GFlush(pW, iSub));
     keep(sAttr.Restore());
