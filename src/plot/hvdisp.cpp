@@ -7,6 +7,11 @@
 // Everything that can refuse the display (parameters, axis colour, ranges a
 // scale cannot show) is checked before the window is opened: a display that
 // fails leaves the previous window and its file as they were.
+//
+// With an image in the session (gimage) the window is the image's size in
+// pixels, and instead of data the image is shown and the user drags the
+// plot frame on it (HVimgprc); the rest of the plot is then drawn in that
+// frame.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -355,7 +361,13 @@ class Display {
  private:
   int Prepare();
   int Ranges();
+  std::string Device() const;
+  int OpenFailed(int iRc, const std::string& cDev);
   int Open(GWDW** ppW);
+  int OpenImage(GWDW** ppW);
+  int RunImage(GWDW* pW);
+  int Scale(GWDW& w);
+  int Finish(GWDW& w);
   int Draw(GWDW& w);
   int DrawAxes(GWDW& w);
 
@@ -430,9 +442,13 @@ int Display::Prepare() {
 
   if (int iRc = Ranges(); iRc != 0) return iRc;
 
+  // On an image the frame the user picks gives FORMAT.
   d_.dFormat = Or(p, kPdFormat, 0.7);
-  if (d_.dFormat == 0 && d_.dHi[0] > d_.dLo[0]) d_.dFormat = (d_.dHi[1] - d_.dLo[1]) / (d_.dHi[0] - d_.dLo[0]);
-  if (!(d_.dFormat > 0) || !std::isfinite(d_.dFormat)) return HvErr(kHvErrScale);
+  if (sHV.pImg == nullptr) {
+    if (d_.dFormat == 0 && d_.dHi[0] > d_.dLo[0])
+      d_.dFormat = (d_.dHi[1] - d_.dLo[1]) / (d_.dHi[0] - d_.dLo[0]);
+    if (!(d_.dFormat > 0) || !std::isfinite(d_.dFormat)) return HvErr(kHvErrScale);
+  }
 
   d_.bHeader = p.iV[kPiDsName] == 1 && sHV.pImg == nullptr;
   d_.bTicOut = p.iV[kPiTicDir] == 1;
@@ -483,6 +499,24 @@ int Display::Ranges() {
   return 0;
 }
 
+// DEVICE of the current set; "*" (the screen) when it is blank.
+std::string Display::Device() const {
+  std::string cDev = sHV.pPar->cS[kPsDevice];
+  if (cDev.find_first_not_of(' ') == std::string::npos) cDev = "*";
+  return cDev;
+}
+
+// Reports a window that could not be opened.
+int Display::OpenFailed(int iRc, const std::string& cDev) {
+  // A file that cannot be written has been reported by the device.
+  if (iRc != GErr(kGErrWrite))
+    _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
+  if (iRc == GErr(kGErrOpenDisplay))
+    std::fputs("<I> hvdisp : no X display: set DISPLAY, or write a file with /device(name.eps)\n",
+               stderr);
+  return HvErr(kHvErrOpenWindow);
+}
+
 // Fits the plot onto the page (gdisp, gplot) and opens the window, shrinking
 // the scale while the page or the device asks for it.
 int Display::Open(GWDW** ppW) {
@@ -497,8 +531,7 @@ int Display::Open(GWDW** ppW) {
   char cName[256];
   (void)_GWdwName("hv", cName, sizeof cName);
   sHV.cWdwName = cName;
-  std::string cDev = p.cS[kPsDevice];
-  if (cDev.find_first_not_of(' ') == std::string::npos) cDev = "*";
+  const std::string cDev = Device();
   const char* cPal = CmdText(pVal_, kDispArgPalette);
   const bool bMono = cPal != nullptr && EqualNoCase(TrimBlanks(cPal), "mono");
 
@@ -547,14 +580,42 @@ int Display::Open(GWDW** ppW) {
       bRetried = true;
       continue;
     }
-    // A file that cannot be written has been reported by the device.
-    if (iRc != GErr(kGErrWrite))
-      _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
-    if (iRc == GErr(kGErrOpenDisplay))
-      std::fputs("<I> hvdisp : no X display: set DISPLAY, or write a file with /device(name.eps)\n",
-                 stderr);
-    return HvErr(kHvErrOpenWindow);
+    return OpenFailed(iRc, cDev);
   }
+}
+
+// Opens the window for a display on the image: as large as the image in
+// pixels, so that the image fills it. Only a screen can show an image; a
+// file or printer device is refused before anything is opened.
+int Display::OpenImage(GWDW** ppW) {
+  const std::string cDev = Device();
+  {
+    GWDW sProbe;  // the device string parsed alone
+    int iRc = _GGetDev(&sProbe, cDev.c_str(), 0);
+    if ((sProbe.flags & G_TMPFILE) != 0 && !sProbe.file.empty()) std::remove(sProbe.file.c_str());
+    if (iRc != 0) return OpenFailed(iRc, cDev);
+    if ((sProbe.flags & G_DEV_MASK) != G_DEV_X11) {
+      HVerrmsg(_Gerrstr(GErr(kGErrDevice)), HvErr(kHvErrShowImage));
+      return kReported;
+    }
+  }
+  const GIMG& sImg = *sHV.pImg->pImage;
+  if (sImg.width > INT16_MAX || sImg.height > INT16_MAX) {
+    HVerrmsg(_Gerrstr(GErr(kGErrLimits)), HvErr(kHvErrShowImage));
+    return kReported;
+  }
+  char cName[256];
+  (void)_GWdwName("hv", cName, sizeof cName);
+  sHV.cWdwName = cName;
+  const char* cPal = CmdText(pVal_, kDispArgPalette);
+  const bool bMono = cPal != nullptr && EqualNoCase(TrimBlanks(cPal), "mono");
+  const int16_t iLim[4] = {0, 0, static_cast<int16_t>(sImg.width),
+                           static_cast<int16_t>(sImg.height)};
+  int iRc = 0;
+  GWDW* pW = _GOpnWdw(cDev.c_str(), cName, iLim, G_DEVICE | (bMono ? G_MONO : 0) | d_.iTr, &iRc);
+  if (pW == nullptr) return OpenFailed(iRc, cDev);
+  *ppW = pW;
+  return 0;
 }
 
 int Display::DrawAxes(GWDW& w) {
@@ -594,16 +655,18 @@ int Display::Draw(GWDW& w) {
 
   (void)_GClpRct(&w, nullptr, G_CLIP_FIELD | iTr);
   p.dV[kPdSize] = sHV.dScale * Or(p, kPdUnit, 0.1);
-  if (int iRc = HVH2Disp(iTr); iRc < 0) return iRc;
-  int nShown = 0;
-  for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
-  if (nShown == 0 && sHV.lH2.empty())
-    std::fputs("<W> hvdisp : no data values to display\n", stderr);
-  for (SHVH1& h : sHV.lH1) {
-    const int iRc = HVH1Disp(&h, &p, &w, (nShown < 2 ? kHvDispSingle : 0) | iTr);
-    if (iRc < 0) {
-      HVerrmsg("hvdisp", iRc);
-      break;
+  if (sHV.pImg == nullptr) {  // an image takes the place of the data
+    if (int iRc = HVH2Disp(iTr); iRc < 0) return iRc;
+    int nShown = 0;
+    for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
+    if (nShown == 0 && sHV.lH2.empty())
+      std::fputs("<W> hvdisp : no data values to display\n", stderr);
+    for (SHVH1& h : sHV.lH1) {
+      const int iRc = HVH1Disp(&h, &p, &w, (nShown < 2 ? kHvDispSingle : 0) | iTr);
+      if (iRc < 0) {
+        HVerrmsg("hvdisp", iRc);
+        break;
+      }
     }
   }
   (void)HVEDisp(iTr);
@@ -659,6 +722,7 @@ int Display::Run() {
     if (pOld == nullptr) return HvErr(kHvErrNoWindow);
   }
   if (int iRc = Prepare(); iRc != 0) return iRc;
+  if (sHV.pImg != nullptr) return RunImage(pOld);
 
   // The header is measured first: its height takes room on the page.
   d_.dHeadH = 0;
@@ -713,13 +777,22 @@ int Display::Run() {
 
   d_.bDrawn = true;
   GWDW& w = *pW;
+  if (int iRc = Scale(w); iRc != 0) return iRc;
+  return Finish(w);
+}
+
+// The axis ranges over the frame at dOrg, dW x dH.
+int Display::Scale(GWDW& w) {
   const double dLog[4] = {d_.dLo[0], d_.dHi[0], d_.dLo[1], d_.dHi[1]};
   const int iAx[2] = {d_.iCode[0], d_.iCode[1]};
   const double dFld[4] = {d_.dOrg[0], d_.dOrg[1], d_.dW, d_.dH};
   if (_GScale(&w, dLog, iAx, 2, 1) != 0 || _GScale(&w, dFld, iAx, 2, 2) != 0 ||
       _GScale(&w, dLog, iAx, 2, 0) != 0)
     return HvErr(kHvErrScale);
+  return 0;
+}
 
+int Display::Finish(GWDW& w) {
   int iRc = Draw(w);
   sHV.bShown = true;
   if (iRc == 0 && !d_.bOver) {
@@ -728,6 +801,43 @@ int Display::Run() {
   }
   (void)_GFlush(&w, d_.iTr);
   return iRc;
+}
+
+// A display on the image: the frame is the whole window until the user
+// picks one on the image; the layout is then made again at the scale and
+// format of the frame picked, and the plot drawn in it. The grid follows
+// the pick, since showing the image clears the window.
+int Display::RunImage(GWDW* pW) {
+  if (d_.bOver) {
+    if (_GWdwIsScreen(pW) != 1) {
+      HVerrmsg(_Gerrstr(GErr(kGErrDevice)), HvErr(kHvErrShowImage));
+      return kReported;
+    }
+  } else {
+    if (int iRc = OpenImage(&pW); iRc != 0) return iRc;
+    sHV.pWdw = GWdwRef(pW);
+  }
+  d_.bDrawn = true;
+  GWDW& w = *pW;
+  d_.dOrg[0] = d_.dOrg[1] = 0;
+  d_.dW = w.cmwdw[2];
+  d_.dH = w.cmwdw[3];
+  sHV.dFrameX = sHV.dFrameY = 0;
+  sHV.dFrameW = d_.dW;
+  sHV.dFrameH = d_.dH;
+  if (int iRc = Scale(w); iRc != 0) return iRc;
+  if (int iRc = HVimgprc(&w, d_.iTr); iRc != 0) {
+    (void)_GFlush(&w, d_.iTr);
+    return iRc < 0 ? kReported : 0;
+  }
+  if (!d_.bOver) sHV.dScaleRef = sHV.dScale;
+  d_.dFormat = sHV.pPar->dV[kPdFormat];
+  if (int iRc = Layout(d_); iRc != 0) return iRc;
+  d_.dOrg[0] = sHV.dFrameX;
+  d_.dOrg[1] = sHV.dFrameY;
+  d_.dW = sHV.dFrameW;
+  d_.dH = sHV.dFrameH;
+  return Finish(w);
 }
 
 }  // namespace

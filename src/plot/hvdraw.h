@@ -1,9 +1,10 @@
 // What the display (gdisp, gplot, gover) draws in its fixed order once the
 // plot window is open and scaled: the 2D blocks, the 1D blocks, the graphic
-// elements, the text items and the description. Each draws into the window
+// elements, the text items and the description; on an image, the frame the
+// user picks on it. Each draws into the window
 // of sHV with the current parameter set sHV.pPar and the frame fields of
 // sHV; each lives with the data or item it draws (hvh2disp.cpp,
-// hvh1disp.cpp, hvelmnt.cpp, hvtext.cpp, hvdescr.cpp).
+// hvh1disp.cpp, hvelmnt.cpp, hvtext.cpp, hvdescr.cpp, hvimgprc.cpp).
 #pragma once
 
 #include "graphics/graphics.h"
@@ -25,6 +26,16 @@ int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 
 // Draws every shown 2D block of the session; 0 or the failing code.
 int HVH2Disp(int iFlags);
+
+// A display on an image (sHV.pImg): shows the image in the window, which the
+// display has scaled with the whole window as the frame, and lets the user
+// drag a rectangle on it (again until it has a width and a height). The
+// rectangle becomes the plot frame: its corner and size go to the frame
+// fields of sHV (cm), SCALING and dScale become its width / 20, FORMAT its
+// height / width; clipping to it is switched on. 0; 1 when the pick was
+// ended by another button (nothing changed); a negative code after its
+// message.
+int HVimgprc(GWDW* pW, int iFlags);
 
 // Draws every graphic element, every text item, the description.
 int HVEDisp(int iFlags);
