@@ -100,6 +100,7 @@ enum : std::size_t { kHVPosArgLoop, kHVPosArgCheck, kHVPosArgCount };
 inline constexpr char cGelementDef[] = "gelement|ELMT(T(80)D())/CHECK(T(0))";
 enum : std::size_t { kHVelmntArgElmt, kHVelmntArgCheck, kHVelmntArgCount };
 inline constexpr char cGlineDef[] = "gline/loop(t(0))mode(t(80)r(l))check(t(0))";
+enum : std::size_t { kHVlineArgLoop, kHVlineArgMode, kHVlineArgCheck, kHVlineArgCount };
 inline constexpr char cGimageDef[] = "gimage file(t(f)d())/check(t(0))";
 enum : std::size_t { kHVimageArgFile, kHVimageArgCheck, kHVimageArgCount };
 inline constexpr char cGfreeDef[] = "gfree/on(t(0))off(t(0))check(t(0))";

@@ -1,7 +1,7 @@
 // Window limits and the cursor-driven commands: gswindow stores display
 // window limits (given or dragged as a rectangle), the expand commands store
-// them and show the plot again within them; gimage reads the image a plot
-// frame is then placed on.
+// them and show the plot again within them; gline draws lines that become
+// graphic elements; gimage reads the image a plot frame is then placed on.
 #include <algorithm>
 #include <cfloat>
 #include <memory>
@@ -10,7 +10,9 @@
 
 #include "cmd/cmd.h"
 #include "graphics/graphics.h"
+#include "plot/hvattr.h"
 #include "plot/hvcmd.h"
+#include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
@@ -33,6 +35,7 @@ enum : int { kXpandBoth = 0, kXpandX = 1, kXpandY = 2 };
 constexpr int kCurRect = G_CUR_RECT;
 constexpr int kCurXBand = 32;
 constexpr int kCurYBand = 64;
+constexpr int kCurLine = 8;  // a rubber line from the first point
 
 [[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
 
@@ -121,7 +124,64 @@ int HVxpand(std::span<void* const> pVal) {
   return 0;
 }
 
-int HVline(std::span<void* const> pVal) { return HVNotImpl("HVline", pVal); }
+// Each rubber line becomes a LINE element in data coordinates with the MODE
+// attributes; in a loop each further line starts where the last one ended,
+// until the pick is ended by another button.
+int HVline(std::span<void* const> pVal) {
+  const int iTr = CmdSwitch(pVal, kHVlineArgCheck) != 0 ? kFlgTrace : 0;
+  TraceScope sTr("hvline", iTr);
+  GWDW* pW = sHV.pWdw.Get();
+  if (pW == nullptr) {
+    HVerrmsg("hvline", HvErr(kHvErrNoWindow));
+    return 0;
+  }
+  const char* cArg = CmdText(pVal, kHVlineArgMode);
+  const std::string cMode(TrimBlanks(cArg != nullptr ? cArg : ""));
+  SHVATTR sAttr;
+  HVAttrInit(&sAttr);
+  if (HVStr2Attr(cMode.c_str(), static_cast<long>(cMode.size()), &sAttr, kHvAttrElement | iTr) <
+      0)
+    return 0;  // reported by the attribute reader
+  const bool bLoop = CmdSwitch(pVal, kHVlineArgLoop) != 0;
+  int16_t iStart[4] = {0, 0, 0, 0};
+  double dFrom[2] = {0, 0};
+  for (bool bFirst = true;; bFirst = false) {
+    double d[4];
+    const int iRc =
+        _GCursor(pW, iStart, d, bFirst ? kCurLine : kCurLine | G_CUR_START, G_LOGICAL | iTr);
+    if (iRc == 1) break;
+    if (iRc != 0) {
+      HVerrmsg("hvline", HvErr(kHvErrCursor));
+      break;
+    }
+    if (!bFirst) {  // joined exactly, not through the pixel of the start point
+      d[0] = dFrom[0];
+      d[1] = dFrom[1];
+    }
+    SHVE e;
+    e.iType = kHvELine;
+    e.nNum = 4;
+    e.nArg = cMode.empty() ? 4 : 5;
+    e.iFlags = kHvEAdded;
+    std::copy(d, d + 4, e.dArg);
+    e.sAttr = sAttr;
+    e.cAttr = cMode;
+    if (int iDraw = HVEAdd(std::move(e), iTr); iDraw != 0) break;  // reported by the drawing
+    if (!bLoop) break;
+    // The next line starts at this one's end: its pixel for the rubber band.
+    dFrom[0] = d[2];
+    dFrom[1] = d[3];
+    double c[2] = {d[2], d[3]};
+    int16_t iPx[2] = {0, 0};
+    if (_GCoord(pW, c, c, 1, 1) != 0 || _GCoord(pW, c, iPx, 1, 2) != 0) {
+      HVerrmsg("hvline", HvErr(kHvErrCursor));
+      break;
+    }
+    iStart[0] = iPx[0];
+    iStart[1] = iPx[1];
+  }
+  return 0;
+}
 
 // The image is read first: a file that cannot be read leaves the session as
 // it was. Then the session is emptied as for a read and holds the image.

@@ -1,6 +1,8 @@
 // The description (a legend box of the shown blocks: D: lines that the plot
 // file reader decodes for GDESCR: lines, and gdescr) and the position list
 // (gpos). Both are placed or picked in the plot window.
+#include "plot/hvdescr.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "plot/hvitems.h"
 #include "plot/hvtext.h"
 #include "util/strings.h"
+#include "util/numfmt.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -311,6 +314,23 @@ int HVPosCmd(std::span<void* const> pVal) {
     }
   } while (bLoop);
   return 0;
+}
+
+long HVPosStrAll(char* cText, int iFlags) {
+  TraceScope sTr("hvpos(HVPosStrAll)", iFlags);
+  if (sHV.lPos.empty()) return 0;
+  std::string c = "c: GPOS\nn: x y,n0\n";
+  char cNum[kFmtGExactMax + 1];
+  for (const SHVPOS& p : sHV.lPos) {
+    const double d[3] = {p.dX, p.dY, p.dZ};
+    for (int k = 0; k < (p.iKind == kHvPos2D ? 3 : 2); ++k) {
+      c.append(cNum, static_cast<std::size_t>(FmtGExact(cNum, d[k]) - cNum));
+      c += ' ';
+    }
+    c += '\n';
+  }
+  if (cText != nullptr) std::memcpy(cText, c.c_str(), c.size() + 1);
+  return static_cast<long>(c.size());
 }
 
 }  // namespace hv

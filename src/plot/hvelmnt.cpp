@@ -19,6 +19,7 @@
 #include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
+#include "util/numfmt.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -463,6 +464,7 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
     if (HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
                    kHvAttrElement | (iFlags & kFlgTrace)) < 0)
       return HvErr(kHvErrEItem);
+    e.cAttr.assign(cA);
   }
   if (nArg > nNum + 1) {
     const std::string_view cW = Trim(cArg[static_cast<std::size_t>(nNum) + 1]);
@@ -480,6 +482,38 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
 const char* HVEName(int iType) {
   const SHVETYPE* p = TypeOf(iType);
   return p != nullptr ? p->cName : "";
+}
+
+long HVEStr(const SHVE* pE, char* cText, int iFlags) {
+  TraceScope sTr("hve(HVEStr)", iFlags);
+  const SHVE& e = *pE;
+  const SHVETYPE* pT = TypeOf(e.iType);
+  if (pT == nullptr) return 0;
+  std::string s = "E: ";
+  s += pT->cName;
+  if (e.iFlags & kHvECm) s += "CM";
+  if (e.iFlags & kHvEFill) s += 'F';
+  if (e.iFlags & kHvEHatch) s += 'H';
+  if (e.iFlags & kHvEClip) s += 'I';
+  if (e.iFlags & kHvEMirror) s += 'V';
+  char cNum[kFmtGExactMax + 1];
+  char cSep = '(';
+  auto Arg = [&](std::string_view c) {
+    s += cSep;
+    s += c;
+    cSep = ',';
+  };
+  for (int k = 0; k < e.nNum; ++k)
+    Arg(std::string_view(cNum, static_cast<std::size_t>(FmtGExact(cNum, e.dArg[k]) - cNum)));
+  // The attribute string and the width as given, so that the element reads
+  // back with its line mode and colour.
+  if (e.nArg > e.nNum) Arg(e.cAttr);
+  if (e.nArg > e.nNum + 1 && e.dWidth > 0)
+    Arg(std::string_view(cNum, static_cast<std::size_t>(FmtGExact(cNum, e.dWidth) - cNum)));
+  if (cSep == ',') s += ')';
+  s += '\n';
+  if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
+  return static_cast<long>(s.size());
 }
 
 int HVE(const char* cText, int iItem, int iMode, int iFlags) {
@@ -551,11 +585,15 @@ int HVelmnt(std::span<void* const> pVal) {
     HVerrmsg("HVelmnt", iRc);
     return 0;
   }
-  sHV.lE.push_back(std::move(e));
-  if (sHV.pWdw.Get() != nullptr) {
-    (void)HVEDispFrom(std::prev(sHV.lE.end()), iTr);
-  }
+  e.iFlags |= kHvEAdded;
+  (void)HVEAdd(std::move(e), iTr);
   return 0;
+}
+
+int HVEAdd(SHVE&& sE, int iFlags) {
+  sHV.lE.push_back(std::move(sE));
+  if (sHV.pWdw.Get() == nullptr) return 0;
+  return HVEDispFrom(std::prev(sHV.lE.end()), iFlags & kFlgTrace);
 }
 
 }  // namespace hv

@@ -1,6 +1,6 @@
-// Graphic elements as the reader, gelement, the tests and saving see them:
-// the element types, parsing one element text into a record, and the name
-// of a type.
+// Graphic elements as the reader, gelement, gline, the tests and saving see
+// them: the element types, parsing one element text into a record, the name
+// of a type and the text form.
 #pragma once
 
 #include <string_view>
@@ -26,5 +26,14 @@ inline constexpr int kHvETypeCount = 36;
 int HVEParse(std::string_view cText, SHVE* pE, int iFlags);
 // The table name of a type ("" for none).
 const char* HVEName(int iType);
+// The E: line of an element, ended by a line end: the name with its CM
+// and suffix letters, the numbers (each reading back as the same double),
+// then the attribute string and the width when they were given. The length
+// for a null cText; otherwise cText, with room for it and a zero byte, is
+// filled.
+long HVEStr(const SHVE* pE, char* cText, int iFlags);
+// Appends an element added in the session (gline) to sHV.lE and draws it
+// when the plot window is open.
+int HVEAdd(SHVE&& sE, int iFlags);
 
 }  // namespace hv

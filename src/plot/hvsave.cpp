@@ -14,12 +14,15 @@
 
 #include "cmd/cmd.h"
 #include "plot/hvcmd.h"
+#include "plot/hvdescr.h"
+#include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh1.h"
 #include "plot/hvh1disp.h"
 #include "plot/hvh2.h"
 #include "plot/hvpar.h"
 #include "plot/hvsess.h"
+#include "plot/hvtext.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -102,6 +105,22 @@ std::string Build(bool bFull) {
       if (c != nullptr) *c = '\0';  // HVPStr appends to the text there
       return HVPStr(p, c, 0);
     });
+  }
+  // What was placed in the session: the file's own W:, E: and GDESCR: lines
+  // are already in its text (or, for the description, replaced by this).
+  bool bReset = false;
+  for (const SHVW& w : sHV.lW) {
+    if ((w.iFlags & (kHvWAdded | kHvWFixed)) != (kHvWAdded | kHvWFixed)) continue;
+    if (!bReset) s.Line(cHVWResetLine);
+    bReset = true;
+    s.Built([&w](char* c) { return HVWStr(&w, c, 0); });
+  }
+  for (const SHVE& e : sHV.lE)
+    if (e.iFlags & kHvEAdded) s.Built([&e](char* c) { return HVEStr(&e, c, 0); });
+  s.Built([](char* c) { return HVPosStrAll(c, 0); });
+  if (sHV.pDescr) {
+    const SHVDESCR* pD = sHV.pDescr.get();
+    s.Built([pD](char* c) { return HVDescrStr(pD, c, 0); });
   }
   if (bFull) {
     for (const SHVH1& h : sHV.lH1) Blocks1D(s, h, 0);

@@ -43,9 +43,10 @@ inline constexpr int kHvWFixed = 0x20;    // position fixed (given, or picked by
 inline constexpr int kHvWFormatSet = 0x40;  // FORMAT given (ON or OFF), for saving
 inline constexpr int kHvWClipSet = 0x80;    // CLIPPING given (ON or OFF), for saving
 inline constexpr int kHvWFollow = 0x100;    // x, y taken from the item before
+inline constexpr int kHvWAdded = 0x200;     // added in the session, not read from a file
 struct SHVW {
   std::string cText;   // TEXT as given
-  int iItem = 0;       // W:/T: line number within a read, 0 for GWRITE
+  int iItem = 0;       // W:/T: line number within a read, 0 for GWRITE and W: outside one
   int iFlags = 0;      // kHvW... bits
   int iCMode = -1;     // CMODE; < 0 takes the current set's
   SHVATTR sAttr;       // from HUE; line width from WIDTH
@@ -74,6 +75,7 @@ inline constexpr int kHvEHatch = 0x2;
 inline constexpr int kHvEFill = 0x4;
 inline constexpr int kHvEClip = 0x8;
 inline constexpr int kHvEMirror = 0x10;
+inline constexpr int kHvEAdded = 0x20;  // added in the session (gline, gelement), for saving
 inline constexpr int kHvEMaxArg = 20;
 struct SHVE {
   std::string cText;  // the line as read, for tracing
@@ -84,6 +86,7 @@ struct SHVE {
   int nNum = 0;       // of which numbers, in dArg
   int iFlags = 0;     // kHvE... bits
   double dArg[kHvEMaxArg] = {};
+  std::string cAttr;  // the attribute argument as given (nArg > nNum)
   double dWidth = 0;  // <= 0: LINEWIDTH of the current set
 };
 struct SHVPOS {

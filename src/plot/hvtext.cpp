@@ -18,6 +18,7 @@
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
+#include "util/numfmt.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -230,6 +231,64 @@ bool TwoNumbers(const char* c, double d[2]) {
   for (c = e; *c == ' '; ++c) {
   }
   return *c == '\0' && std::isfinite(d[0]) && std::isfinite(d[1]);
+}
+
+// The options of an item that differ from a fresh one, each after a blank.
+// bCMode: CMODE even when it is the fresh item's.
+std::string OptStr(const SHVW& s, bool bCMode) {
+  const SHVW z = HVWInit();
+  std::string c;
+  char cNum[kFmtGExactMax + 1];
+  auto Num = [&](double d) { c.append(cNum, static_cast<std::size_t>(FmtGExact(cNum, d) - cNum)); };
+  auto Opt = [&](const char* cName, double d, double dFresh) {
+    if (d == dFresh) return;
+    c += ' ';
+    c += cName;
+    c += '(';
+    Num(d);
+    c += ')';
+  };
+  Opt("x", s.dX, z.dX);
+  Opt("y", s.dY, z.dY);
+  Opt("z", s.dZ, z.dZ);
+  Opt("angle", s.dAngle, z.dAngle);
+  Opt("s", s.dSize, z.dSize);
+  if (bCMode || s.iCMode != z.iCMode) c += " cmode(" + std::to_string(s.iCMode) + ")";
+  if (s.dAlign[0] != z.dAlign[0] || s.dAlign[1] != z.dAlign[1]) {
+    c += " pos(";
+    Num(s.dAlign[0]);
+    c += ',';
+    Num(s.dAlign[1]);
+    c += ')';
+  }
+  Opt("width", s.dWidth, z.dWidth);
+  Opt("ll", s.dLL, z.dLL);
+  Opt("llx", s.dLLX, z.dLLX);
+  Opt("spacing", s.dSpacing, z.dSpacing);
+  Opt("length", s.dLength, z.dLength);
+  Opt("rotation", s.dRotation, z.dRotation);
+  Opt("sx", s.dSX, z.dSX);
+  Opt("sy", s.dSY, z.dSY);
+  Opt("xrel", s.dXRel, z.dXRel);
+  Opt("yrel", s.dYRel, z.dYRel);
+  Opt("next", s.dNext, z.dNext);
+  if (s.iFlags & kHvWContinue) c += " con";
+  if (s.iFlags & kHvWBreak) c += " bre";
+  if (s.iFlags & kHvWFormatSet) c += (s.iFlags & kHvWFormat) ? " fo(on)" : " fo(off)";
+  if (s.iFlags & kHvWClipSet) c += (s.iFlags & kHvWClip) ? " clip(on)" : " clip(off)";
+  // "d" and "default" in any case are the fresh item's HUE.
+  if (!SameText(s.cHue.c_str(), "d") && !SameText(s.cHue.c_str(), "default"))
+    c += " hue(" + s.cHue + ")";
+  if (s.iFlags & kHvWFrame) {
+    c += " frame";
+    if (!Blank(s.cFrame.c_str())) c += "(" + s.cFrame + ")";
+  }
+  return c;
+}
+
+long Give(const std::string& c, char* cText) {
+  if (cText != nullptr) std::memcpy(cText, c.c_str(), c.size() + 1);
+  return static_cast<long>(c.size());
 }
 
 // Takes what the last item of lW leaves to the next one.
@@ -479,6 +538,16 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   return HvErr(kHvErrWItem);
 }
 
+long HVWStr(const SHVW* pW, char* cText, int iFlags) {
+  TraceScope sTr("hvw(HVWStr)", iFlags);
+  return Give("w:" + pW->cText + "/" + OptStr(*pW, false) + "\n", cText);
+}
+
+long HVDescrStr(const SHVDESCR* pD, char* cText, int iFlags) {
+  TraceScope sTr("hvdescr(HVDescrStr)", iFlags);
+  return Give("gdescr:" + OptStr(pD->sW, true) + "\n", cText);
+}
+
 int HVWDrawOne(SHVW& s, int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) return HvErr(kHvErrNoWindow);
@@ -538,6 +607,7 @@ int HVWcmd(std::span<void* const> pVal) {
     return 0;
   }
   sNew.iItem = bGwrite ? 0 : iWItem;
+  if (sNew.iItem == 0) sNew.iFlags |= kHvWAdded;
   const bool bFormatGiven = (sNew.iFlags & kHvWFormatSet) != 0;
   const bool bGiven = (IsSet(sNew.dX) || IsSet(sNew.dXRel)) && (IsSet(sNew.dY) || IsSet(sNew.dYRel));
   if (!bGwrite) {

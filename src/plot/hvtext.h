@@ -52,4 +52,19 @@ class HVKeepDefaults {
 // Draws one text item now, as the display does (HVW mode 0x20000).
 int HVWDrawOne(SHVW& sW, int iFlags);
 
+// The text forms gsave writes, each ended by a line end: the W: line of an
+// item ("w:" TEXT "/" and each option that differs from a fresh item), and
+// the GDESCR: line of a description ("gdescr: " and the options, CMODE
+// always: a GDESCR: line starts from CMODE 1). Numbers read back as the
+// same doubles. The length for a null cText; otherwise cText, with room for
+// it and a zero byte, is filled.
+long HVWStr(const SHVW* pW, char* cText, int iFlags);
+long HVDescrStr(const SHVDESCR* pD, char* cText, int iFlags);
+// The W: line that gives every retained option of W: its start value
+// again, written before saved items: the lines of the file before them
+// must not lend them their values.
+inline constexpr char cHVWResetLine[] =
+    "w:/s(4)angle(0)cmode(-1)pos(0,0)width(0.1)ll(20)spac(1)length(1)rot(0)hue(default)sx(0)"
+    "sy(0)";
+
 }  // namespace hv

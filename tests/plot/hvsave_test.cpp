@@ -1,19 +1,26 @@
 // gsave: the file read comes back with one set of P: lines (the current
 // ones), FULL adds every block in processed form with values that read back
 // exactly, compressed names are compressed, and the backup rule keeps an
-// existing file until the new one is written.
+// existing file until the new one is written. What was placed in the
+// session (text items, elements, positions, the description) reads back as
+// the same records.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "plot/hvcmd.h"
+#include "plot/hvelmnt.h"
 #include "plot/hvh1.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
@@ -23,6 +30,26 @@ namespace hv {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& cName) {
+  std::ifstream f(cName, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+int Count(const std::string& c, const std::string& cWhat) {
+  int n = 0;
+  for (std::size_t i = c.find(cWhat); i != std::string::npos; i = c.find(cWhat, i + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> SortedLines(const std::string& c) {
+  std::vector<std::string> l;
+  std::istringstream s(c);
+  for (std::string cLine; std::getline(s, cLine);) l.push_back(cLine);
+  std::sort(l.begin(), l.end());
+  return l;
+}
 
 class PlotSave : public test::PlotRuntime {
  protected:
@@ -40,17 +67,6 @@ class PlotSave : public test::PlotRuntime {
     SHVREADARGS sArgs;
     sArgs.cFile = cName.c_str();
     return HVreadFile(sArgs, 0);
-  }
-  static std::string Slurp(const std::string& cName) {
-    std::ifstream f(cName, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static int Count(const std::string& c, const std::string& cWhat) {
-    int n = 0;
-    for (std::size_t i = c.find(cWhat); i != std::string::npos; i = c.find(cWhat, i + 1)) ++n;
-    return n;
   }
   fs::path cOld;
 };
@@ -136,6 +152,134 @@ TEST_F(PlotSave, BackupRule) {
   (void)HVclean(0);
   Run("gsave");
   EXPECT_NE(std::string::npos, cErr.find("no file specified")) << cErr;
+}
+
+// Saved and read back, what the session placed is there again as the same
+// records, and saving again gives the same file.
+class PlotSaveSession : public test::PlotDisplayRuntime {
+ protected:
+  void SetUp() override {
+    test::PlotDisplayRuntime::SetUp();
+    const std::string cWrite = std::string(cGwriteDef) + cHVW;
+    const std::string cDescr = std::string(cGdescrDef) + cHVW;
+    ASSERT_EQ(0, _cmddef(cGsaveDef, HVsave, 0));
+    ASSERT_EQ(0, _cmddef(cWrite.c_str(), HVWcmd, 0));
+    ASSERT_EQ(0, _cmddef(cDescr.c_str(), HVDescrCmd, 0));
+    ASSERT_EQ(0, _cmddef(cGposDef, HVPosCmd, 0));
+    ASSERT_EQ(0, _cmddef(cGelementDef, HVelmnt, 0));
+    ASSERT_EQ(0, _cmddef(cGlineDef, HVline, 0));
+    cOld = fs::current_path();
+    fs::current_path(cDir);
+  }
+  void TearDown() override {
+    fs::current_path(cOld);
+    test::PlotDisplayRuntime::TearDown();
+  }
+  void RunIn(const std::string& cLine, const std::string& cInput) {
+    test::StdinFeed sIn(cInput);
+    test::FdCapture sOut(1), sErr(2);
+    (void)_cmddec(cLine.c_str(), 0);
+    cErr = sErr.Text();
+  }
+  int Read(const std::string& cName) {
+    SHVREADARGS sArgs;
+    sArgs.cFile = cName.c_str();
+    return HVreadFile(sArgs, 0);
+  }
+  fs::path cOld;
+};
+
+// HUE "d" and "default" in any case mean the same: each block's own.
+std::string Hue(std::string c) {
+  for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return c == "d" ? "default" : c;
+}
+
+// iMask: the flags that must agree.
+void ExpectSameItem(const SHVW& a, const SHVW& b, int iMask = ~kHvWAdded) {
+  EXPECT_EQ(a.cText, b.cText);
+  EXPECT_EQ(a.iFlags & iMask, b.iFlags & iMask) << a.cText;
+  EXPECT_EQ(a.iCMode, b.iCMode) << a.cText;
+  EXPECT_EQ(Hue(a.cHue), Hue(b.cHue)) << a.cText;
+  EXPECT_EQ(a.cFrame, b.cFrame) << a.cText;
+  const double dA[] = {a.dX, a.dY, a.dZ, a.dAngle, a.dSize, a.dAlign[0], a.dAlign[1], a.dWidth,
+                       a.dLL, a.dLLX, a.dSpacing, a.dLength, a.dRotation, a.dSX, a.dSY,
+                       a.dXRel, a.dYRel, a.dNext, a.sAttr.dRGB[0]};
+  const double dB[] = {b.dX, b.dY, b.dZ, b.dAngle, b.dSize, b.dAlign[0], b.dAlign[1], b.dWidth,
+                       b.dLL, b.dLLX, b.dSpacing, b.dLength, b.dRotation, b.dSX, b.dSY,
+                       b.dXRel, b.dYRel, b.dNext, b.sAttr.dRGB[0]};
+  for (std::size_t i = 0; i < std::size(dA); ++i) EXPECT_EQ(dA[i], dB[i]) << a.cText << " " << i;
+}
+
+void ExpectSameElement(const SHVE& a, const SHVE& b) {
+  EXPECT_EQ(a.iType, b.iType);
+  EXPECT_EQ(a.nArg, b.nArg);
+  EXPECT_EQ(a.nNum, b.nNum);
+  EXPECT_EQ(a.iFlags & ~kHvEAdded, b.iFlags & ~kHvEAdded);
+  for (int k = 0; k < a.nNum; ++k) EXPECT_EQ(a.dArg[k], b.dArg[k]) << k;
+  EXPECT_EQ(a.cAttr, b.cAttr);
+  EXPECT_EQ(a.dWidth, b.dWidth);
+  EXPECT_EQ(a.sAttr.iLMode, b.sAttr.iLMode);
+}
+
+TEST_F(PlotSaveSession, PlacedItemsReadBack) {
+  // The file's own W: line lends retained values (angle, line length) to
+  // the W: lines after it, which the saved items must not take.
+  File("a.plot",
+       "'Session'\nP: xmin(0) xmax(4)\nH: x y\n1 1\n3 2\n"
+       "W: From the file/x(1) y(1.5) s(6) ll(30) angle(10) hue(g)\n"
+       "E: LINE(0,0,4,2)\nGDESCR: x(0.5) y(1.8) s(5)\n");
+  ASSERT_EQ(0, Read("a.plot"));
+  Run("gline");
+  EXPECT_NE(std::string::npos, cErr.find("no active display window")) << cErr;
+  Run("gdisp /device(" + cDir + "/d.eps) /nodsname");
+  ASSERT_EQ("", cErr);
+  Run("gwrite 'a/b c' /x(0.1) y(0.30000000000000004) s(3) ll(20) pos(0.5,0) frame");
+  Run("gwrite 'Next' /xrel(0.5) yrel(1) fo(on) next(2) hue(r(1)) cmode(0) clip(off)");
+  Run("gdescr /x(2) y(1.7) s(2) frame(r)");
+  Run("gelement 'LINEI(0.1,0.2,3.3333333333333335,1,d,0.3)'");
+  RunIn("gpos", "1.25 0.1\n");
+  ASSERT_EQ("", cErr);
+  // A line needs a screen: on a PostScript window the pick fails.
+  Run("gline");
+  EXPECT_NE(std::string::npos, cErr.find("cursor error")) << cErr;
+  // A MODE the attribute reader refuses ends gline before any pick.
+  Run("gline /mode(r(x))");
+  EXPECT_NE(std::string::npos, cErr.find("conversion error")) << cErr;
+  EXPECT_EQ(std::string::npos, cErr.find("cursor error")) << cErr;
+  ASSERT_EQ(3u, sHV.lW.size());
+  ASSERT_EQ(2u, sHV.lE.size());
+  ASSERT_EQ(1u, sHV.lPos.size());
+  std::vector<SHVW> lW(2);  // the two written by GWRITE
+  ASSERT_EQ(0, HVWDup(lW[0], *std::next(sHV.lW.begin())));
+  ASSERT_EQ(0, HVWDup(lW[1], sHV.lW.back()));
+  const SHVE sE = sHV.lE.back();
+  SHVW sD;
+  ASSERT_EQ(0, HVWDup(sD, sHV.pDescr->sW));
+
+  Run("gsave s1.plot");
+  ASSERT_EQ("", cErr);
+  const std::string c1 = Slurp("s1.plot");
+  EXPECT_EQ(1, Count(c1, "W: From the file")) << c1;  // the file's own items once
+  EXPECT_EQ(1, Count(c1, "E: LINE(")) << c1;
+  EXPECT_EQ(1, Count(c1, "E: LINEI(")) << c1;
+  EXPECT_EQ(1, Count(c1, "GDESCR:") + Count(c1, "gdescr:")) << c1;
+  EXPECT_NE(std::string::npos, c1.find("\nc: GPOS\nn: x y,n0\n1.25 0.1 \n")) << c1;
+
+  ASSERT_EQ(0, Read("s1.plot"));
+  ASSERT_EQ(3u, sHV.lW.size());
+  auto pW = std::next(sHV.lW.begin());
+  for (const SHVW& w : lW) ExpectSameItem(w, *pW++);
+  ASSERT_EQ(2u, sHV.lE.size());
+  ExpectSameElement(sE, sHV.lE.back());
+  ASSERT_NE(nullptr, sHV.pDescr);
+  ExpectSameItem(sD, sHV.pDescr->sW, ~(kHvWAdded | kHvWFixed));  // placed or not, the same box
+  EXPECT_TRUE(sHV.lPos.empty());  // kept in the file as a skipped block
+
+  // Nothing of it is session work any more: saved again, the same lines
+  // (the P: lines now after the file's, whose part those lines have become).
+  Run("gsave s2.plot");
+  EXPECT_EQ(SortedLines(c1), SortedLines(Slurp("s2.plot")));
 }
 
 }  // namespace

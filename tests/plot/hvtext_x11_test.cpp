@@ -1,5 +1,6 @@
 // Items placed with the cursor on the X server: GWRITE at a click (once and
-// in a loop), gdescr's box dropped where it is clicked, gpos positions. The
+// in a loop), gdescr's box dropped where it is clicked, gpos positions,
+// gline's rubber lines, which gsave writes as elements. The
 // clicks are XTest events at known pixels; what is kept must be the data
 // coordinates of those pixels, and the window must show the drawing.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
@@ -13,6 +14,7 @@
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"
 #include "plot/hvcmd.h"
+#include "plot/hvelmnt.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
@@ -127,6 +129,64 @@ TEST_F(X11Items, CursorPlacedItems) {
   // An aborted pick adds nothing.
   RunWith("gwrite 'Not kept'", {{px, py, 3}});
   EXPECT_EQ(3u, sHV.lW.size());
+}
+
+// Lines drawn in a loop: each a LINE element with the MODE attributes, the
+// next starting exactly where the last ended, drawn at once, and written by
+// gsave so that reading the file back gives the same elements.
+TEST_F(X11Items, LinesBecomeSavedElements) {
+  ASSERT_TRUE(x11test::HaveServer());
+  ASSERT_EQ(0, _cmddef(cGlineDef, HVline, 0));
+  ASSERT_EQ(0, _cmddef(cGsaveDef, HVsave, 0));
+  Run("gdisp /device(*) /nodsname");
+  ASSERT_EQ("", cErr);
+  ASSERT_NE(nullptr, sHV.pWdw.Get());
+  int ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
+  ToPx(2, 2, &ax, &ay);
+  ToPx(8, 3, &bx, &by);
+  ToPx(5, 8, &cx, &cy);
+  const x11test::Image sBefore = Shot();
+  RunWith("gline /loop /mode(d)", {{ax, ay, 1}, {bx, by, 1}, {cx, cy, 1}, {cx, cy, 3}});
+  EXPECT_EQ("", cErr);
+  ASSERT_EQ(2u, sHV.lE.size());
+  const SHVE& e0 = sHV.lE.front();
+  const SHVE& e1 = sHV.lE.back();
+  EXPECT_EQ(kHvELine, e0.iType);
+  EXPECT_EQ(4, e0.nNum);
+  EXPECT_TRUE(e0.iFlags & kHvEAdded);
+  EXPECT_EQ(2, e0.sAttr.iLMode);  // dashed
+  EXPECT_NEAR(2, e0.dArg[0], dTol());
+  EXPECT_NEAR(2, e0.dArg[1], dTol());
+  EXPECT_NEAR(8, e0.dArg[2], dTol());
+  EXPECT_NEAR(3, e0.dArg[3], dTol());
+  EXPECT_EQ(e0.dArg[2], e1.dArg[0]);  // joined
+  EXPECT_EQ(e0.dArg[3], e1.dArg[1]);
+  EXPECT_NEAR(5, e1.dArg[2], dTol());
+  EXPECT_NEAR(8, e1.dArg[3], dTol());
+  const x11test::Image sAfter = Shot();
+  long nChanged = 0;  // around the middle of the first line
+  const int mx = (ax + bx) / 2, my = (ay + by) / 2;
+  for (int y = my - 6; y <= my + 6; ++y)
+    for (int x = mx - 6; x <= mx + 6; ++x)
+      if (sAfter.At(x, y) != sBefore.At(x, y)) ++nChanged;
+  EXPECT_GT(nChanged, 0) << "the line is drawn at once";
+
+  const std::vector<SHVE> lKept(sHV.lE.begin(), sHV.lE.end());
+  const std::string cSaved = cDir + "/lines.plot";
+  Run("gsave '" + cSaved + "'");
+  EXPECT_EQ("", cErr);
+  SHVREADARGS sArgs;
+  sArgs.cFile = cSaved.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(2u, sHV.lE.size());
+  auto p = sHV.lE.begin();
+  for (const SHVE& e : lKept) {
+    EXPECT_EQ(kHvELine, p->iType);
+    EXPECT_EQ(0, p->iFlags);  // read from the file now
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(e.dArg[k], p->dArg[k]) << k;
+    EXPECT_EQ(2, p->sAttr.iLMode);
+    ++p;
+  }
 }
 
 }  // namespace
