@@ -25,6 +25,7 @@
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
+#include "support/filesize.h"
 
 namespace hv {
 namespace {
@@ -280,6 +281,29 @@ TEST_F(PlotSaveSession, PlacedItemsReadBack) {
   // (the P: lines now after the file's, whose part those lines have become).
   Run("gsave s2.plot");
   EXPECT_EQ(SortedLines(c1), SortedLines(Slurp("s2.plot")));
+}
+
+// A write that fails (here at a file-size limit, as on a full disk) leaves
+// no half file: the file that was there stays whole in its backup, and the
+// failure is reported. A directory that does not exist is reported too.
+TEST_F(PlotSave, FailedWriteKeepsTheBackup) {
+  std::string cRows;
+  for (int i = 0; i < 2000; ++i) cRows += std::to_string(i) + " " + std::to_string(i % 17) + "\n";
+  File("big.plot", "'big'\nH: x y\n" + cRows);
+  File("a.plot", cPlot);
+  const std::string cBefore = Slurp("a.plot");
+  ASSERT_EQ(0, Read("big.plot"));
+  {
+    FileSizeLimit sLimit(4096);
+    ASSERT_TRUE(sLimit.Set());
+    Run("gsave a.plot /full");
+  }
+  EXPECT_NE(std::string::npos, cErr.find("a.plot")) << cErr;
+  EXPECT_EQ(cBefore, Slurp("a.plot.hvbackup"));
+  EXPECT_TRUE(!fs::exists("a.plot") || Slurp("a.plot") == cBefore);
+  Run("gsave missing/b.plot");
+  EXPECT_NE(std::string::npos, cErr.find("No such file or directory")) << cErr;
+  EXPECT_FALSE(fs::exists("missing"));
 }
 
 }  // namespace
