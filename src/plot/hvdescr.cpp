@@ -249,7 +249,7 @@ int HVDescrCmd(std::span<void* const> pVal) {
       int16_t iStart[4] = {0, 0,
                            static_cast<int16_t>(std::lround((dBox[2] - dBox[0]) * pW->dpc[0])),
                            static_cast<int16_t>(std::lround((dBox[3] - dBox[1]) * pW->dpc[1]))};
-      double d[2];
+      double d[2] = {0, 0};
       const int iPick = Pick(pW, "Description position (x y)", iStart, 1 | G_CUR_BOX, d);
       if (iPick == 1) return 0;
       if (iPick != 0) {
@@ -277,7 +277,7 @@ int HVPosCmd(std::span<void* const> pVal) {
   }
   const bool bLoop = CmdSwitch(pVal, kHVPosArgLoop) != 0;
   do {
-    double d[2];
+    double d[2] = {0, 0};
     const int iPick = Pick(pW, "Position (x y)", nullptr, 1, d);
     if (iPick == 1) break;
     if (iPick != 0) {

@@ -325,17 +325,15 @@ int Layout(SDISP& d) {
 std::string HeaderText(bool bOver) {
   const std::string& cFile = sHV.sFile.cPath;
   if (bOver) return "," + cFile;
-  std::string cUser;
+  const char* cUser = "?";
   if (const passwd* pPw = getpwuid(getuid()); pPw != nullptr && pPw->pw_name != nullptr)
     cUser = pPw->pw_name;
   else if (const char* c = std::getenv("USER"); c != nullptr)
     cUser = c;
-  else
-    cUser = "?";
   std::string cTime = CmdTimeText();  // 24 characters and a line feed
   // The stroke font has no line feed: the file name follows on the same line.
   if (!cTime.empty() && cTime.back() == '\n') cTime.back() = ' ';
-  return cUser + " " + cTime + " " + cFile;
+  return std::string(cUser) + " " + cTime + " " + cFile;
 }
 
 int TextOf(const std::string& c, GTEXT* pT) {
@@ -501,8 +499,8 @@ int Display::Ranges() {
 
 // DEVICE of the current set; "*" (the screen) when it is blank.
 std::string Display::Device() const {
-  std::string cDev = sHV.pPar->cS[kPsDevice];
-  if (cDev.find_first_not_of(' ') == std::string::npos) cDev = "*";
+  const std::string& cDev = sHV.pPar->cS[kPsDevice];
+  if (cDev.find_first_not_of(' ') == std::string::npos) return std::string(1, '*');
   return cDev;
 }
 
