@@ -28,9 +28,23 @@ int GRecPut(GWDW& sW, int iOp, int iWord,
   std::size_t nLen = 3 * sizeof(int);
   for (const auto& s : lParts) nLen += s.size();
   const int iHead[3] = {iOp, iWord, static_cast<int>(nLen)};
-  bool bOk = std::fwrite(iHead, sizeof iHead, 1, pF) == 1;
-  for (const auto& s : lParts)
-    if (bOk && !s.empty()) bOk = std::fwrite(s.data(), 1, s.size(), pF) == s.size();
+  // One write a record: a display records every drawing call, and the
+  // stream's per-call cost showed in the display's time.
+  bool bOk = true;
+  std::byte cSmall[256];
+  if (nLen <= sizeof cSmall) {
+    std::memcpy(cSmall, iHead, sizeof iHead);
+    std::size_t i = sizeof iHead;
+    for (const auto& s : lParts) {
+      if (!s.empty()) std::memcpy(cSmall + i, s.data(), s.size());
+      i += s.size();
+    }
+    bOk = std::fwrite(cSmall, 1, nLen, pF) == nLen;
+  } else {
+    bOk = std::fwrite(iHead, sizeof iHead, 1, pF) == 1;
+    for (const auto& s : lParts)
+      if (bOk && !s.empty()) bOk = std::fwrite(s.data(), 1, s.size(), pF) == s.size();
+  }
   if (bOk) return 0;
   // A recording with a record missing would replay wrongly: it goes.
   const std::string cWhy = "recording of " + sW.name + " (" + std::strerror(errno) + ")";
@@ -46,6 +60,7 @@ void GRecStart(GWDW& sW, const double dLimits[4]) {
     sW.flags &= ~G_RECORD;
     return;
   }
+  (void)std::setvbuf(sW.record.get(), nullptr, _IOFBF, 1 << 18);
   (void)GRecPut(sW, kGRecOpen, sW.flags, {GBytes(dLimits, 4)}, 0);
 }
 
