@@ -89,8 +89,7 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
     }
     return 0;
   }
-  std::string cText(static_cast<std::size_t>(HVH1BlkStr(&b, nullptr, kH1StrShown)), '\0');
-  (void)HVH1BlkStr(&b, cText.data(), kH1StrShown);
+  const std::string cText = HVH1BlkText(&b, kH1StrShown);
   const std::string cName = cEvt.empty() ? cAnl : cAnl + "." + cEvt;
   const std::optional<std::string> cPath = uexpfn(cName.c_str());
   SafeFile sOut;

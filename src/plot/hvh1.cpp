@@ -1014,10 +1014,9 @@ int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags) {
   return 0;
 }
 
-long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags) {
-  TraceScope sTr("hvh1blk(HVH1BlkStr)", iFlags);
+std::string HVH1BlkText(const SHVH1BLK* pBlk, int iFlags) {
   const SHVH1BLK& b = *pBlk;
-  if (b.nDisp < 1) return 0;
+  if (b.nDisp < 1) return {};
   std::string s = (iFlags & kH1StrShown) ? "h:" : "n:";
   s += " x d- d+ y";
   if (b.bZ) s += " d- d+ z";
@@ -1041,6 +1040,12 @@ long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags) {
     *p++ = '\n';
     s.append(cBuf, static_cast<std::size_t>(p - cBuf));
   }
+  return s;
+}
+
+long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags) {
+  TraceScope sTr("hvh1blk(HVH1BlkStr)", iFlags);
+  const std::string s = HVH1BlkText(pBlk, iFlags);
   if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
   return static_cast<long>(s.size());
 }

@@ -158,5 +158,7 @@ int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags);
 // else "n:". With a null cText only the length needed.
 inline constexpr int kH1StrShown = 0x10000;
 long HVH1BlkStr(const SHVH1BLK* pBlk, char* cText, int iFlags);
+// The same text made once, for callers that keep it as a string.
+std::string HVH1BlkText(const SHVH1BLK* pBlk, int iFlags);
 
 }  // namespace hv

@@ -932,11 +932,10 @@ void AxisStr(std::string& s, char cAxis, const double* d, long n) {
 
 }  // namespace
 
-long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {
-  TraceScope sTr("hvh2blk(HVH2BlkStr)", iFlags);
-  if (pBlk == nullptr) return H2Err(kHvErrPointer);
+std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
+  if (pBlk == nullptr) return {};
   const SHVH2BLK& b = *pBlk;
-  if (b.pD[kH2AX] == nullptr || b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr) return 0;
+  if (b.pD[kH2AX] == nullptr || b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr) return {};
   std::string s = (iFlags & kH2StrShown) ? "h2:" : "n2:";
   AxisStr(s, 'x', b.pD[kH2AX], b.nD[kH2AX]);
   AxisStr(s, 'y', b.pD[kH2AY], b.nD[kH2AY]);
@@ -957,6 +956,13 @@ long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {
     }
   }
   if (nLine > 0) s += '\n';
+  return s;
+}
+
+long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {
+  TraceScope sTr("hvh2blk(HVH2BlkStr)", iFlags);
+  if (pBlk == nullptr) return H2Err(kHvErrPointer);
+  const std::string s = HVH2BlkText(pBlk, iFlags);
   if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
   return static_cast<long>(s.size());
 }

@@ -120,6 +120,8 @@ int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags);
 // "(x=0 to N)*step+first" when equally spaced, else as their list, " z",
 // then the z values. With a null cText only the length needed.
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags);
+// The same text made once, for callers that keep it as a string.
+std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags);
 
 // Position kinds (SHVPOS::iKind).
 inline constexpr int kHvPosXY = 2;

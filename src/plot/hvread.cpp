@@ -715,8 +715,7 @@ void TraceSummary() {
       std::fprintf(stderr, "<D> hvread block %s rows %ld\n",
                    s.sCol[static_cast<std::size_t>(b.iYCol)].cName.c_str(), b.nRows);
       if (b.nDisp > 20) continue;
-      std::string cText(static_cast<std::size_t>(HVH1BlkStr(&b, nullptr, kH1StrShown)), '\0');
-      (void)HVH1BlkStr(&b, cText.data(), kH1StrShown);
+      const std::string cText = HVH1BlkText(&b, kH1StrShown);
       std::fputs(cText.c_str(), stderr);
     }
   }
@@ -727,8 +726,7 @@ void TraceSummary() {
     for (const SHVH2BLK& b : s.sBlk) {
       std::fprintf(stderr, "<D> hvread grid %ld x %ld\n", b.nW[kH2AX], b.nW[kH2AY]);
       if (b.nD[kH2AZ] > 20) continue;
-      std::string cText(static_cast<std::size_t>(HVH2BlkStr(&b, nullptr, kH2StrShown)), '\0');
-      (void)HVH2BlkStr(&b, cText.data(), kH2StrShown);
+      const std::string cText = HVH2BlkText(&b, kH2StrShown);
       std::fputs(cText.c_str(), stderr);
     }
   }

@@ -79,12 +79,12 @@ bool IsReplacedLine(std::string_view c) {
 
 void Blocks1D(SaveText& s, const SHVH1& h, int iFlags) {
   for (const SHVH1BLK& b : h.sBlk)
-    s.Built([&](char* c) { return HVH1BlkStr(&b, c, iFlags); });
+    s.Lines(HVH1BlkText(&b, iFlags));
 }
 
 void Blocks2D(SaveText& s, const SHVH2& h, int iFlags) {
   for (const SHVH2BLK& b : h.sBlk)
-    s.Built([&](char* c) { return HVH2BlkStr(&b, c, iFlags); });
+    s.Lines(HVH2BlkText(&b, iFlags));
 }
 
 // The text to save, in its fixed order.

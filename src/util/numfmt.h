@@ -17,44 +17,10 @@ namespace hv {
 // Longest text FmtGExact writes: "-2.2250738585072014E-308".
 inline constexpr int kFmtGExactMax = 26;
 
-// Writes the text of d at p (room for kFmtGExactMax + 1 bytes) and returns
-// the end; no zero byte is added. Infinities and NaN come out as "INF", "-INF" and "NAN", as "%G"
-// writes them.
-inline char* FmtGExact(char* p, double d) {
-  char cSci[40];
-  const auto [pEnd, ec] = std::to_chars(cSci, cSci + sizeof cSci, d, std::chars_format::scientific);
-  if (ec != std::errc()) return p;
-  const char* q = cSci;
-  if (*q == '-') *p++ = *q++;
-  if (*q < '0' || *q > '9') {  // inf, nan
-    for (; q < pEnd; ++q) *p++ = static_cast<char>(*q >= 'a' && *q <= 'z' ? *q - 32 : *q);
-    return p;
-  }
-  // The shortest digits that read back, without the point, and the exponent.
-  char cDig[20];
-  int k = 0;
-  cDig[k++] = *q++;
-  if (*q == '.')
-    for (++q; *q != 'e'; ++q) cDig[k++] = *q;
-  ++q;  // 'e'
-  const bool bNeg = *q++ == '-';
-  int X = 0;
-  for (; q < pEnd; ++q) X = 10 * X + (*q - '0');
-  if (bNeg) X = -X;
-  // Below the normal range a double has fewer exact digits than its
-  // neighbours' spacing suggests, and its shortest text is no rounding of
-  // it: printf's own texts decide there.
-  if (X < -307) {
-    char* const p0 = p - (d < 0 ? 1 : 0);
-    for (int iP = 6; iP <= 17; ++iP) {
-      const int n = std::snprintf(p0, kFmtGExactMax + 1, "%.*G", iP, d);
-      if (std::strtod(p0, nullptr) == d) return p0 + n;
-    }
-    return p0 + std::strlen(p0);
-  }
-  // "%.PG" with P = max(6, k): the shortest digits are what it prints, as
-  // the closest P-digit decimal reads back whenever any does.
-  const int P = k > 6 ? k : 6;
+// Appends the "%.PG" text of the decimal number d1.d2...dk x 10^X given by
+// its k digits (no trailing zero among them, k <= P): fixed notation for
+// -4 <= X < P, else the exponent form "d1.d2...dkE+XX".
+inline char* FmtGPlace(char* p, const char* cDig, int k, int X, int P) {
   if (X >= -4 && X < P) {  // fixed notation
     if (X < 0) {
       *p++ = '0';
@@ -91,6 +57,55 @@ inline char* FmtGExact(char* p, double d) {
   *p++ = static_cast<char>('0' + u / 10);
   *p++ = static_cast<char>('0' + u % 10);
   return p;
+}
+
+// The shortest decimal digits of d that read back as d, without the point
+// (cDig, k of them, at most 17) and the exponent X of the first, after the
+// sign written at p. Infinities and NaN are written at p instead, upper
+// case as "%G" writes them, and give false.
+inline bool FmtShortest(char*& p, double d, char* cDig, int& k, int& X) {
+  char cSci[40];
+  const auto [pEnd, ec] = std::to_chars(cSci, cSci + sizeof cSci, d, std::chars_format::scientific);
+  if (ec != std::errc()) return false;
+  const char* q = cSci;
+  if (*q == '-') *p++ = *q++;
+  if (*q < '0' || *q > '9') {  // inf, nan
+    for (; q < pEnd; ++q) *p++ = static_cast<char>(*q >= 'a' && *q <= 'z' ? *q - 32 : *q);
+    return false;
+  }
+  k = 0;
+  cDig[k++] = *q++;
+  if (*q == '.')
+    for (++q; *q != 'e'; ++q) cDig[k++] = *q;
+  ++q;  // 'e'
+  const bool bNeg = *q++ == '-';
+  X = 0;
+  for (; q < pEnd; ++q) X = 10 * X + (*q - '0');
+  if (bNeg) X = -X;
+  return true;
+}
+
+// Writes the text of d at p (room for kFmtGExactMax + 1 bytes) and returns
+// the end; no zero byte is added. Infinities and NaN come out as "INF",
+// "-INF" and "NAN", as "%G" writes them.
+inline char* FmtGExact(char* p, double d) {
+  char cDig[20];
+  int k = 0, X = 0;
+  if (!FmtShortest(p, d, cDig, k, X)) return p;
+  // Below the normal range a double has fewer exact digits than its
+  // neighbours' spacing suggests, and its shortest text is no rounding of
+  // it: printf's own texts decide there.
+  if (X < -307) {
+    char* const p0 = p - (d < 0 ? 1 : 0);
+    for (int iP = 6; iP <= 17; ++iP) {
+      const int n = std::snprintf(p0, kFmtGExactMax + 1, "%.*G", iP, d);
+      if (std::strtod(p0, nullptr) == d) return p0 + n;
+    }
+    return p0 + std::strlen(p0);
+  }
+  // "%.PG" with P = max(6, k): the shortest digits are what it prints, as
+  // the closest P-digit decimal reads back whenever any does.
+  return FmtGPlace(p, cDig, k, X, k > 6 ? k : 6);
 }
 
 }  // namespace hv

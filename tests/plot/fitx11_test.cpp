@@ -45,10 +45,7 @@ TEST_F(X11FitCurve, MovingCurveLeavesOnlyTheFinalOne) {
   std::string cRows;
   for (int i = 0; i <= 40; ++i)
     cRows += std::to_string(i) + " " + std::to_string(30 + 2 * i + (i % 5) * 3) + " 3\n";
-  SHVREADARGS sArgs;
-  const std::string cPath = File("p.plot", "'A line'\nH: x y d\n" + cRows);
-  sArgs.cFile = cPath.c_str();
-  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(0, ReadPlot("'A line'\nH: x y d\n" + cRows));
   Run("gdisp /device(*) /nodsname");
   ASSERT_EQ("", cErr);
   const x11test::Image sData = Window();
@@ -80,10 +77,7 @@ TEST_F(X11FitCurve, PeakTopPickedWithTheCursor) {
   std::string cRows;
   for (int i = 0; i <= 100; ++i)
     cRows += std::to_string(i) + " " + std::to_string(20 + i % 7) + "\n";
-  SHVREADARGS sArgs;
-  const std::string cPath = File("p.plot", "'Peaks'\nH: x y\n" + cRows);
-  sArgs.cFile = cPath.c_str();
-  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(0, ReadPlot("'Peaks'\nH: x y\n" + cRows));
   Run("gdisp /device(*) /nodsname");
   ASSERT_EQ("", cErr);
   GWDW* pX = sHV.pWdw.Get();

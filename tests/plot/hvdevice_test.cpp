@@ -46,10 +46,7 @@ class DeviceCmd : public test::PlotDisplayRuntime {
     ASSERT_EQ(0, _cmddef(cGcopyDef, HVcopy, 0));
     // Relative names: a "/" on the command line starts an option.
     ASSERT_EQ(0, ::chdir(cDir.c_str()));
-    SHVREADARGS sArgs;
-    const std::string cPath = File("p.plot", PlotText());
-    sArgs.cFile = cPath.c_str();
-    ASSERT_EQ(0, HVreadFile(sArgs, 0));
+    ASSERT_EQ(0, ReadPlot(PlotText()));
   }
   void TearDown() override {
     ASSERT_EQ(0, ::chdir("/"));

@@ -25,10 +25,7 @@ class PlotDisp : public test::PlotDisplayRuntime {
   // Reads a plot file of the given text and displays it into an EPS file
   // of the test's directory with the further options; the window or null.
   GWDW* Show(const std::string& cPlot, const std::string& cOpts, const char* cEps = "d.eps") {
-    SHVREADARGS sArgs;
-    const std::string cPath = File("p.plot", cPlot);
-    sArgs.cFile = cPath.c_str();
-    EXPECT_EQ(0, HVreadFile(sArgs, 0));
+    EXPECT_EQ(0, ReadPlot(cPlot));
     Run(std::string("gdisp /device(") + cDir + "/" + cEps + ") /nodsname " + cOpts);
     return sHV.pWdw.Get();
   }

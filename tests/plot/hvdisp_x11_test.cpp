@@ -29,11 +29,8 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   for (int i = 0; i <= 60; ++i)
     cRows += std::to_string(i) + " " + std::to_string(20 + (i % 7) * 9 + (i == 30 ? 300 : 0)) +
              " 4\n";
-  SHVREADARGS sArgs;
-  const std::string cPath = File("p.plot", "'A histogram with errors'\nX: 'channel'\n"
-                                           "Y: 'counts'\nH: x y,h d\n" + cRows);
-  sArgs.cFile = cPath.c_str();
-  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(0, ReadPlot("'A histogram with errors'\nX: 'channel'\n"
+                                           "Y: 'counts'\nH: x y,h d\n" + cRows));
 
   Run("gdisp /device(*) /port /nodsname");
   ASSERT_EQ("", cErr);
@@ -104,10 +101,7 @@ namespace {
 // third button changes nothing and shows nothing again.
 TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
   ASSERT_TRUE(x11test::HaveServer());
-  SHVREADARGS sArgs;
-  const std::string cPath = File("p.plot", "'t'\nH: x y\n0 0\n100 50\n");
-  sArgs.cFile = cPath.c_str();
-  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(0, ReadPlot("'t'\nH: x y\n0 0\n100 50\n"));
   Run("gdisp /device(*) /nospace /nodsname");
   ASSERT_EQ("", cErr);
   GWDW* pW = sHV.pWdw.Get();

@@ -32,10 +32,7 @@ class GimageCmd : public test::PlotRuntime {
     test::PlotRuntime::SetUp();
     ASSERT_EQ(0, _cmddef(cGimageDef, HVimage, 0));
     ASSERT_EQ(0, ::chdir(cDir.c_str()));
-    SHVREADARGS sArgs;
-    const std::string cPath = File("p.plot", "'A title'\nP: xmax(9)\nH: x y\n1 2\n3 4\n");
-    sArgs.cFile = cPath.c_str();
-    ASSERT_EQ(0, HVreadFile(sArgs, 0));
+    ASSERT_EQ(0, ReadPlot("'A title'\nP: xmax(9)\nH: x y\n1 2\n3 4\n"));
   }
   void TearDown() override {
     ASSERT_EQ(0, ::chdir("/"));
@@ -266,10 +263,7 @@ TEST_F(X11ImageDisplay, AbortedPick) {
 // Only a screen shows an image: a display on a file is refused before a
 // window is opened, so no file is written and the plot window stays.
 TEST_F(ImageDisplay, FileDeviceRefused) {
-  SHVREADARGS sArgs;
-  const std::string cPath = File("p.plot", "'t'\nH: x y\n0 0\n100 50\n");
-  sArgs.cFile = cPath.c_str();
-  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(0, ReadPlot("'t'\nH: x y\n0 0\n100 50\n"));
   Run("gdisp /device(a.eps) /nodsname");
   ASSERT_EQ("", cErr);
   GWDW* pW = sHV.pWdw.Get();

@@ -39,6 +39,13 @@ class PlotRuntime : public CmdLineRuntime {
     HVParFree();
     CmdLineRuntime::TearDown();
   }
+  // Reads a plot file of that text (p.plot in the test's directory).
+  int ReadPlot(const std::string& cText) {
+    const std::string cPath = File("p.plot", cText);
+    SHVREADARGS sArgs;
+    sArgs.cFile = cPath.c_str();
+    return HVreadFile(sArgs, 0);
+  }
   // Writes a file into the test's directory; returns its path.
   std::string File(const std::string& cName, const std::string& cText) {
     const std::string cPath = cDir + "/" + cName;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/numfmt.h"
+
 namespace hv::ps {
 
 // Longest text FmtG writes: "-1.23457E-308" and the like.
@@ -18,46 +20,8 @@ inline constexpr int kFmtGMax = 16;
 
 namespace fmtdetail {
 
-// Appends the "%G" text of the decimal number 0.d1d2...dk x 10^(X+1), that
-// is d1.d2...dk E X, with k <= 6 digits and no trailing zero among them.
-inline char* Place(char* p, const char* cDig, int k, int X) {
-  if (X >= -4 && X < 6) {  // fixed notation
-    if (X < 0) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = -1; i > X; --i) *p++ = '0';
-      std::memcpy(p, cDig, static_cast<std::size_t>(k));
-      return p + k;
-    }
-    if (k <= X + 1) {  // an integer
-      std::memcpy(p, cDig, static_cast<std::size_t>(k));
-      p += k;
-      for (int i = k; i <= X; ++i) *p++ = '0';
-      return p;
-    }
-    std::memcpy(p, cDig, static_cast<std::size_t>(X + 1));
-    p += X + 1;
-    *p++ = '.';
-    std::memcpy(p, cDig + X + 1, static_cast<std::size_t>(k - X - 1));
-    return p + (k - X - 1);
-  }
-  *p++ = cDig[0];
-  if (k > 1) {
-    *p++ = '.';
-    std::memcpy(p, cDig + 1, static_cast<std::size_t>(k - 1));
-    p += k - 1;
-  }
-  *p++ = 'E';
-  *p++ = X < 0 ? '-' : '+';
-  unsigned u = static_cast<unsigned>(X < 0 ? -X : X);
-  if (u >= 100) {
-    *p++ = static_cast<char>('0' + u / 100);
-    u %= 100;
-  }
-  *p++ = static_cast<char>('0' + u / 10);
-  *p++ = static_cast<char>('0' + u % 10);
-  return p;
-}
+// Appends the "%G" text of d1.d2...dk E X, k <= 6 digits, no trailing zero.
+inline char* Place(char* p, const char* cDig, int k, int X) { return FmtGPlace(p, cDig, k, X, 6); }
 
 // Exact powers of ten, 10^0 .. 10^22.
 inline constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -122,26 +86,9 @@ inline char* FmtG(char* p, double d) {
     }
   }
   char* const p0 = p;
-  char cSci[32];
-  const auto [pEnd, ec] = std::to_chars(cSci, cSci + sizeof cSci, d, std::chars_format::scientific);
-  if (ec != std::errc()) return p;
-  const char* q = cSci;
-  if (*q == '-') *p++ = *q++;
-  if (*q < '0' || *q > '9') {  // inf, nan
-    for (; q < pEnd; ++q) *p++ = static_cast<char>(*q >= 'a' && *q <= 'z' ? *q - 32 : *q);
-    return p;
-  }
-  // The digits, without the point, and the exponent.
   char cDig[20];
-  int k = 0;
-  cDig[k++] = *q++;
-  if (*q == '.')
-    for (++q; *q != 'e'; ++q) cDig[k++] = *q;
-  ++q;  // 'e'
-  const bool bNeg = *q++ == '-';
-  int X = 0;
-  for (; q < pEnd; ++q) X = 10 * X + (*q - '0');
-  if (bNeg) X = -X;
+  int k = 0, X = 0;
+  if (!FmtShortest(p, d, cDig, k, X)) return p;
   // Below the normal range a double has fewer than six exact digits, and
   // its shortest text is no rounding of it.
   if (k <= 6 && X >= -307) return fmtdetail::Place(p, cDig, k, X);
