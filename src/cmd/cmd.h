@@ -1,7 +1,7 @@
 // The command runtime: the registry of commands, the decoder that runs a
 // typed or scripted line, the interactive line reader and the interrupt poll
 // that long-running code calls. The runtime opens the session protocol
-// (cmd/prtcl/prtcl.h) at start and keeps or removes it at the end.
+// (cmd/prtcl.h) at start and keeps or removes it at the end.
 //
 // Handlers have the type CmdHandler (cmd/cmditem.h): they get a span of the
 // command's npar value pointers in definition order instead of one C argument

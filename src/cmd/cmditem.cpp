@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "util/strings.h"
 #include "util/trace.h"
 

@@ -15,7 +15,7 @@
 #include "cmd/builtin.h"
 #include "cmd/cmd.h"
 #include "cmd/message.h"
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"

@@ -122,6 +122,31 @@ int Fail(const char* cLabel, int iRc) {
 
 }  // namespace
 
+void _iparemsg(const char* cLabel, int iCode) {
+  const int iErrno = errno;
+  if (const std::string cLine = IparMsgLine(cLabel, iCode); !cLine.empty()) {
+    std::fprintf(stderr, "%s\n", cLine.c_str());
+    std::fflush(stderr);
+    _prtcl(cLine, kPrtFile);
+  }
+  errno = iErrno;
+}
+
+void IparSay(const IparMsgs& vMsg) {
+  for (const SIPARMSG& s : vMsg) {
+    if (s.bError) {
+      std::fprintf(stderr, "%s\n", s.cLine.c_str());
+      _prtcl(s.cLine, kPrtFile);
+    } else {
+      _prtcl(s.cLine, kPrtTerm | kPrtFile | (s.bNoStamp ? kPrtNoStamp : 0));
+    }
+  }
+}
+
+void IparSayLines(const std::vector<std::string>& cLines) {
+  for (const std::string& c : cLines) _prtcl(c, kPrtTerm | kPrtFile);
+}
+
 std::string IparFileName(std::string_view cUser, std::string_view cPds, std::string_view cMember,
                          std::string_view cNames, std::string_view cParName) {
   std::string cMem;
@@ -239,8 +264,10 @@ int _iparrd(const char* cName, std::string_view cText, int iFlags) {
   }
   if (!bFound || bList) return 0;
   // The values are assigned whole or not at all; the comment goes with them.
-  if (int iRc = _iparval(pWant, cValues.c_str(), iFlags & kFlgTrace); iRc != 0)
-    return Fail(cLabelRd, iRc);
+  IparMsgs vMsg;
+  const int iVal = _iparval(pWant, cValues.c_str(), iFlags & kFlgTrace, &vMsg);
+  IparSay(vMsg);
+  if (iVal != 0) return Fail(cLabelRd, iVal);
   if (bComment) pWant->cComment = cComment;
   return 0;
 }
@@ -305,13 +332,17 @@ int _iparcmd(std::span<void* const> pVal) {
       SBTARR sSel;
       if (int iRc = _iparsel(sPar, sRef, sSel, iFlags & kFlgTrace); iRc != 0)
         return Stop(cLabel, iRc);
-      if (int iRc = _iparvalsel(&sPar, sSel, cValues.c_str(), iFlags & kFlgTrace); iRc != 0)
-        return Stop(cLabel, iRc);
+      IparMsgs vMsg;
+      const int iVal = _iparvalsel(&sPar, sSel, cValues.c_str(), iFlags & kFlgTrace, &vMsg);
+      IparSay(vMsg);
+      if (iVal != 0) return Stop(cLabel, iVal);
     }
     if (bList || bImplicit) {
-      if (int iRc = _iparlst(cRef.c_str(), (bList ? 0 : kIparLstDecl) | (iFlags & kFlgTrace));
-          iRc != 0)
-        return Stop(cLabel, iRc);
+      std::vector<std::string> cLines;
+      const int iLst =
+          _iparlst(cRef.c_str(), cLines, (bList ? 0 : kIparLstDecl) | (iFlags & kFlgTrace));
+      IparSayLines(cLines);
+      if (iLst != 0) return Stop(cLabel, iLst);
     }
     if (bSave) {
       if (!sOut.IsOpen()) {
@@ -343,16 +374,21 @@ int _ipardcl(std::span<void* const> pVal) {
   TraceScope sTr("ipardcl", iFlags);
   const std::string cComment(TrimBlanks(CmdText(pVal, kIparDclArgComment)));
   int iStatus = 0;
+  IparMsgs vMsg;
   SIPAR* pPar = _ipardef(CmdText(pVal, kIparDclArgNames), CmdText(pVal, kIparDclArgType),
                          CmdText(pVal, kIparDclArgInitialize), cComment.c_str(),
-                         kIparDynamic | iFlags, &iStatus);
+                         kIparDynamic | iFlags, &iStatus, &vMsg);
+  IparSay(vMsg);
   if (pPar == nullptr) {
     _iparemsg("ipardcl", iStatus == 1 ? -kIparErrExists : iStatus);
     return 0;
   }
   if (CmdSwitch(pVal, kIparDclArgList) != 0) {
     const std::string cName = pPar->cName;
-    if (int iRc = _iparlst(cName.c_str(), iFlags); iRc != 0) _iparemsg("ipardcl", iRc);
+    std::vector<std::string> cLines;
+    const int iLst = _iparlst(cName.c_str(), cLines, iFlags);
+    IparSayLines(cLines);
+    if (iLst != 0) _iparemsg("ipardcl", iLst);
   }
   return 0;
 }
@@ -365,7 +401,11 @@ int _iparcnst(std::span<void* const> pVal) {
     return 0;
   }
   for (const SIPAR& sPar : IparStore())
-    if ((sPar.iFlags & kIparReadOnly) != 0) (void)_iparlst(sPar.cName.c_str(), iFlags);
+    if ((sPar.iFlags & kIparReadOnly) != 0) {
+      std::vector<std::string> cLines;
+      (void)_iparlst(sPar.cName.c_str(), cLines, iFlags);
+      IparSayLines(cLines);
+    }
   return 0;
 }
 

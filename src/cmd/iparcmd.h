@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/cmditem.h"
 #include "expr/ipar.h"
@@ -83,6 +84,14 @@ enum : std::size_t { kIparOpArgOperation, kIparOpArgList, kIparOpArgDebug, kIpar
 // IPOPER and OPER run IPAROP.
 inline constexpr char cIpOperDef[] = "IPOPER(A(5)L(iparop))";
 inline constexpr char cOperDef[] = "OPER  (A(5)L(iparop))";
+
+// The store's message routine: "<E> label: text" (or "<SYS> ..." for a
+// system error) on stderr and in the protocol; errno is kept.
+void _iparemsg(const char* cLabel, int iCode);
+// Says what a store function had to say, in its order.
+void IparSay(const IparMsgs& vMsg);
+// Prints listing lines to the terminal and the protocol.
+void IparSayLines(const std::vector<std::string>& cLines);
 
 // _iparrd: show the entry's comment and data lines instead of assigning them.
 inline constexpr int kIparRdList = 0x20;

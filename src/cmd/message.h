@@ -1,13 +1,13 @@
 // The runtime's error record and its message line. The lines also go to
 // the session protocol; the protocol routine and the questions to the user
-// live below the global parameters (cmd/prtcl/prtcl.h) and come along here
+// live below the global parameters (cmd/prtcl.h) and come along here
 // for the runtime's own code.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 
 namespace hv {
 

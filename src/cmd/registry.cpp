@@ -14,9 +14,10 @@
 #include <string_view>
 
 #include "cmd/builtin.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "cmd/readline.h"
 #include "expr/ipar.h"
+#include "util/cancel.h"
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -230,6 +231,8 @@ int _cmdinit(int iFlags) {
   PrtclSetReadHook([] {
     if (iCmdTerm != 0) CmdPollInterrupt();
   });
+  // The libraries' poll points ask the user through the runtime.
+  CancelSetHook(CmdPollInterrupt);
 
   for (const SCMDBUILTIN* p = cCmdBuiltin; p->cDef[0] != '\0'; ++p) {
     if (int iRc = _cmddef(p->cDef, p->pFct, iFlags | p->iFlags); iRc != 0) {

@@ -18,7 +18,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "util/strings.h"
 #include "util/trace.h"
 

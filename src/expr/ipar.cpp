@@ -1,6 +1,7 @@
 // The global parameter store: lookup by (abbreviated) name, creation from a
 // declaration, assignment of values from text to whole parameters or to
-// selected elements, deletion, the listing format and the module's messages.
+// selected elements, deletion, the listing format and the module's message
+// lines. It prints nothing: what it has to say goes back to its caller.
 // Every element access goes through a selection that has been checked
 // against the parameter's extents, so no subscript can reach outside an array.
 #include "expr/ipar.h"
@@ -14,8 +15,7 @@
 #include <iterator>
 #include <new>
 
-#include "cmd/prtcl/prtcl.h"
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "util/list.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -298,26 +298,28 @@ int IparPerLine(int iType) {
   }
 }
 
-void _iparemsg(const char* cLabel, int iCode) {
-  if (iCode == 0) return;
-  const int iErrno = errno;
+std::string IparMsgLine(const char* cLabel, int iCode) {
+  if (iCode == 0) return {};
   const char* cSubj = cLabel != nullptr ? cLabel : "";
-  std::string cLine;
-  if (iCode == kIparErrSys || iCode == -kIparErrSys) {
-    if (iErrno != 0) {
-      cLine = Format("<SYS> %s: %s", cSubj, std::strerror(iErrno));
-      std::fprintf(stderr, "%s\n", cLine.c_str());
-      std::fflush(stderr);
-    }
-  } else {
-    const int iIdx = -iCode;
-    std::string_view cText = cIparMsg[iIdx >= 1 && iIdx < kIparErrCount ? iIdx : 0];
-    cLine = Format("<E> %s: %.*s", cSubj, static_cast<int>(cText.size()), cText.data());
-    std::fprintf(stderr, "%s\n", cLine.c_str());
-  }
-  if (!cLine.empty()) _prtcl(cLine, kPrtFile);
+  if (iCode == kIparErrSys || iCode == -kIparErrSys)
+    return errno != 0 ? Format("<SYS> %s: %s", cSubj, std::strerror(errno)) : std::string();
+  const int iIdx = -iCode;
+  std::string_view cText = cIparMsg[iIdx >= 1 && iIdx < kIparErrCount ? iIdx : 0];
+  return Format("<E> %s: %.*s", cSubj, static_cast<int>(cText.size()), cText.data());
+}
+
+namespace {
+
+// Adds the line of a failure to what the caller is told, errno kept.
+void Say(IparMsgs* pMsg, const char* cLabel, int iCode) {
+  if (pMsg == nullptr) return;
+  const int iErrno = errno;
+  if (std::string cLine = IparMsgLine(cLabel, iCode); !cLine.empty())
+    pMsg->push_back({true, false, std::move(cLine)});
   errno = iErrno;
 }
+
+}  // namespace
 
 SIPAR* _iparptr(const char* cRef, int iFlags, int* pStatus) {
   TraceScope sTr("ipar(_iparptr)", iFlags);
@@ -339,13 +341,13 @@ void* _ipar(const char* cName, int iFlags) {
 }
 
 SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const char* cComment,
-                int iFlags, int* pStatus) {
+                int iFlags, int* pStatus, IparMsgs* pMsg) {
   TraceScope sTr("ipar(_ipardef)", iFlags);
   int iDummy = 0;
   int& iStatus = pStatus != nullptr ? *pStatus : iDummy;
   auto Fail = [&](int iRc) -> SIPAR* {
     iStatus = iRc;
-    if (iRc < 0) _iparemsg("ipar(_ipardef)", iRc);
+    if (iRc < 0) Say(pMsg, "ipar(_ipardef)", iRc);
     return nullptr;
   };
 
@@ -386,7 +388,7 @@ SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const ch
   try {
     sNew.cData.assign(static_cast<std::size_t>(sNew.sShape.nCount) * sNew.iSize, 0);
     if (cInit != nullptr && !TrimBlanks(cInit).empty())
-      if (int iRc = _iparval(&sNew, cInit, iFlags & kFlgTrace); iRc != 0) return Fail(iRc);
+      if (int iRc = _iparval(&sNew, cInit, iFlags & kFlgTrace, pMsg); iRc != 0) return Fail(iRc);
     if (cComment != nullptr) sNew.cComment = cComment;
     sNew.iFlags = static_cast<uint8_t>(iFlags & (kIparReadOnly | kIparDynamic));
     std::list<SIPAR>& lStore = IparStore();
@@ -432,19 +434,19 @@ int _iparsel(const SIPAR& sPar, const SBTARR& sRef, SBTARR& sSel, int iFlags) {
   return 0;
 }
 
-int _iparval(SIPAR* pPar, const char* cText, int iFlags) {
+int _iparval(SIPAR* pPar, const char* cText, int iFlags, IparMsgs* pMsg) {
   TraceScope sTr("ipar(_iparval)", iFlags);
   if (pPar == nullptr) {
-    _iparemsg("ipar(_iparval)", IparErr(kIparErrPointer));
+    Say(pMsg, "ipar(_iparval)", IparErr(kIparErrPointer));
     return IparErr(kIparErrPointer);
   }
-  return _iparvalsel(pPar, WholeSel(*pPar), cText, iFlags & kFlgTrace);
+  return _iparvalsel(pPar, WholeSel(*pPar), cText, iFlags & kFlgTrace, pMsg);
 }
 
-int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags) {
+int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags, IparMsgs* pMsg) {
   TraceScope sTr("ipar(_iparvalsel)", iFlags);
-  auto Fail = [](int iRc) {
-    _iparemsg("ipar(_iparval)", iRc);
+  auto Fail = [pMsg](int iRc) {
+    Say(pMsg, "ipar(_iparval)", iRc);
     return iRc;
   };
   if (pPar == nullptr || cText == nullptr) return Fail(IparErr(kIparErrPointer));
@@ -461,10 +463,10 @@ int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags) 
              : bReal ? cn2vd(cText, nLen, nullptr, 1, iMax)
                      : cn2vl(cText, nLen, nullptr, 1, iMax);
   if (nVal <= 0) return Fail(IparErr(kIparErrInit));
-  if (nVal != nSel) {
-    _prtcl(nVal < nSel ? "<W> less data than expected" : "<W> extraneous data ignored",
-           kPrtTerm | kPrtFile);
-    _prtcl(cText, kPrtTerm | kPrtFile | kPrtNoStamp);
+  if (nVal != nSel && pMsg != nullptr) {
+    pMsg->push_back(
+        {false, false, nVal < nSel ? "<W> less data than expected" : "<W> extraneous data ignored"});
+    pMsg->push_back({false, true, cText});
   }
 
   try {
@@ -546,7 +548,8 @@ void _iparfr(SIPAR& sPar, int iFlags) {
   sPar = SIPAR{};
 }
 
-int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags) {
+int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags,
+             std::vector<std::string>* pLines) {
   TraceScope sTr("ipar(_iparfmt)", iFlags);
   if (int iRc = CheckSel(sPar, sSel); iRc != 0) return iRc;
   const int nPer = IparPerLine(sPar.iType);
@@ -557,8 +560,8 @@ int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags) {
   auto Emit = [&](const std::string& cLine) {
     if (pFile != nullptr) {
       if (std::fprintf(pFile, "%s\n", cLine.c_str()) < 0) iFail = IparErr(kIparErrSys);
-    } else {
-      _prtcl(cLine, kPrtTerm | kPrtFile);
+    } else if (pLines != nullptr) {
+      pLines->push_back(cLine);
     }
   };
   std::string cLine;
@@ -577,7 +580,7 @@ int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags) {
   return iFail;
 }
 
-int _iparlst(const char* cRef, int iFlags) {
+int _iparlst(const char* cRef, std::vector<std::string>& cLines, int iFlags) {
   TraceScope sTr("ipar(_iparlst)", iFlags);
   SBTARR sRef;
   std::string_view cName;
@@ -602,9 +605,9 @@ int _iparlst(const char* cRef, int iFlags) {
   std::string cLine = cDecl + ' ' + TypeWord(*p) + ' ';
   if (sSel.nDim == 0) cLine += ScalarText(*p) + ' ';
   if (!p->cComment.empty()) cLine += "         /* " + p->cComment;
-  _prtcl(cLine, kPrtTerm | kPrtFile);
+  cLines.push_back(std::move(cLine));
   if (sSel.nDim > 0 && (iFlags & kIparLstDecl) == 0)
-    return _iparfmt(*p, sSel, nullptr, iFlags & kFlgTrace);
+    return _iparfmt(*p, sSel, nullptr, iFlags & kFlgTrace, &cLines);
   return 0;
 }
 

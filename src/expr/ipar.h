@@ -1,7 +1,9 @@
 // The global parameter store: named, typed scalars and arrays that live for
 // the whole session, kept in creation order in one list of this module. Any
 // module reaches a parameter's data by name; the IPAR commands declare, set,
-// list and delete them through the functions here.
+// list and delete them through the functions here. The store prints
+// nothing: failures come back as statuses, and what it has to say (message
+// lines, warnings, listings) as texts that its callers print.
 #pragma once
 
 #include <array>
@@ -66,6 +68,19 @@ struct SIPAR {
   SBTARR sShape;  // nDim 0 for a scalar; per dimension 0..count-1, step 1
 };
 
+// A line the store has to say, in the order said: an error line (standard
+// error and the protocol) or a note (standard output and the protocol).
+struct SIPARMSG {
+  bool bError = false;
+  bool bNoStamp = false;  // a note that goes on the entry before it
+  std::string cLine;
+};
+using IparMsgs = std::vector<SIPARMSG>;
+
+// The message line of a status: "<E> label: text", "<SYS> label: the
+// system's text for errno" (empty when errno is 0), or empty for 0.
+std::string IparMsgLine(const char* cLabel, int iCode);
+
 // The store, in creation order: the one list the functions below work on. The
 // command runtime empties it when a session starts and ends.
 std::list<SIPAR>& IparStore();
@@ -87,15 +102,18 @@ void* _ipar(const char* cName, int iFlags = 0);
 // ("double", "long", "80", ...), initial values and a comment (both may be
 // null). iFlags: kIparReadOnly and kIparDynamic are stored. Returns the new
 // record, or null with *pStatus 1 (a parameter of that name exists; nothing
-// printed) or a negative code (printed with "ipar(_ipardef)").
+// said) or a negative code (said with "ipar(_ipardef)", after what the
+// values said) into *pMsg when given.
 SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const char* cComment,
-                int iFlags, int* pStatus);
+                int iFlags, int* pStatus, IparMsgs* pMsg = nullptr);
 
-// Assigns values from text to all elements. Failures are printed with
-// "ipar(_iparval)"; the parameter then keeps its previous values.
-int _iparval(SIPAR* pPar, const char* cText, int iFlags);
+// Assigns values from text to all elements. Failures are said with
+// "ipar(_iparval)"; the parameter then keeps its previous values. Fewer or
+// more values than elements are a warning note followed by the text.
+int _iparval(SIPAR* pPar, const char* cText, int iFlags, IparMsgs* pMsg = nullptr);
 // The same for the elements a selection made by _iparsel names.
-int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags);
+int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags,
+                IparMsgs* pMsg = nullptr);
 
 // Resolves the subscripts of a reference against a parameter into a
 // selection (per dimension first and last index, step and count, all within
@@ -117,16 +135,13 @@ int _ipardel(const char* cName, int iFlags);
 // Frees the record's name, comment and data.
 void _iparfr(SIPAR& sPar, int iFlags);
 
-// Lists a parameter, or the part of it a reference's subscripts select, at
-// protocol level 3; kIparLstDecl: declaration line only. Silent on failure.
-int _iparlst(const char* cRef, int iFlags);
+// The listing of a parameter, or of the part of it a reference's subscripts
+// select, appended to cLines; kIparLstDecl: declaration line only.
+int _iparlst(const char* cRef, std::vector<std::string>& cLines, int iFlags);
 
-// Writes the selected element values in rows: to pFile when given, else at
-// protocol level 3.
-int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags);
-
-// The module's message routine: "<E> label: text" (or "<SYS> ..." for a
-// system error) on stderr and in the protocol.
-void _iparemsg(const char* cLabel, int iCode);
+// Writes the selected element values in rows: to pFile when given, else
+// appended to *pLines.
+int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags,
+             std::vector<std::string>* pLines = nullptr);
 
 }  // namespace hv

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "fit/fit.h"
 #include "fit/fitlsq.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "expr/numconv.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
+#include "num/numconv.h"
 #include "util/trace.h"
 
 namespace hv {

@@ -8,11 +8,12 @@
 #include <memory>
 
 #include "cmd/cmd.h"
+#include "cmd/iparcmd.h"
 #include "expr/btree.h"
 #include "expr/ipar.h"
-#include "expr/numconv.h"
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
+#include "num/numconv.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -220,7 +221,9 @@ int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const d
       return FitErr(cRef, kFitErrIparName, iFlags);
     char cDim[48];
     std::snprintf(cDim, sizeof cDim, "(%d,%d)", nRows, nCols);
-    p = _ipardef((cBare + cDim).c_str(), "double", "", cComment, kIparDynamic, &iStatus);
+    IparMsgs vMsg;
+    p = _ipardef((cBare + cDim).c_str(), "double", "", cComment, kIparDynamic, &iStatus, &vMsg);
+    IparSay(vMsg);
     if (p == nullptr) return FitErr(cRef, kFitErrIparCreate, iFlags);
     SBTARR sAll;
     if (_iparsel(*p, SBTARR{}, sAll, kFlgQuiet) != 0 || _iparputd(*p, sAll, dVal, 0) < 0)

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cmd/prtcl/prtcl.h"
-#include "expr/numconv.h"
+#include "cmd/prtcl.h"
+#include "num/numconv.h"
 
 #include "fit/fitdata.h"
 #include "fit/fitmsg.h"

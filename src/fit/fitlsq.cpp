@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "cmd/cmd.h"
-#include "cmd/interrupt.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "fit/fitmsg.h"
 #include "num/dist.h"
 #include "num/linalg.h"
 #include "num/special.h"
 #include "num/vector.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -834,7 +834,7 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
       bMore = false;
     }
     if (sPar.pStep != nullptr) sPar.pStep(sPar.pCtx, sRes.nIter - 1, !bMore);
-    CmdPollInterrupt();
+    CancelPoll();
   }
   if (pRes != nullptr) *pRes = sRes;
   return 0;

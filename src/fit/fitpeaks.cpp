@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
-#include "expr/numconv.h"
+#include "cmd/prtcl.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
+#include "num/numconv.h"
 #include "util/trace.h"
 
 namespace hv {

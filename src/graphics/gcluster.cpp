@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "cmd/interrupt.h"
 #include "graphics/g2d.h"
 #include "graphics/g2d_impl.h"
 #include "graphics/graphics_impl.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -167,7 +167,7 @@ int _G2DCluster(GWDW* pW, const double* dX, const double* dY, const double* dZ, 
     for (int k = 1; k < nCv; ++k) {
       const int h = k - 1;
       if (sCut.cv[h].count == 0) continue;
-      if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+      CancelPoll();
       keep(_GGfxAttrSet(pW, &sCut.cv[h].attr, kAttrs | iSub));
       double f = static_cast<double>(k) / (nCv - 1);
       if ((sCut.mode & G_2D_SQRT) != 0) f = std::sqrt(f);

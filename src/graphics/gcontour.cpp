@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cmd/interrupt.h"
+#include "util/cancel.h"
 #include "graphics/g2d.h"
 #include "graphics/g2d_impl.h"
 #include "graphics/graphics_impl.h"
@@ -52,7 +52,7 @@ class Tracer {
            std::vector<double>& dLine) {
     int iRc = 0;
     for (int i = 0; i + 1 < nx; ++i) {
-      if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+      CancelPoll();
       for (int j = 0; j + 1 < ny; ++j) {
         if (!Split(i, j)) continue;
         for (int p = 0; p < 4; ++p) {

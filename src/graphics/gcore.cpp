@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
 #include "util/files.h"

@@ -8,7 +8,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "cmd/interrupt.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -127,7 +127,7 @@ int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* d
     // Runs of finite bins, each its own staircase; a bin with a non-finite
     // edge or content is left out.
     for (int k = iFirst; k <= iLast;) {
-      if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+      CancelPoll();
       if (!h.Finite(k)) {
         bBad = true;
         ++k;

@@ -10,7 +10,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "cmd/interrupt.h"
+#include "util/cancel.h"
 #include "num/vector.h"
 #include "util/trace.h"
 
@@ -239,7 +239,7 @@ int LogicalSegments(GWDW* pW, int n, int iFlags, FSeg&& fSeg) {
   int iRc = 0;
   bool bBad = false, bDrawn = false;
   for (int i0 = 0; i0 < n; i0 += kBatch) {
-    if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+    CancelPoll();
     const int iEnd = std::min(n, i0 + kBatch);
     int m = 0;
     for (int i = i0; i < iEnd; ++i) {

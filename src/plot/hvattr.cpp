@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "plot/hverrmsg.h"
 #include "util/strings.h"
 #include "util/trace.h"

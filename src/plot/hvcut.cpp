@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvpar.h"
 #include "util/strings.h"

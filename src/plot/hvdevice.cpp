@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
 #include "plot/hverrmsg.h"

@@ -31,7 +31,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "graphics/gaxis.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"

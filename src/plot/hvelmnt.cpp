@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
 #include "plot/hvdraw.h"

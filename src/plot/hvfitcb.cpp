@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "expr/numconv.h"
 #include "graphics/gtext.h"
+#include "num/numconv.h"
 #include "plot/hvattr.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh1.h"

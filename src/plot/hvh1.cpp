@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "num/vector.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "fit/fit.h"
 #include "fit/fitdata.h"
 #include "num/polyfit.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"

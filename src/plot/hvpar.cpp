@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
 #include "util/strings.h"

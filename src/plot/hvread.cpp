@@ -23,7 +23,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/interrupt.h"
-#include "expr/numconv.h"
+#include "num/numconv.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "expr/numconv.h"
 #include "fuzz/numconv_entry.h"
 #include "fuzz/regress_files.h"
+#include "num/numconv.h"
 
 namespace hv {
 namespace {

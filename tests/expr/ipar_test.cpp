@@ -1,5 +1,6 @@
 // The global parameter store: declaration, lookup by abbreviation, typed
 // assignment from text, element selections, listing, deletion, messages.
+// The store prints nothing; what it says comes back as lines.
 #include "expr/ipar.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,14 @@
 namespace hv {
 namespace {
 
-using ::testing::internal::CaptureStderr;
-using ::testing::internal::CaptureStdout;
-using ::testing::internal::GetCapturedStderr;
-using ::testing::internal::GetCapturedStdout;
+// The error lines, or the notes, of what a store function said, each ended
+// by a newline as they are printed.
+std::string Said(const IparMsgs& vMsg, bool bErrors) {
+  std::string c;
+  for (const SIPARMSG& s : vMsg)
+    if (s.bError == bErrors) c += s.cLine + "\n";
+  return c;
+}
 
 class Ipar : public ::testing::Test {
  protected:
@@ -27,9 +32,7 @@ class Ipar : public ::testing::Test {
   SIPAR* Def(const char* cRef, const char* cType, const char* cInit = nullptr,
              const char* cComment = nullptr, int iFlags = kIparDynamic) {
     int iStatus = -99;
-    CaptureStdout();
     SIPAR* p = _ipardef(cRef, cType, cInit, cComment, iFlags, &iStatus);
-    GetCapturedStdout();
     EXPECT_EQ(0, iStatus) << cRef;
     EXPECT_NE(nullptr, p) << cRef;
     return p;
@@ -40,9 +43,10 @@ class Ipar : public ::testing::Test {
     return d;
   }
   static std::string List(const char* cRef, int iFlags = 0, int iWantRc = 0) {
-    CaptureStdout();
-    int iRc = _iparlst(cRef, iFlags);
-    std::string c = GetCapturedStdout();
+    std::vector<std::string> cLines;
+    int iRc = _iparlst(cRef, cLines, iFlags);
+    std::string c;
+    for (const std::string& cLine : cLines) c += cLine + "\n";
     EXPECT_EQ(iWantRc, iRc) << cRef;
     return c;
   }
@@ -51,10 +55,14 @@ class Ipar : public ::testing::Test {
 };
 
 TEST_F(Ipar, ShortInitializerWarnsAndZeroFills) {
-  CaptureStdout();
+  IparMsgs vMsg;
   int iStatus = -99;
-  SIPAR* p = _ipardef("X(3)", "double", "1 2", nullptr, kIparDynamic, &iStatus);
-  EXPECT_EQ("<W> less data than expected\n1 2\n", GetCapturedStdout());
+  SIPAR* p = _ipardef("X(3)", "double", "1 2", nullptr, kIparDynamic, &iStatus, &vMsg);
+  EXPECT_EQ("<W> less data than expected\n1 2\n", Said(vMsg, false));
+  EXPECT_EQ("", Said(vMsg, true));
+  ASSERT_EQ(2u, vMsg.size());
+  EXPECT_FALSE(vMsg[0].bNoStamp);
+  EXPECT_TRUE(vMsg[1].bNoStamp);  // the text goes on the warning's entry
   ASSERT_EQ(0, iStatus);
   ASSERT_NE(nullptr, p);
   EXPECT_EQ((std::vector<double>{1, 2, 0}), Values(*p));
@@ -62,9 +70,9 @@ TEST_F(Ipar, ShortInitializerWarnsAndZeroFills) {
   EXPECT_EQ(8, p->iSize);
   EXPECT_EQ(kIparDynamic, p->iFlags);
 
-  CaptureStdout();
-  EXPECT_EQ(0, _iparval(p, "4 5 6 7", 0));
-  EXPECT_EQ("<W> extraneous data ignored\n4 5 6 7\n", GetCapturedStdout());
+  vMsg.clear();
+  EXPECT_EQ(0, _iparval(p, "4 5 6 7", 0, &vMsg));
+  EXPECT_EQ("<W> extraneous data ignored\n4 5 6 7\n", Said(vMsg, false));
   EXPECT_EQ((std::vector<double>{4, 5, 6}), Values(*p));
 }
 
@@ -97,10 +105,10 @@ TEST_F(Ipar, TypesFromText) {
     EXPECT_EQ(c.iSize, p->iSize) << (c.cType ? c.cType : "null");
     EXPECT_EQ(static_cast<std::size_t>(c.iSize), p->cData.size());
   }
-  CaptureStderr();
+  IparMsgs vMsg;
   int iStatus = 0;
-  EXPECT_EQ(nullptr, _ipardef("Y", "-2", nullptr, nullptr, kIparDynamic, &iStatus));
-  EXPECT_EQ("<E> ipar(_ipardef): invalid global parameter data type\n", GetCapturedStderr());
+  EXPECT_EQ(nullptr, _ipardef("Y", "-2", nullptr, nullptr, kIparDynamic, &iStatus, &vMsg));
+  EXPECT_EQ("<E> ipar(_ipardef): invalid global parameter data type\n", Said(vMsg, true));
   EXPECT_EQ(-kIparErrType, iStatus);
 }
 
@@ -122,9 +130,10 @@ TEST_F(Ipar, SizesBeyondTheLimitAreRefused) {
                          {"T(46341,46341)", "bool", -kIparErrSys}};
   for (const Case& c : cCases) {
     int iStatus = 0;
-    CaptureStderr();
-    EXPECT_EQ(nullptr, _ipardef(c.cRef, c.cType, nullptr, nullptr, kIparDynamic, &iStatus));
-    const std::string cErr = GetCapturedStderr();
+    IparMsgs vMsg;
+    EXPECT_EQ(nullptr,
+              _ipardef(c.cRef, c.cType, nullptr, nullptr, kIparDynamic, &iStatus, &vMsg));
+    const std::string cErr = Said(vMsg, true);
     EXPECT_EQ(c.iStatus, iStatus) << c.cRef << " " << c.cType;
     const char* cWant = c.iStatus == -kIparErrType ? "invalid global parameter data type"
                                                     : std::strerror(ENOMEM);
@@ -138,11 +147,11 @@ TEST_F(Ipar, LookupByAbbreviationAndExistingNames) {
   SIPAR* pB = Def("B(2)", "double", "1 2");
   ASSERT_NE(nullptr, pAbc);
   // "AB" abbreviates ABC, so it counts as existing; nothing is printed.
-  CaptureStderr();
+  IparMsgs vMsg;
   int iStatus = 0;
-  EXPECT_EQ(nullptr, _ipardef("AB", "double", nullptr, nullptr, kIparDynamic, &iStatus));
+  EXPECT_EQ(nullptr, _ipardef("AB", "double", nullptr, nullptr, kIparDynamic, &iStatus, &vMsg));
   EXPECT_EQ(1, iStatus);
-  EXPECT_EQ("", GetCapturedStderr());
+  EXPECT_TRUE(vMsg.empty());
   // A longer name is new; a lookup with "A" still finds the older ABC.
   SIPAR* pAbcd = Def("ABCD", "double");
   ASSERT_NE(nullptr, pAbcd);
@@ -181,11 +190,9 @@ TEST_F(Ipar, BadDeclarationsCreateNothing) {
                          {"X(3)", "1.5", -kIparErrInit}};  // long wants integers
   for (const Case& c : cCases) {
     int iStatus = 0;
-    CaptureStderr();
-    CaptureStdout();
-    EXPECT_EQ(nullptr, _ipardef(c.cRef, "long", c.cInit, nullptr, kIparDynamic, &iStatus));
-    GetCapturedStdout();
-    std::string cErr = GetCapturedStderr();
+    IparMsgs vMsg;
+    EXPECT_EQ(nullptr, _ipardef(c.cRef, "long", c.cInit, nullptr, kIparDynamic, &iStatus, &vMsg));
+    std::string cErr = Said(vMsg, true);
     EXPECT_EQ(c.iStatus, iStatus) << c.cRef;
     EXPECT_NE(std::string::npos, cErr.find("<E> ipar(_ipardef): ")) << cErr;
   }
@@ -207,9 +214,9 @@ TEST_F(Ipar, ConversionsByType) {
   EXPECT_EQ("TX(1..3) char[5] \n'abcde'\n'x y'\n'q'\n", List("TX"));
   EXPECT_EQ("FL float 0.1 \n", List("FL"));
   // A failed assignment keeps the old values.
-  CaptureStderr();
-  EXPECT_EQ(-kIparErrInit, _iparval(pS, "1 x 3", 0));
-  EXPECT_EQ("<E> ipar(_iparval): invalid initializer\n", GetCapturedStderr());
+  IparMsgs vMsg;
+  EXPECT_EQ(-kIparErrInit, _iparval(pS, "1 x 3", 0, &vMsg));
+  EXPECT_EQ("<E> ipar(_iparval): invalid initializer\n", Said(vMsg, true));
   EXPECT_EQ((std::vector<double>{70000 - 65536, -1, 32767}), Values(*pS));
 }
 
@@ -261,9 +268,9 @@ TEST_F(Ipar, SelectionsStayInsideTheArray) {
   EXPECT_EQ((std::vector<double>{-1, 7, -3}), Values(*p));
   // A selection made up by hand beyond the extent is refused, not written.
   sSel.sSub[0].iLow = 2;
-  CaptureStderr();
-  EXPECT_EQ(-kIparErrSubs, _iparvalsel(p, sSel, "5 5", 0));
-  EXPECT_EQ("<E> ipar(_iparval): invalid subscripts\n", GetCapturedStderr());
+  IparMsgs vMsg;
+  EXPECT_EQ(-kIparErrSubs, _iparvalsel(p, sSel, "5 5", 0, &vMsg));
+  EXPECT_EQ("<E> ipar(_iparval): invalid subscripts\n", Said(vMsg, true));
   EXPECT_EQ(-kIparErrSubs, _iparputd(*p, sSel, dPut, 0));
   sSel.sSub[0].iLow = -1;
   EXPECT_EQ(-kIparErrSubs, _iparputd(*p, sSel, dPut, 0));
@@ -293,26 +300,20 @@ TEST_F(Ipar, Messages) {
     const char* cWant;
   };
   const Case cCases[] = {{0, ""},
-                         {-kIparErrSubs, "<E> lbl: invalid subscripts\n"},
-                         {-kIparErrFile, "<E> lbl: file syntax error\n"},
-                         {-16, "<E> lbl: unknown error\n"},
-                         {7, "<E> lbl: unknown error\n"}};
-  for (const Case& c : cCases) {
-    CaptureStderr();
-    _iparemsg("lbl", c.iCode);
-    EXPECT_EQ(c.cWant, GetCapturedStderr()) << c.iCode;
-  }
-  CaptureStderr();
+                         {-kIparErrSubs, "<E> lbl: invalid subscripts"},
+                         {-kIparErrFile, "<E> lbl: file syntax error"},
+                         {-16, "<E> lbl: unknown error"},
+                         {7, "<E> lbl: unknown error"}};
+  for (const Case& c : cCases) EXPECT_EQ(c.cWant, IparMsgLine("lbl", c.iCode)) << c.iCode;
   errno = ENOENT;
-  _iparemsg("lbl", -kIparErrSys);
-  EXPECT_EQ(std::string("<SYS> lbl: ") + std::strerror(ENOENT) + "\n", GetCapturedStderr());
+  EXPECT_EQ(std::string("<SYS> lbl: ") + std::strerror(ENOENT), IparMsgLine("lbl", -kIparErrSys));
   EXPECT_EQ(ENOENT, errno);
+  errno = 0;
+  EXPECT_EQ("", IparMsgLine("lbl", -kIparErrSys));  // no system error to tell
   // Every named index has a text; the count is the first without.
   for (int i = kIparErrSys + 1; i <= kIparErrCount; ++i) {
-    CaptureStderr();
-    _iparemsg("lbl", -i);
-    const std::string cLine = GetCapturedStderr();
-    EXPECT_EQ(i == kIparErrCount, cLine == "<E> lbl: unknown error\n") << i << cLine;
+    const std::string cLine = IparMsgLine("lbl", -i);
+    EXPECT_EQ(i == kIparErrCount, cLine == "<E> lbl: unknown error") << i << cLine;
   }
 }
 

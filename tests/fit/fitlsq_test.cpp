@@ -12,9 +12,9 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
-#include "cmd/interrupt.h"
 #include "fit/fitmsg.h"
 #include "num/special.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -504,8 +504,8 @@ TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
   EXPECT_EQ(1, r.nIter);
   EXPECT_TRUE(r.bTimeout);
 
-  // The step callback sees every iteration, the last one marked; an
-  // interrupt answered "no" abandons the fit after the step it came in.
+  // The step callback sees every iteration, the last one marked; a poll
+  // point that abandons the command ends the fit after the step it came in.
   SFITFCT g = Builtin(kFitTypePoly, {0, 0});
   SFITFCTBLK c = Block({&g});
   c.stat.eps3 = 0;  // a step that keeps chi-square does not end the fit
@@ -514,12 +514,19 @@ TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
     int nLast = 0;
     int iBreakAt = -1;
   } sSeen;
+  static bool bBreak = false;
   auto Step = [](void* pCtx, int iIter, bool bLast) {
     SSeen& s = *static_cast<SSeen*>(pCtx);
     s.vIter.push_back(iIter);
     s.nLast += bLast;
-    if (iIter == s.iBreakAt) iCmdBreak = 1;
+    if (iIter == s.iBreakAt) bBreak = true;
   };
+  CancelSetHook([] {
+    if (bBreak) {
+      bBreak = false;
+      throw Interrupted();
+    }
+  });
   ASSERT_EQ(0, fitDo(d, c, {.iIter = 3, .pStep = Step, .pCtx = &sSeen}, &r, 0));
   EXPECT_EQ((std::vector<int>{0, 1, 2}), sSeen.vIter);
   EXPECT_EQ(1, sSeen.nLast);
@@ -527,15 +534,11 @@ TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
   sSeen.iBreakAt = 1;
   SFITFCTBLK e = Block({&g});
   e.stat.eps3 = 0;
-  {
-    test::StdinFeed sIn("n\n");
-    test::FdCapture sOut(1);
-    EXPECT_THROW((void)fitDo(d, e, {.iIter = 100, .pStep = Step, .pCtx = &sSeen}, &r, 0),
-                 Interrupted);
-    EXPECT_EQ("--- HVbreak ---\n<W> terminate session (y/n)? ", sOut.Text());
-  }
+  EXPECT_THROW((void)fitDo(d, e, {.iIter = 100, .pStep = Step, .pCtx = &sSeen}, &r, 0),
+               Interrupted);
+  CancelSetHook(nullptr);
   EXPECT_EQ((std::vector<int>{0, 1}), sSeen.vIter);
-  EXPECT_EQ(0, iCmdBreak);
+  EXPECT_FALSE(bBreak);
 }
 
 // NIST BoxBOD from its first start: the first accepted step takes the rate

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "expr/ipar.h"
 
 namespace hv::fuzz {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "expr/numconv.h"
+#include "num/numconv.h"
 
 namespace hv::fuzz {
 

@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "cmd/interrupt.h"
+#include "util/cancel.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"
@@ -230,19 +230,27 @@ TEST_F(X11CursorTest, CursorDrawsWhileItWaits) {
   EXPECT_EQ(70, dRes[3]);
 }
 
+namespace {
+volatile std::sig_atomic_t iBreak = 0;
+int nPolls = 0;
+}  // namespace
+
 TEST_F(X11CursorTest, InterruptAbandonsTheLoopAndErases) {
   const Image sBefore = Shot();
-  // The answer "n" to "terminate session" abandons the command.
-  int iPipe[2];
-  ASSERT_EQ(0, pipe(iPipe));
-  ASSERT_EQ(2, write(iPipe[1], "n\n", 2));
-  close(iPipe[1]);
-  const int iOldIn = dup(0);
-  dup2(iPipe[0], 0);
-  close(iPipe[0]);
+  // The waiting loop is a poll point: a poll that abandons the command (as
+  // the runtime's does after "no" to "terminate session") ends the cursor
+  // with the rubber band erased and the window's state put back.
   struct sigaction sNew {}, sOld{};
-  sNew.sa_handler = [](int) { iCmdBreak = 1; };
+  sNew.sa_handler = [](int) { iBreak = 1; };
   sigaction(SIGINT, &sNew, &sOld);
+  nPolls = 0;
+  CancelSetHook([] {
+    ++nPolls;
+    if (iBreak != 0) {
+      iBreak = 0;
+      throw Interrupted();
+    }
+  });
   const Window xWin = Win();
   std::thread sThr([xWin] {
     PointerScript sPtr(xWin, {{60, 70, 1}, {120, 90, 0}});  // a first corner, then a band
@@ -251,14 +259,11 @@ TEST_F(X11CursorTest, InterruptAbandonsTheLoopAndErases) {
     kill(getpid(), SIGINT);
   });
   double dRes[4];
-  testing::internal::CaptureStdout();
   EXPECT_THROW((void)_GCursor(pW, nullptr, dRes, 16, 0), Interrupted);
-  const std::string cOut = testing::internal::GetCapturedStdout();
   sThr.join();
+  CancelSetHook(nullptr);
   sigaction(SIGINT, &sOld, nullptr);
-  dup2(iOldIn, 0);
-  close(iOldIn);
-  EXPECT_NE(std::string::npos, cOut.find("terminate session")) << cOut;
+  EXPECT_GT(nPolls, 0);
   EXPECT_EQ(0, x11test::Diff(sBefore, Shot()));
   XWindowAttributes sWa{};
   XGetWindowAttributes(x11::DevOf(*pW)->Dpy(), Win(), &sWa);

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the layering of the sources: every file under the given src/ tree
 belongs to the layer of its folder, and may include only headers of its own
-layer or of layers below it. The two device folders are one layer with the
-graphics core but never include each other.
+layer or of the layers it is built on (USES, followed through). The graphics
+library and the command runtime stand side by side on the numerics: neither
+includes the other. The two device folders are one layer with the graphics
+core but never include each other.
 
 Usage: check_layers.py SRC_DIR
 Prints one line "file:line: ..." per offending include and exits with 1 when
@@ -11,20 +13,40 @@ import pathlib
 import re
 import sys
 
-# Folder (relative to src/) -> layer rank; the longest matching folder wins.
-LAYERS = {
-    "util": 0,
-    "num": 1,
-    "cmd/prtcl": 2,
-    "expr": 3,
-    "cmd": 4,
-    "graphics": 5,
-    "graphics/ps": 5,
-    "graphics/x11": 5,
-    "fit": 6,
-    "plot": 7,
-    "shell": 8,
+# Folder (relative to src/) -> the folders it is built on directly; the
+# longest matching folder wins.
+USES = {
+    "util": [],
+    "num": ["util"],
+    "expr": ["num"],
+    "cmd": ["expr"],
+    "graphics": ["num"],
+    "graphics/ps": ["graphics"],
+    "graphics/x11": ["graphics"],
+    "fit": ["graphics", "cmd"],
+    "plot": ["fit"],
+    "shell": ["plot"],
 }
+# The device folders share their layer with the core.
+SAME = {"graphics/ps": "graphics", "graphics/x11": "graphics"}
+
+
+def below(folder):
+    """Every folder a folder may include from: itself, its layer and what
+    they are built on, followed through."""
+    seen, todo = set(), [folder, SAME.get(folder, folder)]
+    while todo:
+        f = todo.pop()
+        if f not in seen:
+            seen.add(f)
+            todo.extend(USES[f])
+    # The device folders belong to the graphics layer for everyone above it.
+    for dev, core in SAME.items():
+        if core in seen:
+            seen.add(dev)
+    return seen
+
+
 # Folders of one layer that must not include each other.
 APART = [{"graphics/ps", "graphics/x11"}]
 
@@ -35,7 +57,7 @@ SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 def folder_of(rel_dir):
     """The layer folder a directory (relative to src/, '/'-separated) lies in."""
     best = None
-    for f in LAYERS:
+    for f in USES:
         if rel_dir == f or rel_dir.startswith(f + "/"):
             if best is None or len(f) > len(best):
                 best = f
@@ -65,10 +87,11 @@ def check(src):
             other = folder_of(inc_dir)
             if other is None:
                 problems.append(f'{rel}:{n}: includes "{inc}", which lies in no known layer')
-            elif LAYERS[other] > LAYERS[own]:
-                problems.append(f'{rel}:{n}: {own} includes "{inc}" of the higher layer {other}')
             elif other != own and any({own, other} <= s for s in APART):
                 problems.append(f'{rel}:{n}: {own} includes "{inc}" of the device folder {other}')
+            elif other not in below(own):
+                problems.append(f'{rel}:{n}: {own} includes "{inc}" of {other}, '
+                                'which it is not built on')
     return problems
 
 

@@ -10,12 +10,12 @@ HERE = pathlib.Path(__file__).resolve().parent
 TREE = HERE.parent / "data" / "layering" / "src"
 
 EXPECTED = [
-    'cmd/prtcl/prot.cpp:3: cmd/prtcl includes "expr/low.h" of the higher layer expr',
-    'expr/up.cpp:4: expr includes "cmd/top.h" of the higher layer cmd',
+    'expr/up.cpp:4: expr includes "cmd/top.h" of cmd, which it is not built on',
+    'graphics/core.cpp:3: graphics includes "cmd/top.h" of cmd, which it is not built on',
     'graphics/ps/dev.cpp:4: graphics/ps includes "graphics/x11/win.h" of the device folder graphics/x11',
     'graphics/x11/win.h:3: graphics/x11 includes "graphics/ps/dev.h" of the device folder graphics/ps',
     'misc/stray.cpp:1: lies in no known layer',
-    'util/base.h:5: util includes "num/vec.h" of the higher layer num',
+    'util/base.h:5: util includes "num/vec.h" of num, which it is not built on',
 ]
 
 run = subprocess.run([sys.executable, str(HERE / "check_layers.py"), str(TREE)],

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cmd/interrupt.h"
+#include "util/cancel.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "util/trace.h"
@@ -317,7 +317,7 @@ int X11Device::NextEvent(XEvent& sEv) {
     if (Lost()) return GErr(kGErrWindow);
     pollfd sFd{ConnectionNumber(pDpy), POLLIN, 0};
     // A waiting loop is an interrupt poll point: "no" throws hv::Interrupted.
-    if (poll(&sFd, 1, 100) <= 0) CmdPollInterrupt();
+    if (poll(&sFd, 1, 100) <= 0) CancelPoll();
   }
 }
 

@@ -1,3 +1,2 @@
 #pragma once
 #include "expr/low.h"
-#include "cmd/prtcl/prot.h"

@@ -1,2 +1,2 @@
 #pragma once
-#include "cmd/prtcl/prot.h"
+#include "num/vec.h"

@@ -1,6 +1,6 @@
 // Scalar, vector and text-list conversions: accepted forms, result codes and
 // what is (and is not) stored.
-#include "expr/numconv.h"
+#include "num/numconv.h"
 
 #include <gtest/gtest.h>
 

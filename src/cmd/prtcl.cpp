@@ -1,7 +1,7 @@
 // The protocol routine, the protocol file's life and the questions put to the
 // user. Terminal output here uses unbuffered writes so that it keeps its
 // order with the line editor's output and the protocol.
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

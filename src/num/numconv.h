@@ -44,8 +44,8 @@ std::vector<double> c2vdalc(const char* cText, int* pCount, double dFill);
 
 // Splits a list of texts into items: start offsets (into cText) and lengths;
 // returns the number of items or -1.
-int cn2vcn(const char* cText, std::size_t nLen, const char** pStart, std::size_t* pLen,
-           int iStride, int iMax);
+int cn2vcn(const char* cText, std::size_t nLen, const char** pStart, std::size_t* pLen, int iStride,
+           int iMax);
 int c2vcn(const char* cText, const char** pStart, std::size_t* pLen, int iStride, int iMax);
 // Stores the starts only and terminates each item in place with a zero byte;
 // the byte at cText[nLen] must be writable (the last item may end there). A

@@ -1,7 +1,7 @@
 // Number and vector conversion. The scalar routines check the syntax
 // themselves and leave only the decimal-to-binary step to the library, so
 // that every caller sees the same accepted forms and the same result codes.
-#include "expr/numconv.h"
+#include "num/numconv.h"
 
 #include <algorithm>
 #include <cfloat>

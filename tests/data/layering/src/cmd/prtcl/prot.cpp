@@ -1,3 +1,0 @@
-#include "cmd/prtcl/prot.h"
-#include "util/base.h"
-#include "expr/low.h"
