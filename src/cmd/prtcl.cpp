@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,9 +124,16 @@ void _prtcl(std::string_view cText, int iLevel) {
   if ((iLevel & kPrtFile) != 0 && sPrtcl.iFd >= 0) {
     std::string cEntry;
     if ((iLevel & kPrtNoStamp) == 0) cEntry += "* " + CmdTimeText();
-    if ((iLevel & kPrtNoPrefix) == 0) cEntry += "* ";
-    cEntry += cText;
-    cEntry += '\n';
+    // Every line of the text is marked, not only its first: a listing of
+    // several lines stays a comment when the protocol runs as a script. A
+    // newline that ends the text starts no further line to mark.
+    const std::string_view cMark = (iLevel & kPrtNoPrefix) == 0 ? "* " : "";
+    for (std::size_t i = 0; i < cText.size();) {
+      const std::size_t j = std::min(cText.find('\n', i), cText.size());
+      cEntry.append(cMark).append(cText.substr(i, j - i)).push_back('\n');
+      i = j + 1;
+    }
+    if (cText.back() == '\n') cEntry += '\n';
     ProtLock sLock(sPrtcl.iFd);
     (void)WriteAll(sPrtcl.iFd, cEntry);
   }

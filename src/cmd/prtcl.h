@@ -35,7 +35,8 @@ int PrtclClose(bool bKeep, int iFlags);
 using PrtclReadHook = void (*)();
 void PrtclSetReadHook(PrtclReadHook pHook);
 
-// Writes a text to the terminal and/or the protocol by level.
+// Writes a text to the terminal and/or the protocol by level. In the
+// protocol each line of a text of several lines gets the "* " mark.
 void _prtcl(std::string_view cText, int iLevel);
 // Yes/no question on the terminal: 1 yes, 0 no.
 int _pyes(const char* cQuestion);

@@ -27,9 +27,11 @@
 #include "shell/hvcmds.h"
 #include "util/trace.h"
 
-// The build stamp of the banner; the build passes it in.
+// The build stamp of the banner in the compiler's date and time forms. The
+// build passes it in (cmake/build_stamp.cmake) so that the same sources give
+// the same program; a build without it takes the compiler's clock.
 #ifndef HV_BUILD_STAMP
-#define HV_BUILD_STAMP "local build"
+#define HV_BUILD_STAMP __DATE__ " " __TIME__
 #endif
 
 namespace {
@@ -72,9 +74,9 @@ void OpenStandardDescriptors() {
 // Everything after the command runtime, in reverse order of start-up.
 void ShutdownSubsystems() {
   using namespace hv;
-  (void)HVclean(0);  // the session record
-  HVParFree();       // the display parameter sets
-  (void)fitTerm(0);  // the fit subsystem
+  (void)HVclean(0);        // the session record
+  HVParFree();             // the display parameter sets
+  (void)fitTerm(0);        // the fit subsystem
   (void)_GTerm(_pGHd, 0);  // the graphics library: closes every window
 }
 
@@ -111,7 +113,7 @@ int main() {
       (void)_cmdterm(nullptr, 0);
       return iExit;
     }
-    hvFitInstall();  // the plot program's fit callbacks into the slots of sFit
+    hvFitInstall();        // the plot program's fit callbacks into the slots of sFit
     if (HVcmds(0) != 0) {  // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);
       ShutdownSubsystems();

@@ -427,6 +427,70 @@ TEST_F(ExecSession, KeptProtocolRunsAgain) {
   EXPECT_EQ(2u, Kept().size());
 }
 
+// Listings of several lines (display parameters, fit tables, HELP, IPAR)
+// go into the protocol as comments, every line of them, so that running the
+// kept protocol repeats only the session's commands.
+TEST_F(ExecSession, KeptProtocolWithListingsRunsWithoutErrors) {
+  Write("quad.plot",
+        "'Quadratic'\nH: x y,f d\n0 2 0.1\n1 1.46 0.14\n2 2 0.18\n3 2.45 0.22\n"
+        "4 4.01 0.26\n5 6.13 0.3\n");
+  const std::vector<std::string> cCommands = {"gread quad.plot",
+                                              "gdisp /device(quad.eps) /nodsname",
+                                              "fpol 2",
+                                              "FIT",
+                                              "FRESULT",
+                                              "FRESULT /corr",
+                                              "FRESULT /statistics",
+                                              "FRESULT /function(0,2.5,5)",
+                                              "FPARAMETERS /list",
+                                              "gparameters",
+                                              "GPRESET /xmin(-1) xmax(1) ygrid size(a5)",
+                                              "GPRESET /list",
+                                              "HELP qu",
+                                              "HELP IPAR",
+                                              "IPARDCL V(2) /TYPE(long) /INITIALIZE(3 4)",
+                                              "IPARDCL T /TYPE(80) /INITIALIZE('a b')",
+                                              "IPAR * /LIST",
+                                              "IPAR *",
+                                              "EXIT"};
+  std::string cInput;
+  for (const std::string& c : cCommands) cInput += c + "\n";
+  // Standard error carries the prompts with the lines read, and messages.
+  auto Messages = [](const std::string& cErr) {
+    std::istringstream sIn(cErr);
+    std::string cMsgs;
+    for (std::string cLine; std::getline(sIn, cLine);)
+      if (cLine.rfind("Enter Command : ", 0) != 0) cMsgs += cLine + "\n";
+    return cMsgs;
+  };
+  std::string cOut, cErr;
+  ASSERT_EQ(0, RunPiped(cInput, cOut, cErr));
+  EXPECT_EQ("", Messages(cErr)) << "the first session itself runs clean";
+  std::vector<fs::path> cKept = Kept();
+  ASSERT_EQ(1u, cKept.size());
+  fs::rename(cKept[0], cRoot / "work" / "session.prot");
+
+  // Every line is a comment or one of the commands, in their order.
+  std::ifstream sProt(cRoot / "work" / "session.prot");
+  std::vector<std::string> cRun;
+  std::size_t nListed = 0;
+  for (std::string cLine; std::getline(sProt, cLine);) {
+    if (cLine.rfind("* ", 0) != 0)
+      cRun.push_back(cLine);
+    else if (cLine.rfind("* p:", 0) == 0)
+      ++nListed;
+  }
+  EXPECT_EQ(cCommands, cRun);
+  EXPECT_GT(nListed, 20u) << "the P: lines of gparameters and GPRESET /LIST are there";
+
+  std::string cOut2, cErr2;
+  ASSERT_EQ(0, RunPiped("EXEC session.prot /NOTERM\n", cOut2, cErr2));
+  EXPECT_EQ("", Messages(cErr2));
+  // The commands ran again: the presets and the parameters are listed anew.
+  EXPECT_NE(std::string::npos, cOut2.find("p: xmin(-1) xmax(1) ygrid\n")) << cOut2;
+  EXPECT_NE(std::string::npos, cOut2.find("T char[80] 'a b' \n")) << cOut2;
+}
+
 TEST_F(ExecSession, StopAndExitAskOnATerminal) {
   Write("s",
         "SHELL echo one\n"

@@ -101,6 +101,30 @@ TEST_F(Message, ProtocolLevels) {
       << cProt;
 }
 
+// A text of several lines becomes that many protocol lines, each a comment;
+// a newline that ends the text starts no further line. Without the mark
+// (the caller's own lines) the text goes in as it is.
+TEST_F(Message, ProtocolMarksEveryLineOfAText) {
+  test::FdCapture sOut(1);
+  _prtcl("p: a\np: b", 3);
+  _prtcl("row 1\n\nrow 3", 259);
+  _prtcl("last\n", 259);
+  _prtcl("\n", 259);
+  _prtcl("* own 1\n* own 2", kPrtFile | kPrtNoStamp | kPrtNoPrefix);
+  _prtcl("cmd line", 514);
+  EXPECT_EQ("p: a\np: b\nrow 1\n\nrow 3\nlast\n\n\n\n", sOut.Text());
+  const std::string cStamp = R"(\* [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4}\n)";
+  std::string cProt = Protocol();
+  EXPECT_TRUE(std::regex_match(cProt, std::regex(cStamp +
+                                                 R"(\* p: a\n\* p: b\n)"
+                                                 R"(\* row 1\n\* \n\* row 3\n)"
+                                                 R"(\* last\n\n)"
+                                                 R"(\* \n\n)"
+                                                 R"(\* own 1\n\* own 2\n)" +
+                                                 cStamp + "cmd line\n")))
+      << cProt;
+}
+
 TEST(Questions, YesNoAutomaton) {
   struct Case {
     const char* cInput;

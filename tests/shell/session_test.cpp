@@ -1,6 +1,7 @@
 // Whole sessions of the real program: what becomes of the protocol file, the
 // questions of EXIT, and interrupts on a real terminal.
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,18 @@ TEST_F(Session, ProtocolKeptOnlyAfterExit) {
 }
 
 // The build stamp comes from the build, not from the compiler's clock, so
-// that the same sources build the same program.
+// that the same sources build the same program; it is a date and a time in
+// the compiler's forms ("Sep 30 2019 23:49:10", "Jan  4 2027 ...") whether
+// SOURCE_DATE_EPOCH was set or not.
 TEST_F(Session, BannerCarriesTheBuildStamp) {
   std::string cOut;
   EXPECT_EQ(0, RunPiped("", cOut));
   EXPECT_EQ(0u, cOut.find("--- This is hv, Version 4604m(compiled " HV_BUILD_STAMP "), ")) << cOut;
+  EXPECT_TRUE(std::regex_search(
+      cOut, std::regex(R"(^--- This is hv, Version 4604m\(compiled )"
+                       R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d \d{4} )"
+                       R"([0-2]\d:[0-5]\d:[0-6]\d\), [^\n]* ---\n)")))
+      << cOut;
 }
 
 TEST_F(Session, ExitQuestions) {
@@ -54,9 +62,8 @@ TEST_F(Session, ExitQuestions) {
   };
   // "n" keeps the session going (QUIT then ends it); "y" then asks about
   // the protocol.
-  const Case cCases[] = {{{"n\r", "quit\r", nullptr}, 0},
-                         {{"y\r", "n\r", nullptr}, 0},
-                         {{" y \r", "\r", nullptr}, 1}};
+  const Case cCases[] = {
+      {{"n\r", "quit\r", nullptr}, 0}, {{"y\r", "n\r", nullptr}, 0}, {{" y \r", "\r", nullptr}, 1}};
   for (const Case& c : cCases) {
     test::PtyProcess sPty;
     StartOnTerminal(sPty);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace hv::test {
 
@@ -27,6 +29,17 @@ void ProgramTest::TearDown() {
 }
 
 int ProgramTest::RunPiped(const std::string& cInput, std::string& cOut) const {
+  return Run(cInput, cOut, nullptr);
+}
+
+int ProgramTest::RunPiped(const std::string& cInput, std::string& cOut, std::string& cErr) const {
+  return Run(cInput, cOut, &cErr);
+}
+
+// Standard error goes to a file beside work/ when it is kept, so that
+// neither pipe can fill up while the other is read.
+int ProgramTest::Run(const std::string& cInput, std::string& cOut, std::string* pErr) const {
+  const fs::path cErrFile = cRoot / "stderr";
   int iIn[2], iOut[2];
   if (::pipe(iIn) != 0) return -1;
   if (::pipe(iOut) != 0) {
@@ -38,8 +51,10 @@ int ProgramTest::RunPiped(const std::string& cInput, std::string& cOut) const {
   if (iPid == 0) {
     ::dup2(iIn[0], 0);
     ::dup2(iOut[1], 1);
-    int iNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(iNull, 2);
+    int iErr = pErr != nullptr ? ::open(cErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                               : ::open("/dev/null", O_WRONLY);
+    ::dup2(iErr, 2);
+    if (iErr > 2) ::close(iErr);
     ::close(iIn[0]);
     ::close(iIn[1]);
     ::close(iOut[0]);
@@ -63,6 +78,12 @@ int ProgramTest::RunPiped(const std::string& cInput, std::string& cOut) const {
   if (iPid < 0) return -1;
   int iStatus = 0;
   ::waitpid(iPid, &iStatus, 0);
+  if (pErr != nullptr) {
+    std::ifstream sErr(cErrFile, std::ios::binary);
+    pErr->assign(std::istreambuf_iterator<char>(sErr), std::istreambuf_iterator<char>());
+    sErr.close();
+    fs::remove(cErrFile);
+  }
   if (!bWritten) return -1;
   return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
 }

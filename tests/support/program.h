@@ -24,6 +24,8 @@ class ProgramTest : public ::testing::Test {
   // SHELL set to /bin/sh and standard error discarded; its standard output
   // comes back in cOut. The exit code, or -1 when it did not run or exit.
   int RunPiped(const std::string& cInput, std::string& cOut) const;
+  // The same with standard error kept in cErr.
+  int RunPiped(const std::string& cInput, std::string& cOut, std::string& cErr) const;
   // The same with standard output discarded.
   int RunPiped(const std::string& cInput) const;
 
@@ -40,6 +42,9 @@ class ProgramTest : public ::testing::Test {
 
   std::string cBinary;
   std::filesystem::path cRoot;
+
+ private:
+  int Run(const std::string& cInput, std::string& cOut, std::string* pErr) const;
 };
 
 }  // namespace hv::test
