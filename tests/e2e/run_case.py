@@ -13,7 +13,12 @@ is rendered by Ghostscript (no PostScript error allowed) and at most 0.2 % of
 its pixels may differ from the reference by more than 48 in a channel (a
 NAME.FILE.diff.png showing them is left in the current directory). In expected text, {{any}} matches any run of
 characters within one line (dates, times, user, host); in expected file names
-it matches any part of the name. HV_UPDATE_GOLDEN=1 rewrites the expectations.
+it matches any part of the name. A line that differs only in real numbers
+(numbers with a decimal point or an exponent: fitted values, chi-squares)
+matches when each differs from the expected one by at most 1e-6 relative or
+one unit of its last printed digit, and the text between them differs at
+most in runs of blanks; integers match exactly. HV_UPDATE_GOLDEN=1 rewrites
+the expectations.
 
 TMPDIR is a second fresh directory of the case's own; hv keeps its protocol
 there while it runs, and anything left in it after hv ends is a leaked
@@ -35,13 +40,41 @@ def pattern(line):
     return re.compile("^" + ".*?".join(re.escape(p) for p in line.split(ANY)) + "$", re.S)
 
 
+REAL = re.compile(r"[-+]?(?:\d+\.\d*|\.\d+|\d+(?=[eE][-+]?\d))(?:[eE][-+]?\d+)?")
+REL_TOL = 1e-6
+
+
+def last_digit_unit(text):
+    """The value of one unit in the last printed digit of a real number."""
+    mant, _, exp = text.lower().partition("e")
+    frac = mant.split(".", 1)[1] if "." in mant else ""
+    return 10.0 ** (int(exp or 0) - len(frac))
+
+
+def close_reals(w, g):
+    """True when line g differs from the expected line w only in real numbers
+    within the tolerance (and in runs of blanks around them)."""
+    wn, gn = REAL.findall(w), REAL.findall(g)
+    if not wn or len(wn) != len(gn):
+        return False
+    norm = lambda t: " ".join(REAL.sub("\0", t).split())
+    if not pattern(norm(w)).match(norm(g)):
+        return False
+    for a, b in zip(wn, gn):
+        x, y = float(a), float(b)
+        tol = max(REL_TOL * max(abs(x), abs(y)), 1.0001 * last_digit_unit(a))
+        if abs(x - y) > tol:
+            return False
+    return True
+
+
 def match_text(want, got):
     """Returns None when got matches want line by line, else a description."""
     wl, gl = want.split("\n"), got.split("\n")
     for i in range(max(len(wl), len(gl))):
         w = wl[i] if i < len(wl) else None
         g = gl[i] if i < len(gl) else None
-        if w is None or g is None or not pattern(w).match(g):
+        if w is None or g is None or not (pattern(w).match(g) or close_reals(w, g)):
             return "line %d:\n  want: %r\n  got:  %r" % (i + 1, w, g)
     return None
 
