@@ -2,8 +2,8 @@
 // the file last read comes first, without its P: and GDESCR: lines; then
 // what the session added (polynomial fit results, the current P: lines,
 // what was placed interactively), with FULL every block in processed form,
-// and the stored fit data. An existing file is moved to a backup first and
-// the backup is removed once the new file is written.
+// and the stored fit data. An existing file gets a backup first, which is
+// removed once the new file is in its place.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +149,29 @@ int SysFail(const std::string& cSubject) {
   return HvErr(kHvErrSystem);
 }
 
+// Writes the text over cTarget. The file being replaced gets its backup as
+// a second name (a copy across file systems) and stays in place, with its
+// permissions, until the new contents are whole; a file its owner may not
+// write is refused before anything is made.
+int WriteTarget(const std::string& cTarget, std::string_view cText, int iFlags) {
+  SafeFile sOut;
+  if (sOut.Open(cTarget.c_str(), iFlags) != 0) return SysFail(cTarget);
+  std::string cBackup;
+  if (sOut.Replaces()) {
+    cBackup = BackupName(cTarget);
+    struct stat sSt {};
+    if (::lstat(cBackup.c_str(), &sSt) == 0) {
+      HVerrmsg(cBackup, HvErr(kHvErrBackup));
+      return HvErr(kHvErrBackup);
+    }
+    if (LinkOrCopy(sOut.Target().c_str(), cBackup.c_str(), iFlags) != 0) return SysFail(cTarget);
+  }
+  if (TxtWrite(sOut, cText, TxtPackOf(cTarget), iFlags) != 0 || sOut.Commit(iFlags) != 0)
+    return SysFail(cTarget);  // the backup stays
+  if (!cBackup.empty() && ::unlink(cBackup.c_str()) != 0) return SysFail(cBackup);
+  return 0;
+}
+
 int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
@@ -158,28 +181,15 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
     return HvErr(kHvErrNoFile);
   }
   struct stat sSt {};
-  const bool bExists = ::stat(cTarget.c_str(), &sSt) == 0;
-  if (bExists && S_ISDIR(sSt.st_mode)) {
+  if (::stat(cTarget.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
     errno = EISDIR;
     return SysFail(cTarget);
   }
-  // Built before anything is moved: a text that cannot be made, or an empty
-  // one, leaves the file where it is.
+  // Built before anything is written: a text that cannot be made, or an
+  // empty one, leaves the file as it is.
   const std::string cText = Build(bFull);
   if (cText.empty()) return 0;
-
-  std::string cBackup;
-  if (bExists) {
-    cBackup = BackupName(cTarget);
-    if (::access(cBackup.c_str(), F_OK) == 0) {
-      HVerrmsg(cBackup, HvErr(kHvErrBackup));
-      return HvErr(kHvErrBackup);
-    }
-    if (MoveFile(cTarget.c_str(), cBackup.c_str()) != 0) return SysFail(cTarget);
-  }
-  if (umem2txt(cText, cTarget.c_str()) != 0) return SysFail(cTarget);  // the backup stays
-  if (!cBackup.empty() && ::unlink(cBackup.c_str()) != 0) return SysFail(cBackup);
-  return 0;
+  return WriteTarget(cTarget, cText, iFlags);
 }
 
 }  // namespace

@@ -268,6 +268,18 @@ std::string ResolveTarget(const char* cPath) {
   return cPath;
 }
 
+// Copies everything iIn holds from its position on into iOut. 0, or -1
+// with errno.
+int CopyData(int iIn, int iOut) {
+  std::array<char, kChunk> cBuf;
+  for (;;) {
+    ssize_t n = ::read(iIn, cBuf.data(), cBuf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return static_cast<int>(n);
+    if (WriteAll(iOut, cBuf.data(), static_cast<std::size_t>(n)) != 0) return -1;
+  }
+}
+
 // Removes a file on a failure path without disturbing errno.
 void UnlinkKeepErrno(const std::string& cPath) {
   int iErrno = errno;
@@ -433,6 +445,13 @@ int SafeFile::Open(const char* cPath, int iFlags) {
     return -1;
   }
   if (!S_ISREG(sSt.st_mode)) return 0;  // written directly
+  // Root may open any file for writing; the mode still says whether the
+  // file is meant to be changed.
+  if (!bCreated_ && (sSt.st_mode & S_IWUSR) == 0 && ::geteuid() == 0) {
+    Abandon();
+    errno = EACCES;
+    return -1;
+  }
   sTmp_ = MakeTemp(cTarget_, cTmp_);
   if (sTmp_.Get() < 0) {
     cTmp_.clear();
@@ -504,8 +523,17 @@ int umem2txt(std::string_view cText, const char* cPath, int iFlags) {
   }
   SafeFile sOut;
   if (sOut.Open(cPath, iFlags) != 0) return -1;
-  if (WriteBlock(sOut.Fd(), TxtPackOf(cPath), TxtBody(cText), iFlags) != 0) return -1;
+  if (TxtWrite(sOut, cText, TxtPackOf(cPath), iFlags) != 0) return -1;
   return sOut.Commit(iFlags);
+}
+
+int TxtWrite(SafeFile& sOut, std::string_view cText, TxtPack ePack, int iFlags) {
+  TraceScope sTr("files(TxtWrite)", iFlags);
+  if (!sOut.IsOpen()) {
+    errno = EBADF;
+    return -1;
+  }
+  return WriteBlock(sOut.Fd(), ePack, TxtBody(cText), iFlags);
 }
 
 const char* ufgetln(std::string& cBuf, std::FILE* pStream, int iFlags) {
@@ -660,17 +688,7 @@ int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
   std::string cTmp;
   UniqueFd sOut = MakeTemp(cTarget, cTmp);  // created with permissions 0600
   if (sOut.Get() < 0) return -1;
-  std::array<char, kChunk> cBuf;
-  int iRc = 0;
-  for (;;) {
-    ssize_t n = ::read(sIn.Get(), cBuf.data(), cBuf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      iRc = static_cast<int>(n);
-      break;
-    }
-    if ((iRc = WriteAll(sOut.Get(), cBuf.data(), static_cast<std::size_t>(n))) != 0) break;
-  }
+  int iRc = CopyData(sIn.Get(), sOut.Get());
   if (iRc == 0) iRc = ::fsync(sOut.Get());
   if (iRc == 0) iRc = sOut.Reset();
   if (iRc == 0) iRc = ::rename(cTmp.c_str(), cTo);
@@ -679,6 +697,29 @@ int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
     return -1;
   }
   return ::unlink(cFrom) == 0 ? 0 : -1;
+}
+
+int LinkOrCopy(const char* cFrom, const char* cTo, int iFlags) {
+  TraceScope sTr("files(LinkOrCopy)", iFlags);
+  if (cFrom == nullptr || cTo == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  if (::linkat(AT_FDCWD, cFrom, AT_FDCWD, cTo, AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Another file system, or one without hard links: a copy.
+  if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) return -1;
+  UniqueFd sIn(::open(cFrom, O_RDONLY | O_CLOEXEC));
+  if (sIn.Get() < 0) return -1;
+  UniqueFd sOut(::open(cTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (sOut.Get() < 0) return -1;
+  int iRc = CopyData(sIn.Get(), sOut.Get());
+  if (iRc == 0) iRc = ::fsync(sOut.Get());
+  if (iRc == 0) iRc = sOut.Reset();
+  if (iRc != 0) {
+    UnlinkKeepErrno(cTo);
+    return -1;
+  }
+  return 0;
 }
 
 int ugetkval(std::string_view cText, std::string_view cKey, std::string& cValue, int iFlags) {

@@ -4,6 +4,7 @@
 // existing file until the new one is written. What was placed in the
 // session (text items, elements, positions, the description) reads back as
 // the same records.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,6 +154,34 @@ TEST_F(PlotSave, BackupRule) {
   (void)HVclean(0);
   Run("gsave");
   EXPECT_NE(std::string::npos, cErr.find("no file specified")) << cErr;
+}
+
+mode_t ModeOf(const std::string& cName) {
+  struct stat sSt {};
+  return ::stat(cName.c_str(), &sSt) == 0 ? sSt.st_mode & 07777 : 0;
+}
+
+// A file that is replaced keeps its permissions; one its owner may not
+// write is not replaced at all, also for root, whom the system would let
+// write it, and no backup is left behind.
+TEST_F(PlotSave, KeepsPermissionsAndRefusesReadOnlyFiles) {
+  File("a.plot", cPlot);
+  ASSERT_EQ(0, Read("a.plot"));
+  for (mode_t iMode : {0600, 0640, 0664}) {
+    ASSERT_EQ(0, ::chmod("a.plot", iMode));
+    Run("gsave");
+    EXPECT_EQ("", cErr);
+    EXPECT_EQ(iMode, ModeOf("a.plot"));
+  }
+  const std::string cSaved = Slurp("a.plot");
+  for (mode_t iMode : {0444, 0466}) {
+    ASSERT_EQ(0, ::chmod("a.plot", iMode));
+    Run("gsave /full");
+    EXPECT_NE(std::string::npos, cErr.find("a.plot: Permission denied")) << cErr;
+    EXPECT_EQ(iMode, ModeOf("a.plot"));
+    EXPECT_EQ(cSaved, Slurp("a.plot"));
+    EXPECT_FALSE(fs::exists("a.plot.hvbackup"));
+  }
 }
 
 // Saved and read back, what the session placed is there again as the same

@@ -495,6 +495,56 @@ TEST_F(FilesTest, MovesFiles) {
   EXPECT_EQ(ENOENT, errno);
 }
 
+// A replaced file keeps its permissions. One its owner may not write is
+// refused, as root too (root's open would succeed), and stays as it was.
+TEST_F(FilesTest, SafeFileKeepsPermissionsAndRefusesReadOnly) {
+  const std::string cBlock("new\0\xFF", 5);
+  for (mode_t iMode : {0600, 0751}) {
+    Write(Path("f"), "old\n");
+    ASSERT_EQ(0, ::chmod(Path("f").c_str(), iMode));
+    ASSERT_EQ(0, umem2txt(cBlock, Path("f").c_str()));
+    EXPECT_EQ("new\n", Read(Path("f")));
+    EXPECT_EQ(fs::perms(iMode), fs::status(Path("f")).permissions() & fs::perms::all) << iMode;
+  }
+  for (mode_t iMode : {0444, 0577}) {
+    Write(Path("f"), "old\n");
+    ASSERT_EQ(0, ::chmod(Path("f").c_str(), iMode));
+    errno = 0;
+    SafeFile sOut;
+    EXPECT_EQ(-1, sOut.Open(Path("f").c_str())) << iMode;
+    EXPECT_EQ(EACCES, errno) << iMode;
+    EXPECT_EQ("old\n", Read(Path("f")));
+    EXPECT_EQ(fs::perms(iMode), fs::status(Path("f")).permissions() & fs::perms::all) << iMode;
+  }
+  EXPECT_EQ(std::vector<std::string>{"f"}, Entries());
+}
+
+// A second name: a hard link on the same file system, a copy on another
+// one; an existing name is never overwritten.
+TEST_F(FilesTest, LinksOrCopies) {
+  Write(Path("a"), "contents\n");
+  fs::create_symlink(Path("a"), Path("la"));
+  ASSERT_EQ(0, LinkOrCopy(Path("la").c_str(), Path("b").c_str()));
+  EXPECT_EQ(1, fileeq(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_FALSE(fs::is_symlink(Path("b")));
+  EXPECT_EQ(2u, fs::hard_link_count(Path("a")));
+  errno = 0;
+  EXPECT_EQ(-1, LinkOrCopy(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_EQ(EEXIST, errno);
+  const std::string cOther = "/dev/shm/hv_link_" + std::to_string(::getpid());
+  ASSERT_EQ(0, LinkOrCopy(Path("a").c_str(), cOther.c_str())) << std::strerror(errno);
+  EXPECT_EQ(0, fileeq(Path("a").c_str(), cOther.c_str()));
+  EXPECT_EQ("contents\n", Read(cOther));
+  EXPECT_EQ(fs::perms(0600), fs::status(cOther).permissions() & fs::perms::all);
+  errno = 0;
+  EXPECT_EQ(-1, LinkOrCopy(Path("a").c_str(), cOther.c_str()));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ("contents\n", Read(cOther));
+  fs::remove(cOther);
+  EXPECT_EQ(-1, LinkOrCopy(Path("none").c_str(), cOther.c_str()));
+  EXPECT_FALSE(fs::exists(cOther));
+}
+
 TEST(Files, KeywordValues) {
   struct Case {
     std::string_view cText;
