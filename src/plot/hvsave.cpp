@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -164,10 +165,16 @@ int WriteTarget(const std::string& cTarget, std::string_view cText, int iFlags) 
       HVerrmsg(cBackup, HvErr(kHvErrBackup));
       return HvErr(kHvErrBackup);
     }
-    if (LinkOrCopy(sOut.Target().c_str(), cBackup.c_str(), iFlags) != 0) return SysFail(cTarget);
+    // Made in the working directory: where it cannot be, that is the cause.
+    if (LinkOrCopy(sOut.Target().c_str(), cBackup.c_str(), iFlags) != 0) return SysFail(cBackup);
   }
-  if (TxtWrite(sOut, cText, TxtPackOf(cTarget), iFlags) != 0 || sOut.Commit(iFlags) != 0)
-    return SysFail(cTarget);  // the backup stays
+  if (TxtWrite(sOut, cText, TxtPackOf(cTarget), iFlags) != 0 || sOut.Commit(iFlags) != 0) {
+    const int iRc = SysFail(cTarget);
+    if (!cBackup.empty())  // it stays, and blocks the next save until it is seen to
+      std::fprintf(stderr, "<I> hvsave: %s was not replaced; the old file is also kept in %s\n",
+                   cTarget.c_str(), cBackup.c_str());
+    return iRc;
+  }
   if (!cBackup.empty() && ::unlink(cBackup.c_str()) != 0) return SysFail(cBackup);
   return 0;
 }

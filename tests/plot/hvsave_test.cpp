@@ -327,12 +327,35 @@ TEST_F(PlotSave, FailedWriteKeepsTheBackup) {
     ASSERT_TRUE(sLimit.Set());
     Run("gsave a.plot /full");
   }
-  EXPECT_NE(std::string::npos, cErr.find("a.plot")) << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("<SYS> a.plot: File too large")) << cErr;
+  // The message says where the old file is.
+  EXPECT_NE(std::string::npos, cErr.find("\n<I> hvsave: a.plot was not replaced; the old file "
+                                         "is also kept in a.plot.hvbackup\n"))
+      << cErr;
   EXPECT_EQ(cBefore, Slurp("a.plot.hvbackup"));
   EXPECT_TRUE(!fs::exists("a.plot") || Slurp("a.plot") == cBefore);
   Run("gsave missing/b.plot");
   EXPECT_NE(std::string::npos, cErr.find("No such file or directory")) << cErr;
   EXPECT_FALSE(fs::exists("missing"));
+}
+
+// A backup that cannot be made in the working directory (here one that was
+// removed, where even root can make no file) is named as the cause; the
+// file is left as it was, with nothing beside it.
+TEST_F(PlotSave, BackupThatCannotBeMadeIsNamed) {
+  fs::create_directory("t");
+  const std::string cTarget = File("t/a.plot", cPlot);
+  ASSERT_EQ(0, Read(cTarget));
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(cDir + "/gone");
+  Run("gsave '" + cTarget + "'");
+  fs::current_path(cDir);
+  EXPECT_EQ("<SYS> a.plot.hvbackup: No such file or directory\n", cErr);
+  EXPECT_EQ(cPlot, Slurp("t/a.plot"));
+  std::vector<std::string> cLeft;
+  for (const auto& e : fs::directory_iterator("t")) cLeft.push_back(e.path().filename());
+  EXPECT_EQ(std::vector<std::string>{"a.plot"}, cLeft);
 }
 
 }  // namespace
