@@ -157,7 +157,11 @@ class SafeFile {
 
 // Writes a loaded text (the block with or without its end mark, as for
 // TxtLines), each line followed by a newline, compressed by the name,
-// through a SafeFile. 0, or -1 with errno.
+// through a SafeFile. Over an existing zip archive the text replaces the
+// first member, the one utxt2mem reads, under its own name, and the other
+// members stay; an archive unzip cannot read (EIO), or whose first member's
+// name points out of the directory it would be unpacked in (EINVAL), is
+// left as it was. 0, or -1 with errno.
 [[nodiscard]] int umem2txt(std::string_view cText, const char* cPath, int iFlags = 0);
 // The same into a SafeFile the caller has opened and commits.
 [[nodiscard]] int TxtWrite(SafeFile& sOut, std::string_view cText, TxtPack ePack, int iFlags = 0);

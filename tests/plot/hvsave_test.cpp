@@ -27,6 +27,7 @@
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
 #include "support/filesize.h"
+#include "util/spawn.h"
 
 namespace hv {
 namespace {
@@ -182,6 +183,42 @@ TEST_F(PlotSave, KeepsPermissionsAndRefusesReadOnlyFiles) {
     EXPECT_EQ(cSaved, Slurp("a.plot"));
     EXPECT_FALSE(fs::exists("a.plot.hvbackup"));
   }
+}
+
+// The standard output of a program, or "failed".
+std::string Output(const std::vector<std::string>& cArgv) {
+  UniqueFd sRead, sWrite;
+  if (MakePipe(sRead, sWrite) != 0) return "failed";
+  ChildProc sChild;
+  if (sChild.Start(cArgv, -1, sWrite.Get(), -1) != 0) return "failed";
+  sWrite.Reset();
+  std::string c;
+  char cBuf[4096];
+  for (ssize_t n; (n = ::read(sRead.Get(), cBuf, sizeof cBuf)) > 0;) c.append(cBuf, n);
+  sRead.Reset();
+  return sChild.Wait() == 0 ? c : "failed";
+}
+
+// Saved into the zip archive it was read from, the session replaces the
+// member read (the first), under its name; the other members stay.
+TEST_F(PlotSave, ZipArchiveKeepsItsOtherMembers) {
+  fs::create_directory("in");
+  File("in/a.plot", cPlot);
+  File("in/notes.txt", "other member\n");
+  fs::current_path("in");
+  const std::string cZip = cDir + "/a.zip";
+  ASSERT_NE("failed", Output({"zip", "-q", cZip, "a.plot", "notes.txt"}));
+  fs::current_path(cDir);
+  ASSERT_EQ(0, Read("a.zip"));
+  Run("gsave");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ("a.plot\nnotes.txt\n", Output({"unzip", "-Z1", cZip}));
+  EXPECT_EQ("other member\n", Output({"unzip", "-p", cZip, "notes.txt"}));
+  const std::string cSaved = Output({"unzip", "-p", cZip, "a.plot"});
+  EXPECT_EQ(0u, cSaved.find("'A title'\nX: 'x'\nH: x y d\n")) << cSaved;
+  EXPECT_FALSE(fs::exists("a.zip.hvbackup"));
+  ASSERT_EQ(0, Read("a.zip"));
+  ASSERT_EQ(1u, sHV.lH1.size());
 }
 
 // Saved and read back, what the session placed is there again as the same
