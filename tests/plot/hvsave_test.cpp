@@ -185,6 +185,44 @@ TEST_F(PlotSave, KeepsPermissionsAndRefusesReadOnlyFiles) {
   }
 }
 
+// Read with TRIMLINES and HEADER, the file is saved as it was read: the
+// lines trimmed off left out and the header in place of the last of them,
+// so the saved file reads back alone, to the same session. The file read
+// stays as it was.
+TEST_F(PlotSave, TrimmedLinesAreSavedAsRead) {
+  struct Case {
+    std::string cFile;
+    const char* cTrim;
+    const char* cHeader;
+    std::string cWant;  // the start of the saved text
+  };
+  const Case cCases[] = {
+      {"junk one\n  junk two\ncolumn names\n1 10\n2 20\n", "3", "  H: x y", "H: x y\n1 10\n2 20\n"},
+      {"junk\nH: x y\n1 10\n", "1", "", "H: x y\n1 10\n"},  // no title made of it
+      {"'T'\nH: x y\n1 10\n", "0", "H: x", "'T'\nH: x y\n1 10\n"},
+  };
+  for (const Case& c : cCases) {
+    File("cols.txt", c.cFile);
+    SHVREADARGS sArgs;
+    sArgs.cFile = "cols.txt";
+    sArgs.cTrimLines = c.cTrim;
+    sArgs.cHeader = c.cHeader;
+    ASSERT_EQ(0, HVreadFile(sArgs, 0)) << c.cFile;
+    ASSERT_EQ(1u, sHV.lH1.size());
+    const long nRows = sHV.lH1.front().nRows;
+    Run("gsave t.plot");
+    EXPECT_EQ("", cErr);
+    const std::string cSaved = Slurp("t.plot");
+    EXPECT_EQ(0u, cSaved.find(c.cWant)) << c.cFile << "saved as:\n" << cSaved;
+    ASSERT_EQ(0, Read("t.plot")) << cSaved;
+    ASSERT_EQ(1u, sHV.lH1.size());
+    EXPECT_EQ(nRows, sHV.lH1.front().nRows);
+    Run("gsave t2.plot");
+    EXPECT_EQ(cSaved, Slurp("t2.plot"));
+    EXPECT_EQ(c.cFile, Slurp("cols.txt"));
+  }
+}
+
 // The standard output of a program, or "failed".
 std::string Output(const std::vector<std::string>& cArgv) {
   UniqueFd sRead, sWrite;
