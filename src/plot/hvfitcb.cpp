@@ -16,6 +16,7 @@
 #include "plot/hverrmsg.h"
 #include "plot/hvh1.h"
 #include "plot/hvpar.h"
+#include "plot/hvsave.h"
 #include "plot/hvsess.h"
 #include "util/files.h"
 #include "util/trace.h"
@@ -89,16 +90,17 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
     }
     return 0;
   }
-  const std::string cText = HVH1BlkText(&b, kH1StrShown);
+  // Written as gsave writes: compressed by the name, an existing file
+  // backed up first.
+  std::string cText = HVH1BlkText(&b, kH1StrShown);
+  std::replace(cText.begin(), cText.end(), '\n', '\0');
   const std::string cName = cEvt.empty() ? cAnl : cAnl + "." + cEvt;
   const std::optional<std::string> cPath = uexpfn(cName.c_str());
-  SafeFile sOut;
-  if (!cPath || sOut.Open(cPath->c_str()) != 0 || WriteAll(sOut.Fd(), cText) != 0 ||
-      sOut.Commit() != 0) {
+  if (!cPath) {
     HVerrmsg(cLabel, HvErr(kHvErrSystem));
     return HvErr(kHvErrSystem);
   }
-  return 0;
+  return HVSaveText(*cPath, cText, cLabel, iFlags & kFlgTrace);
 }
 
 int hvFitError(SFITANLXFER* /*pSource*/, SFITDATA* /*pData*/, int iFlags) {

@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -251,6 +253,7 @@ class Reader {
   int Decode(std::string_view cPrefix, std::string_view cRest);
   int StoreText(std::string_view cText, Gstr* pOut, bool bQuotes);
   int Build();
+  int KeepAsRead(STXT& sTxt) const;
   int Arithmetic();
   int Fail(int iRc, const char* cLabel = "hvread");
   // For the block builders, which report their own message: only where.
@@ -265,6 +268,7 @@ class Reader {
   int iState_ = kStStart;
   int nW_ = 0, nE_ = 0, nH2_ = 0;
   long nTrim_ = 0;
+  long nTrimmed_ = 0;  // the lines trimlines replaces at the start
   std::string_view cHeader_;
   std::string_view cTrim_;
   std::list<SHVH1>::iterator pH1_;
@@ -368,10 +372,44 @@ int Reader::Run() {
   for (int iPass : {kHvPassDeclare, kHvPassFill})
     if (int iRc = Pass(iPass); iRc != 0) return iRc;
   if (int iRc = Build(); iRc != 0) return iRc;
+  if (int iRc = KeepAsRead(lNodes_[0].sFile.sTxt); iRc != 0) return Fail(iRc);
   sHV.sFile = std::move(lNodes_[0].sFile);
   sHV.sFile.nNext = 0;
   sHV.sFile.iLine = 0;
   return Arithmetic();
+}
+
+// The text kept for gsave is the file as it was read: the lines trimlines
+// drops left out and the header in place of the last of them, so that the
+// saved file reads back without the options.
+int Reader::KeepAsRead(STXT& sTxt) const {
+  if (cTrim_.empty() || nTrimmed_ <= 0) return 0;
+  const std::string_view cBody(sTxt.pBlock.get(), sTxt.nSize - 1);  // without the end mark
+  std::size_t iRest = 0;
+  long nLines = 0;
+  while (nLines < nTrimmed_ && iRest < cBody.size()) {
+    iRest = std::min(cBody.find('\0', iRest), cBody.size()) + 1;
+    ++nLines;
+  }
+  iRest = std::min(iRest, cBody.size());
+  const std::string_view cHeader = nLines == nTrimmed_ ? cHeader_ : std::string_view();
+  const std::size_t nHeader = cHeader.empty() ? 0 : cHeader.size() + 1;
+  STXT sKept;
+  sKept.nSize = nHeader + (cBody.size() - iRest) + 1;
+  sKept.pBlock.reset(static_cast<char*>(std::malloc(sKept.nSize)));
+  if (!sKept.pBlock) {
+    errno = ENOMEM;
+    return HvErr(kHvErrSystem);
+  }
+  char* p = sKept.pBlock.get();
+  if (nHeader > 0) {
+    std::memcpy(p, cHeader.data(), cHeader.size());
+    p[cHeader.size()] = '\0';
+  }
+  std::memcpy(p + nHeader, cBody.data() + iRest, cBody.size() - iRest);
+  p[sKept.nSize - 1] = static_cast<char>(kTxtEnd);
+  sTxt = std::move(sKept);
+  return 0;
 }
 
 int Reader::Pass(int iPass) {
@@ -388,6 +426,7 @@ int Reader::Pass(int iPass) {
     }
     nTrim_ = iN[0];
   }
+  nTrimmed_ = nTrim_;
   pH1_ = sHV.lH1.begin();
   pH2_ = sHV.lH2.begin();
   pH1Cur_ = nullptr;

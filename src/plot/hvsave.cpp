@@ -2,12 +2,15 @@
 // the file last read comes first, without its P: and GDESCR: lines; then
 // what the session added (polynomial fit results, the current P: lines,
 // what was placed interactively), with FULL every block in processed form,
-// and the stored fit data. An existing file is moved to a backup first and
-// the backup is removed once the new file is written.
+// and the stored fit data. An existing file gets a backup first, which is
+// removed once the new file is in its place.
+#include "plot/hvsave.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -149,6 +152,46 @@ int SysFail(const std::string& cSubject) {
   return HvErr(kHvErrSystem);
 }
 
+}  // namespace
+
+// The file being replaced gets its backup as a second name (a copy across
+// file systems) and stays in place until the new contents are whole; a file
+// its owner may not write is refused before anything is made.
+int HVSaveText(const std::string& cTarget, std::string_view cText, const char* cLabel, int iFlags) {
+  TraceScope sTr("hvsave(HVSaveText)", iFlags);
+  const auto Fail = [cLabel](const std::string& cFile, int iIdx) {
+    if (cLabel == nullptr) {
+      HVerrmsg(cFile, HvErr(iIdx));
+    } else {
+      HVerrmsg(cLabel, HvErr(iIdx));
+      std::fprintf(stderr, "    File %s\n", cFile.c_str());
+    }
+    return HvErr(iIdx);
+  };
+  SafeFile sOut;
+  if (sOut.Open(cTarget.c_str(), iFlags) != 0) return Fail(cTarget, kHvErrSystem);
+  std::string cBackup;
+  if (sOut.Replaces()) {
+    cBackup = BackupName(cTarget);
+    struct stat sSt {};
+    if (::lstat(cBackup.c_str(), &sSt) == 0) return Fail(cBackup, kHvErrBackup);
+    // Made in the working directory: where it cannot be, that is the cause.
+    if (LinkOrCopy(sOut.Target().c_str(), cBackup.c_str(), iFlags) != 0)
+      return Fail(cBackup, kHvErrSystem);
+  }
+  if (TxtWrite(sOut, cText, TxtPackOf(cTarget), iFlags) != 0 || sOut.Commit(iFlags) != 0) {
+    const int iRc = Fail(cTarget, kHvErrSystem);
+    if (!cBackup.empty())  // it stays, and blocks the next write until it is seen to
+      std::fprintf(stderr, "<I> %s: %s was not replaced; the old file is also kept in %s\n",
+                   cLabel != nullptr ? cLabel : "hvsave", cTarget.c_str(), cBackup.c_str());
+    return iRc;
+  }
+  if (!cBackup.empty() && ::unlink(cBackup.c_str()) != 0) return Fail(cBackup, kHvErrSystem);
+  return 0;
+}
+
+namespace {
+
 int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
@@ -158,28 +201,15 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
     return HvErr(kHvErrNoFile);
   }
   struct stat sSt {};
-  const bool bExists = ::stat(cTarget.c_str(), &sSt) == 0;
-  if (bExists && S_ISDIR(sSt.st_mode)) {
+  if (::stat(cTarget.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
     errno = EISDIR;
     return SysFail(cTarget);
   }
-  // Built before anything is moved: a text that cannot be made, or an empty
-  // one, leaves the file where it is.
+  // Built before anything is written: a text that cannot be made, or an
+  // empty one, leaves the file as it is.
   const std::string cText = Build(bFull);
   if (cText.empty()) return 0;
-
-  std::string cBackup;
-  if (bExists) {
-    cBackup = BackupName(cTarget);
-    if (::access(cBackup.c_str(), F_OK) == 0) {
-      HVerrmsg(cBackup, HvErr(kHvErrBackup));
-      return HvErr(kHvErrBackup);
-    }
-    if (MoveFile(cTarget.c_str(), cBackup.c_str()) != 0) return SysFail(cTarget);
-  }
-  if (umem2txt(cText, cTarget.c_str()) != 0) return SysFail(cTarget);  // the backup stays
-  if (!cBackup.empty() && ::unlink(cBackup.c_str()) != 0) return SysFail(cBackup);
-  return 0;
+  return HVSaveText(cTarget, cText, nullptr, iFlags);
 }
 
 }  // namespace

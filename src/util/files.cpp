@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -268,6 +270,18 @@ std::string ResolveTarget(const char* cPath) {
   return cPath;
 }
 
+// Copies everything iIn holds from its position on into iOut. 0, or -1
+// with errno.
+int CopyData(int iIn, int iOut) {
+  std::array<char, kChunk> cBuf;
+  for (;;) {
+    ssize_t n = ::read(iIn, cBuf.data(), cBuf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return static_cast<int>(n);
+    if (WriteAll(iOut, cBuf.data(), static_cast<std::size_t>(n)) != 0) return -1;
+  }
+}
+
 // Removes a file on a failure path without disturbing errno.
 void UnlinkKeepErrno(const std::string& cPath) {
   int iErrno = errno;
@@ -295,6 +309,100 @@ int WriteBlock(int iFd, TxtPack ePack, std::string_view cLines, int iFlags) {
     return -1;
   }
   return 0;
+}
+
+// A private directory for files handed to a program, removed with all it
+// holds.
+class TempDir {
+ public:
+  TempDir() {
+    const char* cBase = std::getenv("TMPDIR");
+    std::string c = std::string(cBase != nullptr && *cBase != '\0' ? cBase : "/tmp") + "/hvXXXXXX";
+    if (::mkdtemp(c.data()) != nullptr) cDir_ = std::move(c);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    if (cDir_.empty()) return;
+    const int iErrno = errno;
+    std::error_code sEc;
+    std::filesystem::remove_all(cDir_, sEc);
+    errno = iErrno;
+  }
+  // Empty when the directory could not be made (errno tells why).
+  const std::string& Path() const { return cDir_; }
+
+ private:
+  std::string cDir_;
+};
+
+// A member name that names a file inside the directory it is unpacked in:
+// relative, without "." or ".." parts and without empty ones.
+bool IsInnerName(std::string_view cName) {
+  if (cName.empty() || cName.front() == '/' || cName.back() == '/') return false;
+  while (!cName.empty()) {
+    const std::size_t i = std::min(cName.find('/'), cName.size());
+    const std::string_view cPart = cName.substr(0, i);
+    if (cPart.empty() || cPart == "." || cPart == "..") return false;
+    cName.remove_prefix(std::min(i + 1, cName.size()));
+  }
+  return true;
+}
+
+// Writes into sOut the archive sOut replaces with its first member, the one
+// utxt2mem reads, holding cLines; every other member stays as it is. zip
+// takes the member from a file of that name in a directory of its own
+// (from its input for a member named "-") and writes the new archive
+// beside it, which is then copied into sOut.
+int ZipReplaceFirst(SafeFile& sOut, std::string_view cLines, int iFlags) {
+  std::string cArchive = sOut.Target();
+  if (cArchive.front() != '/') {  // zip runs in the member's directory
+    std::unique_ptr<char, decltype(&std::free)> pCwd(::getcwd(nullptr, 0), &std::free);
+    if (!pCwd) return -1;
+    cArchive = std::string(pCwd.get()) + "/" + cArchive;
+  }
+  UniqueFd sIn(::open(cArchive.c_str(), O_RDONLY | O_CLOEXEC));
+  if (sIn.Get() < 0) return -1;
+  const int iFd3 = HasWildcard(cArchive.c_str()) ? sIn.Get() : -1;
+  const std::optional<std::string> cMember = ZipFirstMember(cArchive.c_str(), iFd3, iFlags);
+  if (!cMember) return -1;
+  const bool bStdin = *cMember == "-";
+  if (!bStdin && !IsInnerName(*cMember)) {
+    errno = EINVAL;
+    return -1;
+  }
+  TempDir sDir;
+  if (sDir.Path().empty()) return -1;
+  if (!bStdin) {
+    for (std::size_t i = cMember->find('/'); i != std::string::npos; i = cMember->find('/', i + 1))
+      if (::mkdir((sDir.Path() + "/" + cMember->substr(0, i)).c_str(), 0700) != 0) return -1;
+    UniqueFd sFile(::open((sDir.Path() + "/" + *cMember).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (sFile.Get() < 0 || WriteLines(sFile.Get(), cLines) != 0 || sFile.Reset() != 0) return -1;
+  }
+  // -nw: the member's name is no pattern; -O: the archive itself is only read.
+  const std::vector<std::string> cArgv{"zip",     "-q",     "-nw", "-O",
+                                       "new.zip", cArchive, "--",  *cMember};
+  SigIgnoreScope sNoPipeSig({SIGPIPE});
+  ChildProc sChild;
+  sChild.SetDir(sDir.Path());
+  int iRc = 0;
+  {
+    UniqueFd sRead, sWrite;
+    if (bStdin && MakePipe(sRead, sWrite) != 0) return -1;
+    if (sChild.Start(cArgv, bStdin ? sRead.Get() : -1, -1, -1, -1, iFlags) != 0) return -1;
+    sRead.Reset();
+    if (bStdin) iRc = WriteLines(sWrite.Get(), cLines);
+  }
+  const int iStatus = sChild.Wait();
+  if (iRc != 0) return -1;
+  if (iStatus != 0) {
+    errno = EIO;
+    return -1;
+  }
+  UniqueFd sNew(::open((sDir.Path() + "/new.zip").c_str(), O_RDONLY | O_CLOEXEC));
+  if (sNew.Get() < 0) return -1;
+  return CopyData(sNew.Get(), sOut.Fd());
 }
 
 std::string EnvPart(std::string_view cPart) {
@@ -433,6 +541,13 @@ int SafeFile::Open(const char* cPath, int iFlags) {
     return -1;
   }
   if (!S_ISREG(sSt.st_mode)) return 0;  // written directly
+  // Root may open any file for writing; the mode still says whether the
+  // file is meant to be changed.
+  if (!bCreated_ && (sSt.st_mode & S_IWUSR) == 0 && ::geteuid() == 0) {
+    Abandon();
+    errno = EACCES;
+    return -1;
+  }
   sTmp_ = MakeTemp(cTarget_, cTmp_);
   if (sTmp_.Get() < 0) {
     cTmp_.clear();
@@ -504,8 +619,22 @@ int umem2txt(std::string_view cText, const char* cPath, int iFlags) {
   }
   SafeFile sOut;
   if (sOut.Open(cPath, iFlags) != 0) return -1;
-  if (WriteBlock(sOut.Fd(), TxtPackOf(cPath), TxtBody(cText), iFlags) != 0) return -1;
+  if (TxtWrite(sOut, cText, TxtPackOf(cPath), iFlags) != 0) return -1;
   return sOut.Commit(iFlags);
+}
+
+int TxtWrite(SafeFile& sOut, std::string_view cText, TxtPack ePack, int iFlags) {
+  TraceScope sTr("files(TxtWrite)", iFlags);
+  if (!sOut.IsOpen()) {
+    errno = EBADF;
+    return -1;
+  }
+  // An archive keeps its other members; an empty file is no archive yet.
+  struct stat sSt;
+  if (ePack == TxtPack::kZip && sOut.Replaces() && ::stat(sOut.Target().c_str(), &sSt) == 0 &&
+      sSt.st_size > 0)
+    return ZipReplaceFirst(sOut, TxtBody(cText), iFlags);
+  return WriteBlock(sOut.Fd(), ePack, TxtBody(cText), iFlags);
 }
 
 const char* ufgetln(std::string& cBuf, std::FILE* pStream, int iFlags) {
@@ -660,17 +789,7 @@ int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
   std::string cTmp;
   UniqueFd sOut = MakeTemp(cTarget, cTmp);  // created with permissions 0600
   if (sOut.Get() < 0) return -1;
-  std::array<char, kChunk> cBuf;
-  int iRc = 0;
-  for (;;) {
-    ssize_t n = ::read(sIn.Get(), cBuf.data(), cBuf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      iRc = static_cast<int>(n);
-      break;
-    }
-    if ((iRc = WriteAll(sOut.Get(), cBuf.data(), static_cast<std::size_t>(n))) != 0) break;
-  }
+  int iRc = CopyData(sIn.Get(), sOut.Get());
   if (iRc == 0) iRc = ::fsync(sOut.Get());
   if (iRc == 0) iRc = sOut.Reset();
   if (iRc == 0) iRc = ::rename(cTmp.c_str(), cTo);
@@ -679,6 +798,29 @@ int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
     return -1;
   }
   return ::unlink(cFrom) == 0 ? 0 : -1;
+}
+
+int LinkOrCopy(const char* cFrom, const char* cTo, int iFlags) {
+  TraceScope sTr("files(LinkOrCopy)", iFlags);
+  if (cFrom == nullptr || cTo == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  if (::linkat(AT_FDCWD, cFrom, AT_FDCWD, cTo, AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Another file system, or one without hard links: a copy.
+  if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) return -1;
+  UniqueFd sIn(::open(cFrom, O_RDONLY | O_CLOEXEC));
+  if (sIn.Get() < 0) return -1;
+  UniqueFd sOut(::open(cTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (sOut.Get() < 0) return -1;
+  int iRc = CopyData(sIn.Get(), sOut.Get());
+  if (iRc == 0) iRc = ::fsync(sOut.Get());
+  if (iRc == 0) iRc = sOut.Reset();
+  if (iRc != 0) {
+    UnlinkKeepErrno(cTo);
+    return -1;
+  }
+  return 0;
 }
 
 int ugetkval(std::string_view cText, std::string_view cKey, std::string& cValue, int iFlags) {

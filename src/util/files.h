@@ -120,8 +120,9 @@ inline std::size_t utxtsize(const STXT& sText) { return sText.nSize; }
 // Commit, the temporary file is removed, a target that Open created is
 // removed again, and an old target is left as it was. A symbolic link is
 // followed, so the file it points at is replaced; a device or pipe cannot be
-// replaced and is written directly. Open and Commit: 0, or -1 with errno
-// (EISDIR for a directory).
+// replaced and is written directly. A file its owner may not write is not
+// replaced (EACCES), also when the system would let this process write it
+// (as root). Open and Commit: 0, or -1 with errno (EISDIR for a directory).
 class SafeFile {
  public:
   SafeFile() = default;
@@ -131,6 +132,10 @@ class SafeFile {
 
   [[nodiscard]] int Open(const char* cPath, int iFlags = 0);
   bool IsOpen() const { return bOpen_; }
+  // Whether an existing regular file is being replaced, and its name (the
+  // file a symbolic link points at).
+  bool Replaces() const { return bOpen_ && !bCreated_ && !cTmp_.empty(); }
+  const std::string& Target() const { return cTarget_; }
   // The descriptor to write to; -1 when not open.
   int Fd() const;
   // A C stream on the same file, made on first use; nullptr with errno when
@@ -152,8 +157,14 @@ class SafeFile {
 
 // Writes a loaded text (the block with or without its end mark, as for
 // TxtLines), each line followed by a newline, compressed by the name,
-// through a SafeFile. 0, or -1 with errno.
+// through a SafeFile. Over an existing zip archive the text replaces the
+// first member, the one utxt2mem reads, under its own name, and the other
+// members stay; an archive unzip cannot read (EIO), or whose first member's
+// name points out of the directory it would be unpacked in (EINVAL), is
+// left as it was. 0, or -1 with errno.
 [[nodiscard]] int umem2txt(std::string_view cText, const char* cPath, int iFlags = 0);
+// The same into a SafeFile the caller has opened and commits.
+[[nodiscard]] int TxtWrite(SafeFile& sOut, std::string_view cText, TxtPack ePack, int iFlags = 0);
 // A bare block pointer would be read only up to its first zero byte.
 int umem2txt(const char* pBlock, const char* cPath, int iFlags = 0) = delete;
 
@@ -189,6 +200,12 @@ inline int WriteAll(int iFd, std::string_view cData, int iFlags = 0) {
 // Renames; across file systems copies (permissions 0600) and removes the
 // original. 0 or -1 with errno.
 [[nodiscard]] int MoveFile(const char* cFrom, const char* cTo, int iFlags = 0);
+
+// Gives the file cFrom (a symbolic link followed) the second name cTo, which
+// must not exist: a hard link, or a copy (permissions 0600) where no link
+// can be made (another file system, or one without hard links). 0, or -1
+// with errno.
+[[nodiscard]] int LinkOrCopy(const char* cFrom, const char* cTo, int iFlags = 0);
 
 // Finds cKey in cText ignoring case, also inside a longer word; when "(" follows
 // (after blanks) cValue gets the text inside the balanced parentheses, else it

@@ -97,6 +97,8 @@ int ChildProc::Start(std::span<const std::string> cArgv, int iIn, int iOut, int 
   if (iRc == 0) iRc = Redirect(sAct.s, iOut, 1);
   if (iRc == 0) iRc = Redirect(sAct.s, iErr, 2);
   if (iRc == 0 && iFd3 >= 0) iRc = Redirect(sAct.s, iFd3, 3);
+  if (iRc == 0 && !cDir_.empty())
+    iRc = posix_spawn_file_actions_addchdir_np(&sAct.s, cDir_.c_str());
   pid_t iPid = -1;
   if (iRc == 0) iRc = posix_spawnp(&iPid, pArgv[0], &sAct.s, &sAttr.s, pArgv.data(), environ);
   if (iRc != 0) {

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 namespace hv {
 
@@ -61,9 +62,13 @@ class ChildProc {
   // signal ended it, or -1 when no child runs.
   int Wait();
   pid_t Pid() const { return iPid_; }
+  // The working directory Start gives the child; empty (the default) keeps
+  // this process's.
+  void SetDir(std::string cDir) { cDir_ = std::move(cDir); }
 
  private:
   pid_t iPid_ = -1;
+  std::string cDir_;
 };
 
 }  // namespace hv

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
 #include "plot/plot_fixture.h"
+#include "support/filesize.h"
 
 namespace hv {
 namespace {
@@ -129,6 +131,74 @@ TEST_F(HvFitCb, StoreInTheSessionAndInFiles) {
   z.dim = 1;
   EXPECT_EQ(-kHvErrNoFitData, hvFitStore(&sDest, &z, 0));
   EXPECT_EQ(-kHvErrPointer, hvFitStore(nullptr, &x, 0));
+}
+
+// Into a file the block is written as gsave writes: compressed by the name
+// (and so read back by gread), and a file it replaces (here the data file)
+// gets a backup in the working directory first, which is removed once the
+// new file is in place and kept when the write fails.
+TEST_F(HvFitCb, StoreIntoFilesAsGsaveDoes) {
+  namespace fs = std::filesystem;
+  SFITDATAXFER x;
+  const int32_t n[1] = {3};
+  ASSERT_EQ(0, fitDataXFerAlloc(n, 1, x, 0));
+  for (int i = 0; i < 3; ++i) {
+    x.pd[0][0][i] = i + 1;
+    x.pd[1][0][i] = 10 * (i + 1);
+  }
+  const fs::path cOld = fs::current_path();
+  fs::current_path(cDir);
+  struct Case {
+    const char* cEvt;
+    std::string cMagic;
+  };
+  for (const Case& c : {Case{"gz", "\x1F\x8B"}, Case{"zip", "PK"}, Case{"Z", "\x1F\x9D"}}) {
+    SFITANLXFER s{"curve", c.cEvt};
+    ASSERT_EQ(0, hvFitStore(&s, &x, 0)) << c.cEvt;
+    const std::string cName = std::string("curve.") + c.cEvt;
+    EXPECT_EQ(c.cMagic, Slurp(cName).substr(0, c.cMagic.size())) << c.cEvt;
+    SHVREADARGS sArgs;
+    sArgs.cFile = cName.c_str();
+    ASSERT_EQ(0, HVreadFile(sArgs, 0)) << c.cEvt;
+    ASSERT_EQ(1u, sHV.lH1.size());
+    const SHVH1BLK& b = sHV.lH1.front().sBlk.front();
+    ASSERT_EQ(3, b.nDisp) << c.cEvt;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(10 * (i + 1), HVH1Val(b, kH1AY, i)) << c.cEvt;
+  }
+
+  const std::string cData = "H: x y\n1 1\n2 2\n";
+  File("d.plot", cData);
+  SFITANLXFER s{"d", "plot"};
+  ASSERT_EQ(0, hvFitStore(&s, &x, 0));
+  EXPECT_EQ(0u, Slurp("d.plot").find("h: x d- d+ y,l d- d+ s\n1 0 0 10 0 0 1\n"));
+  EXPECT_FALSE(fs::exists("d.plot.hvbackup"));
+  File("d.plot", cData);
+  SFITDATAXFER xBig;  // more than the limit lets through (the messages less)
+  const int32_t nBig[1] = {1000};
+  ASSERT_EQ(0, fitDataXFerAlloc(nBig, 1, xBig, 0));
+  {
+    test::FdCapture sErr(2);
+    FileSizeLimit sLimit(4096);
+    ASSERT_TRUE(sLimit.Set());
+    EXPECT_EQ(-kHvErrSystem, hvFitStore(&s, &xBig, 0));
+    sLimit.Lift();
+    const std::string cMsg = sErr.Text();
+    EXPECT_NE(std::string::npos, cMsg.find("<SYS> hvfitcback(hvFitStore): File too large\n"
+                                           "    File d.plot\n"))
+        << cMsg;
+    EXPECT_NE(std::string::npos, cMsg.find("also kept in d.plot.hvbackup")) << cMsg;
+  }
+  EXPECT_EQ(cData, Slurp("d.plot"));
+  EXPECT_EQ(cData, Slurp("d.plot.hvbackup"));
+  {
+    test::FdCapture sErr(2);
+    EXPECT_EQ(-kHvErrBackup, hvFitStore(&s, &x, 0));  // the backup left over blocks it
+    EXPECT_EQ(
+        "<E> hvfitcback(hvFitStore): backup dataset already exists\n    File d.plot.hvbackup\n",
+        sErr.Text());
+  }
+  EXPECT_EQ(cData, Slurp("d.plot"));
+  fs::current_path(cOld);
 }
 
 TEST_F(HvFitCb, AttributeTexts) {

@@ -4,6 +4,7 @@
 // existing file until the new one is written. What was placed in the
 // session (text items, elements, positions, the description) reads back as
 // the same records.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
 #include "support/filesize.h"
+#include "util/spawn.h"
 
 namespace hv {
 namespace {
@@ -153,6 +155,108 @@ TEST_F(PlotSave, BackupRule) {
   (void)HVclean(0);
   Run("gsave");
   EXPECT_NE(std::string::npos, cErr.find("no file specified")) << cErr;
+}
+
+mode_t ModeOf(const std::string& cName) {
+  struct stat sSt {};
+  return ::stat(cName.c_str(), &sSt) == 0 ? sSt.st_mode & 07777 : 0;
+}
+
+// A file that is replaced keeps its permissions; one its owner may not
+// write is not replaced at all, also for root, whom the system would let
+// write it, and no backup is left behind.
+TEST_F(PlotSave, KeepsPermissionsAndRefusesReadOnlyFiles) {
+  File("a.plot", cPlot);
+  ASSERT_EQ(0, Read("a.plot"));
+  for (mode_t iMode : {0600, 0640, 0664}) {
+    ASSERT_EQ(0, ::chmod("a.plot", iMode));
+    Run("gsave");
+    EXPECT_EQ("", cErr);
+    EXPECT_EQ(iMode, ModeOf("a.plot"));
+  }
+  const std::string cSaved = Slurp("a.plot");
+  for (mode_t iMode : {0444, 0466}) {
+    ASSERT_EQ(0, ::chmod("a.plot", iMode));
+    Run("gsave /full");
+    EXPECT_NE(std::string::npos, cErr.find("a.plot: Permission denied")) << cErr;
+    EXPECT_EQ(iMode, ModeOf("a.plot"));
+    EXPECT_EQ(cSaved, Slurp("a.plot"));
+    EXPECT_FALSE(fs::exists("a.plot.hvbackup"));
+  }
+}
+
+// Read with TRIMLINES and HEADER, the file is saved as it was read: the
+// lines trimmed off left out and the header in place of the last of them,
+// so the saved file reads back alone, to the same session. The file read
+// stays as it was.
+TEST_F(PlotSave, TrimmedLinesAreSavedAsRead) {
+  struct Case {
+    std::string cFile;
+    const char* cTrim;
+    const char* cHeader;
+    std::string cWant;  // the start of the saved text
+  };
+  const Case cCases[] = {
+      {"junk one\n  junk two\ncolumn names\n1 10\n2 20\n", "3", "  H: x y", "H: x y\n1 10\n2 20\n"},
+      {"junk\nH: x y\n1 10\n", "1", "", "H: x y\n1 10\n"},  // no title made of it
+      {"'T'\nH: x y\n1 10\n", "0", "H: x", "'T'\nH: x y\n1 10\n"},
+  };
+  for (const Case& c : cCases) {
+    File("cols.txt", c.cFile);
+    SHVREADARGS sArgs;
+    sArgs.cFile = "cols.txt";
+    sArgs.cTrimLines = c.cTrim;
+    sArgs.cHeader = c.cHeader;
+    ASSERT_EQ(0, HVreadFile(sArgs, 0)) << c.cFile;
+    ASSERT_EQ(1u, sHV.lH1.size());
+    const long nRows = sHV.lH1.front().nRows;
+    Run("gsave t.plot");
+    EXPECT_EQ("", cErr);
+    const std::string cSaved = Slurp("t.plot");
+    EXPECT_EQ(0u, cSaved.find(c.cWant)) << c.cFile << "saved as:\n" << cSaved;
+    ASSERT_EQ(0, Read("t.plot")) << cSaved;
+    ASSERT_EQ(1u, sHV.lH1.size());
+    EXPECT_EQ(nRows, sHV.lH1.front().nRows);
+    Run("gsave t2.plot");
+    EXPECT_EQ(cSaved, Slurp("t2.plot"));
+    EXPECT_EQ(c.cFile, Slurp("cols.txt"));
+  }
+}
+
+// The standard output of a program, or "failed".
+std::string Output(const std::vector<std::string>& cArgv) {
+  UniqueFd sRead, sWrite;
+  if (MakePipe(sRead, sWrite) != 0) return "failed";
+  ChildProc sChild;
+  if (sChild.Start(cArgv, -1, sWrite.Get(), -1) != 0) return "failed";
+  sWrite.Reset();
+  std::string c;
+  char cBuf[4096];
+  for (ssize_t n; (n = ::read(sRead.Get(), cBuf, sizeof cBuf)) > 0;) c.append(cBuf, n);
+  sRead.Reset();
+  return sChild.Wait() == 0 ? c : "failed";
+}
+
+// Saved into the zip archive it was read from, the session replaces the
+// member read (the first), under its name; the other members stay.
+TEST_F(PlotSave, ZipArchiveKeepsItsOtherMembers) {
+  fs::create_directory("in");
+  File("in/a.plot", cPlot);
+  File("in/notes.txt", "other member\n");
+  fs::current_path("in");
+  const std::string cZip = cDir + "/a.zip";
+  ASSERT_NE("failed", Output({"zip", "-q", cZip, "a.plot", "notes.txt"}));
+  fs::current_path(cDir);
+  ASSERT_EQ(0, Read("a.zip"));
+  Run("gsave");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ("a.plot\nnotes.txt\n", Output({"unzip", "-Z1", cZip}));
+  EXPECT_EQ("other member\n", Output({"unzip", "-p", cZip, "notes.txt"}));
+  const std::string cSaved = Output({"unzip", "-p", cZip, "a.plot"});
+  EXPECT_EQ(0u, cSaved.find("'A title'\nX: 'x'\nH: x y d\n")) << cSaved;
+  EXPECT_FALSE(fs::exists("a.zip.hvbackup"));
+  ASSERT_EQ(0, Read("a.zip"));
+  ASSERT_EQ(1u, sHV.lH1.size());
 }
 
 // Saved and read back, what the session placed is there again as the same
@@ -298,12 +402,35 @@ TEST_F(PlotSave, FailedWriteKeepsTheBackup) {
     ASSERT_TRUE(sLimit.Set());
     Run("gsave a.plot /full");
   }
-  EXPECT_NE(std::string::npos, cErr.find("a.plot")) << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("<SYS> a.plot: File too large")) << cErr;
+  // The message says where the old file is.
+  EXPECT_NE(std::string::npos, cErr.find("\n<I> hvsave: a.plot was not replaced; the old file "
+                                         "is also kept in a.plot.hvbackup\n"))
+      << cErr;
   EXPECT_EQ(cBefore, Slurp("a.plot.hvbackup"));
   EXPECT_TRUE(!fs::exists("a.plot") || Slurp("a.plot") == cBefore);
   Run("gsave missing/b.plot");
   EXPECT_NE(std::string::npos, cErr.find("No such file or directory")) << cErr;
   EXPECT_FALSE(fs::exists("missing"));
+}
+
+// A backup that cannot be made in the working directory (here one that was
+// removed, where even root can make no file) is named as the cause; the
+// file is left as it was, with nothing beside it.
+TEST_F(PlotSave, BackupThatCannotBeMadeIsNamed) {
+  fs::create_directory("t");
+  const std::string cTarget = File("t/a.plot", cPlot);
+  ASSERT_EQ(0, Read(cTarget));
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(cDir + "/gone");
+  Run("gsave '" + cTarget + "'");
+  fs::current_path(cDir);
+  EXPECT_EQ("<SYS> a.plot.hvbackup: No such file or directory\n", cErr);
+  EXPECT_EQ(cPlot, Slurp("t/a.plot"));
+  std::vector<std::string> cLeft;
+  for (const auto& e : fs::directory_iterator("t")) cLeft.push_back(e.path().filename());
+  EXPECT_EQ(std::vector<std::string>{"a.plot"}, cLeft);
 }
 
 }  // namespace

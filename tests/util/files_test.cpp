@@ -220,6 +220,118 @@ TEST_F(FilesTest, ZipReadsFirstMemberOnly) {
   ASSERT_EQ(0, ::chdir("/"));
 }
 
+// The standard output of a program run in the working directory; "failed"
+// when it did not exit with 0.
+std::string Output(const std::vector<std::string>& cArgv) {
+  UniqueFd sRead, sWrite;
+  if (MakePipe(sRead, sWrite) != 0) return "failed";
+  ChildProc sChild;
+  if (sChild.Start(cArgv, -1, sWrite.Get(), -1) != 0) return "failed";
+  sWrite.Reset();
+  std::string c;
+  char cBuf[4096];
+  for (ssize_t n; (n = ::read(sRead.Get(), cBuf, sizeof cBuf)) > 0;) c.append(cBuf, n);
+  sRead.Reset();
+  return sChild.Wait() == 0 ? c : "failed";
+}
+
+// Written over an archive, the text replaces its first member, the one
+// read, under that member's name; the other members, their order and the
+// archive's permissions stay. Also when the names are patterns or look like
+// options, and for a member named "-", which zip takes from its input.
+TEST_F(FilesTest, ZipReplacesFirstMemberOnly) {
+  ASSERT_EQ(0, ::chdir(cDir.c_str()));
+  struct Case {
+    std::string cZip;
+    std::vector<std::string> cMembers;
+  };
+  const Case cCases[] = {
+      {"m1.zip", {"one.txt", "two.txt", "sub/three.txt"}},
+      {"a[1]*.zip", {"a[1]*?.txt", "a1x.txt", "a[1]b.txt"}},
+      {"m3.zip", {"-d", "-x", "b"}},
+      {"m4.zip", {"sub/", "sub/in.txt", "z.txt"}},  // a directory entry holds no text
+      {"m5.zip", {"-", "b"}},
+  };
+  const std::string cNew("new\0text\0\xFF", 10);
+  for (const Case& c : cCases) {
+    fs::create_directory("src");
+    ASSERT_EQ(0, ::chdir("src"));
+    std::vector<std::string> cArgv{"zip", "-q", "../" + c.cZip, "--"};
+    for (const std::string& cMember : c.cMembers) {
+      fs::create_directories(fs::path(cMember).parent_path().empty()
+                                 ? fs::path(".")
+                                 : fs::path(cMember).parent_path());
+      if (cMember.back() != '/') Write(cMember, "text of " + cMember + "\n");
+      cArgv.push_back(cMember);
+    }
+    if (c.cMembers[0] == "-") {  // zip reads "-" from its input
+      ChildProc sZip;
+      UniqueFd sIn(::open("-", O_RDONLY));
+      ASSERT_EQ(0, sZip.Start(cArgv, sIn.Get(), -1, -1));
+      ASSERT_EQ(0, sZip.Wait());
+    } else {
+      ASSERT_NE("failed", Output(cArgv)) << c.cZip;
+    }
+    ASSERT_EQ(0, ::chdir(cDir.c_str()));
+    fs::remove_all("src");
+    ASSERT_EQ(0, ::chmod(c.cZip.c_str(), 0640));
+    const std::string cList = Output({"unzip", "-Z1", Path(c.cZip)});
+    ASSERT_NE("failed", cList);
+
+    ASSERT_EQ(0, umem2txt(cNew, c.cZip.c_str())) << c.cZip << ": " << std::strerror(errno);
+    EXPECT_EQ(cList, Output({"unzip", "-Z1", Path(c.cZip)})) << c.cZip;
+    STXT p = utxt2mem(c.cZip.c_str());
+    ASSERT_TRUE(p) << c.cZip;
+    EXPECT_EQ(std::string("new\0text\0\xFF", 10), Bytes(p)) << c.cZip;
+    for (std::size_t i = 1; i < c.cMembers.size(); ++i) {
+      const std::string& cMember = c.cMembers[i];
+      if (cMember.back() == '/' || (i == 1 && c.cMembers[0].back() == '/')) continue;
+      std::string cPattern;
+      for (char ch : cMember) {
+        if (std::strchr("*?[]\\", ch) != nullptr || (cPattern.empty() && ch == '-'))
+          cPattern += '\\';
+        cPattern += ch;
+      }
+      EXPECT_EQ("text of " + cMember + "\n", Output({"unzip", "-p", Path(c.cZip), cPattern}))
+          << c.cZip << " " << cMember;
+    }
+    EXPECT_EQ(fs::perms(0640), fs::status(c.cZip).permissions() & fs::perms::all) << c.cZip;
+  }
+  EXPECT_EQ((std::vector<std::string>{"a[1]*.zip", "m1.zip", "m3.zip", "m4.zip", "m5.zip"}),
+            Entries());
+  ASSERT_EQ(0, ::chdir("/"));
+}
+
+// An archive whose first member cannot be replaced is left as it was: one
+// unzip cannot read, and one whose member name points out of a directory.
+TEST_F(FilesTest, ZipThatCannotBeUpdatedStays) {
+  ASSERT_EQ(0, ::chdir(cDir.c_str()));
+  Write("bad.zip", "not an archive\n");
+  fs::create_directory("x");
+  Write("x/y", "text\n");
+  ASSERT_NE("failed", Output({"zip", "-q", "up.zip", "x/y"}));
+  ChildProc sNote;  // the member renamed "../y", as a hostile archive may hold it
+  Write("note",
+        "@ x/y\n@=../y\n@ (comment above this line)\n@ (zip file comment below this line)\n");
+  UniqueFd sIn(::open("note", O_RDONLY));
+  ASSERT_EQ(0, sNote.Start(std::vector<std::string>{"zipnote", "-w", "up.zip"}, sIn.Get(), -1, -1));
+  ASSERT_EQ(0, sNote.Wait());
+  ASSERT_EQ("../y\n", Output({"unzip", "-Z1", Path("up.zip")}));
+  struct Case {
+    const char* cZip;
+    int iErrno;
+  };
+  for (const Case& c : {Case{"bad.zip", EIO}, Case{"up.zip", EINVAL}}) {
+    const std::string cBefore = Read(Path(c.cZip));
+    errno = 0;
+    EXPECT_EQ(-1, umem2txt(std::string("new\0", 4), c.cZip)) << c.cZip;
+    EXPECT_EQ(c.iErrno, errno) << c.cZip;
+    EXPECT_EQ(cBefore, Read(Path(c.cZip))) << c.cZip;
+  }
+  EXPECT_EQ((std::vector<std::string>{"bad.zip", "note", "up.zip", "x"}), Entries());
+  ASSERT_EQ(0, ::chdir("/"));
+}
+
 // Lines may hold and begin with the byte 0xFF; the text keeps its size, so
 // loading and writing back gives the same bytes.
 TEST_F(FilesTest, ByteFFRoundTrips) {
@@ -493,6 +605,56 @@ TEST_F(FilesTest, MovesFiles) {
   errno = 0;
   EXPECT_EQ(-1, MoveFile(Path("none").c_str(), "/dev/shm/hv_none"));
   EXPECT_EQ(ENOENT, errno);
+}
+
+// A replaced file keeps its permissions. One its owner may not write is
+// refused, as root too (root's open would succeed), and stays as it was.
+TEST_F(FilesTest, SafeFileKeepsPermissionsAndRefusesReadOnly) {
+  const std::string cBlock("new\0\xFF", 5);
+  for (mode_t iMode : {0600, 0751}) {
+    Write(Path("f"), "old\n");
+    ASSERT_EQ(0, ::chmod(Path("f").c_str(), iMode));
+    ASSERT_EQ(0, umem2txt(cBlock, Path("f").c_str()));
+    EXPECT_EQ("new\n", Read(Path("f")));
+    EXPECT_EQ(fs::perms(iMode), fs::status(Path("f")).permissions() & fs::perms::all) << iMode;
+  }
+  for (mode_t iMode : {0444, 0577}) {
+    Write(Path("f"), "old\n");
+    ASSERT_EQ(0, ::chmod(Path("f").c_str(), iMode));
+    errno = 0;
+    SafeFile sOut;
+    EXPECT_EQ(-1, sOut.Open(Path("f").c_str())) << iMode;
+    EXPECT_EQ(EACCES, errno) << iMode;
+    EXPECT_EQ("old\n", Read(Path("f")));
+    EXPECT_EQ(fs::perms(iMode), fs::status(Path("f")).permissions() & fs::perms::all) << iMode;
+  }
+  EXPECT_EQ(std::vector<std::string>{"f"}, Entries());
+}
+
+// A second name: a hard link on the same file system, a copy on another
+// one; an existing name is never overwritten.
+TEST_F(FilesTest, LinksOrCopies) {
+  Write(Path("a"), "contents\n");
+  fs::create_symlink(Path("a"), Path("la"));
+  ASSERT_EQ(0, LinkOrCopy(Path("la").c_str(), Path("b").c_str()));
+  EXPECT_EQ(1, fileeq(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_FALSE(fs::is_symlink(Path("b")));
+  EXPECT_EQ(2u, fs::hard_link_count(Path("a")));
+  errno = 0;
+  EXPECT_EQ(-1, LinkOrCopy(Path("a").c_str(), Path("b").c_str()));
+  EXPECT_EQ(EEXIST, errno);
+  const std::string cOther = "/dev/shm/hv_link_" + std::to_string(::getpid());
+  ASSERT_EQ(0, LinkOrCopy(Path("a").c_str(), cOther.c_str())) << std::strerror(errno);
+  EXPECT_EQ(0, fileeq(Path("a").c_str(), cOther.c_str()));
+  EXPECT_EQ("contents\n", Read(cOther));
+  EXPECT_EQ(fs::perms(0600), fs::status(cOther).permissions() & fs::perms::all);
+  errno = 0;
+  EXPECT_EQ(-1, LinkOrCopy(Path("a").c_str(), cOther.c_str()));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ("contents\n", Read(cOther));
+  fs::remove(cOther);
+  EXPECT_EQ(-1, LinkOrCopy(Path("none").c_str(), cOther.c_str()));
+  EXPECT_FALSE(fs::exists(cOther));
 }
 
 TEST(Files, KeywordValues) {
