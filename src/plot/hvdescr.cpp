@@ -214,7 +214,9 @@ int HVDescr(const char* cText, int iFlags) {
   cLine += cText != nullptr ? cText : "";
   iDescrRc = 0;
   HVKeepDefaults sKeep("D:");
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet);
+  // The file's text may not give $SWITCH: a GDESCR: line never becomes
+  // gdescr, which waits for a click.
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
   if (iRc == 0 && iDescrRc == 0) return 0;
   sKeep.Restore();
   return HvErr(kHvErrGdescrItem);

@@ -531,7 +531,8 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   iWItem = iItem;
   iWRc = 0;
   HVKeepDefaults sKeep("W:");
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet);
+  // A W: line stays a W: line: its text may not give $SWITCH (GWRITE).
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
   iWItem = 0;
   if (iRc == 0 && iWRc == 0) return 0;
   sKeep.Restore();
