@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "cmd/prtcl/prtcl.h"
 #include "fit/fitdata.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
@@ -626,8 +627,12 @@ int HVWcmd(std::span<void* const> pVal) {
     sNew.iFlags |= kHvWFixed;
     Inherit(sNew, bFormatGiven);
     sHV.lW.push_back(std::move(sNew));
-    if (pW != nullptr)
-      if (int iRc = HVWDrawOne(sHV.lW.back(), iTr); iRc < 0) HVerrmsg("hvwcmd", iRc);
+    if (pW == nullptr) {
+      _prtcl("<I> hvwcmd: no active display window, the text is kept for the next display",
+             kPrtTerm | kPrtFile);
+      return 0;
+    }
+    if (int iRc = HVWDrawOne(sHV.lW.back(), iTr); iRc < 0) HVerrmsg("hvwcmd", iRc);
     return 0;
   }
   if (pW == nullptr) {

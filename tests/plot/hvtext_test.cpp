@@ -146,15 +146,19 @@ TEST_F(PlotText, FollowOnItems) {
 }
 
 // GWRITE without a window: a position must be given, else there is nothing
-// to click in.
+// to click in. A text at a given position is kept for the next display,
+// and the user is told so.
 TEST_F(PlotText, GwriteWithoutWindow) {
   const std::string cGwrite = std::string(cGwriteDef) + cHVW;
   ASSERT_EQ(0, _cmddef(cGwrite.c_str(), HVWcmd, 0));
   Run("gwrite 'where?'");
   EXPECT_NE(std::string::npos, cErr.find("no active display window")) << cErr;
   EXPECT_TRUE(sHV.lW.empty());
+  EXPECT_EQ("", cOut);
   Run("gwrite 'here' /xrel(0.5) y(3)");
   EXPECT_EQ("", cErr);
+  EXPECT_EQ("<I> hvwcmd: no active display window, the text is kept for the next display\n", cOut);
+  EXPECT_NE(std::string::npos, Protocol().find("* <I> hvwcmd: no active display window"));
   ASSERT_EQ(1u, sHV.lW.size());
   EXPECT_TRUE(sHV.lW.back().iFlags & kHvWFixed);
 }
