@@ -53,6 +53,10 @@ inline constexpr int64_t kCmdTimeOn = 0x20000000;    // CPU report after each co
 // Flag bits of _cmddef, _cmddec and _cmdterm.
 inline constexpr int kCmdDefHidden = 0x10000;
 inline constexpr int kCmdDecQuiet = 0x40000;  // no protocol entry
+// A line made from a file's text (the plot file reader's P:, W: and D:
+// lines): it may not give the "$" parameters, which keep the values that
+// tell a shared handler which command it runs.
+inline constexpr int kCmdDecFixed = 0x100000;
 inline constexpr int kCmdTermKeep = 0x20000;  // keep the protocol
 
 // Indexes of the runtime's message table.

@@ -121,11 +121,16 @@ int CmdFind(std::string_view cWord, std::string_view cCmdLine, SCMDITEM*& pCmd,
   return 0;
 }
 
+// A "$" parameter: its default tells a handler shared by several commands
+// which one runs.
+bool IsFixed(const SCMDITEM& sPar) { return !sPar.cname.empty() && sPar.cname.front() == '$'; }
+
 // The parameter part of the line (from p on): positional tokens, "|"
-// tokens, then "/" keywords, assigned to the command's values. 0 or an
-// error index, with cSubject as for CmdFind.
+// tokens, then "/" keywords, assigned to the command's values. With bFixed
+// the line may not give a "$" parameter. 0 or an error index, with
+// cSubject as for CmdFind.
 int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_view& cSubject,
-              int iSub) {
+              bool bFixed, int iSub) {
   const std::size_t n = s.size();
   auto itCur = sCmd.params.begin();
   int nPos = 0;
@@ -161,6 +166,7 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_vie
       if (pPar == nullptr) return FailAt(kCmdErrParNotFound, b);
       if ((pPar->lflag & kItemOptional) == 0) return FailAt(kCmdErrNotOptional, b);
       SCMDITEM* pDst = pPar->alias.empty() ? pPar : pPar->target;
+      if (bFixed && (IsFixed(*pPar) || IsFixed(*pDst))) return FailAt(kCmdErrParNotFound, b);
       std::string_view cVal;
       if (p < n && s[p] == '(') {
         int iDepth = 0;
@@ -188,6 +194,7 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_vie
     if ((sCur.lflag & lWant) == 0) return kCmdErrTooManyPos;
     if (iMode == kPlain && ++nPos > sCmd.nreqpar + sCmd.npospar) return kCmdErrTooManyPos;
     SCMDITEM* pDst = sCur.alias.empty() ? &sCur : sCur.target;
+    if (bFixed && (IsFixed(sCur) || IsFixed(*pDst))) return kCmdErrTooManyPos;
     std::string_view cTok;
     if (bWhole) {
       cTok = s.substr(p);
@@ -265,7 +272,8 @@ int _cmddec(const char* cLine, int iFlags) {
     SCMDITEM* pCmd = nullptr;
     if (int iIdx = CmdFind(s.substr(i, j - i), cCmdLine, pCmd, cSubject, iSub); iIdx != 0)
       return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
-    if (int iIdx = CmdAssign(*pCmd, s, j, cSubject, iSub); iIdx != 0)
+    const bool bFixed = (iFlags & kCmdDecFixed) != 0;
+    if (int iIdx = CmdAssign(*pCmd, s, j, cSubject, bFixed, iSub); iIdx != 0)
       return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
 
     const bool bHidden = (pCmd->lflag & kItemHidden) != 0;

@@ -235,52 +235,82 @@ int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
   return 0;
 }
 
+namespace {
+
+// What a device string names: the device code, the display or printer
+// queue, the file, and whether the file is a temporary one that is printed
+// and removed (its name is made only when a window opens).
+struct SDEVSPLIT {
+  int iCode = 0;
+  std::string cDevice;
+  std::string cFile;
+  bool bTemp = false;
+};
+
+int DevSplit(std::string_view s, SDEVSPLIT& d) {
+  const std::size_t iColon = s.find(':');
+  if (iColon != std::string_view::npos) {  // device:file
+    std::string_view cDev = s.substr(0, iColon);
+    std::string_view cRest = s.substr(iColon + 1);
+    if (cRest == ".") cRest = {};
+    double dNum = 0;
+    if (!cRest.empty() && cn2d(cRest.data(), cRest.size(), &dNum) == 0) {
+      d.iCode = G_DEV_X11;  // host:0.0, a display
+      d.cDevice = Cut(s);
+    } else if (!cRest.empty()) {
+      d.iCode = ExtCode(cRest);
+      if (d.iCode != 0) {
+        d.cFile = Cut(cRest);  // written, then printed on queue cDev
+      } else {
+        d.iCode = G_DEV_X11;
+      }
+      d.cDevice = Cut(cDev);
+    } else {  // queue: alone, printed through a temporary file
+      d.iCode = G_DEV_PS;
+      d.cDevice = Cut(cDev);
+      d.bTemp = true;
+    }
+    return 0;
+  }
+  if (s.empty()) return GErr(kGErrDevice);
+  if (s == "*") {
+    d.iCode = G_DEV_X11;
+  } else if ((d.iCode = ExtCode(s)) != 0) {
+    d.cFile = Cut(s);
+  } else {  // a printer queue
+    d.iCode = G_DEV_PS;
+    d.cDevice = Cut(s);
+    d.bTemp = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GGetDev)", iFlags);
   if (pW == nullptr || cDevice == nullptr) return GErr(kGErrAddress);
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
-  std::string_view s = TrimSpace(cDevice);
-  std::size_t iColon = s.find(':');
-  int iCode = 0;
-  if (iColon != std::string_view::npos) {  // device:file
-    std::string_view cDev = s.substr(0, iColon);
-    std::string_view cRest = s.substr(iColon + 1);
-    if (cRest == ".") cRest = {};
-    double d = 0;
-    if (!cRest.empty() && cn2d(cRest.data(), cRest.size(), &d) == 0) {
-      iCode = G_DEV_X11;  // host:0.0, a display
-      pW->device = Cut(s);
-    } else if (!cRest.empty()) {
-      iCode = ExtCode(cRest);
-      if (iCode != 0) {
-        pW->file = Cut(cRest);  // written, then printed on queue cDev
-      } else {
-        iCode = G_DEV_X11;
-      }
-      pW->device = Cut(cDev);
-    } else {  // queue: alone, printed through a temporary file
-      iCode = G_DEV_PS;
-      pW->device = Cut(cDev);
-      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
-      pW->flags |= G_TMPFILE;
-    }
-  } else {
-    if (s.empty()) return GErr(kGErrDevice);
-    if (s == "*") {
-      iCode = G_DEV_X11;
-    } else if ((iCode = ExtCode(s)) != 0) {
-      pW->file = Cut(s);
-    } else {  // a printer queue
-      iCode = G_DEV_PS;
-      pW->device = Cut(s);
-      if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
-      pW->flags |= G_TMPFILE;
-    }
+  SDEVSPLIT d;
+  if (int iRc = DevSplit(TrimSpace(cDevice), d); iRc != 0) return iRc;
+  pW->device = std::move(d.cDevice);
+  pW->file = std::move(d.cFile);
+  if (d.bTemp) {
+    if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
+    pW->flags |= G_TMPFILE;
   }
-  pW->flags |= iCode;
+  pW->flags |= d.iCode;
   return 0;
+}
+
+int _GDevPrinter(const char* cDevice, int iFlags) {
+  TraceScope sTr("ggetdev(_GDevPrinter)", iFlags);
+  if (cDevice == nullptr) return GErr(kGErrAddress);
+  SDEVSPLIT d;
+  if (DevSplit(TrimSpace(cDevice), d) != 0) return 0;
+  return d.iCode == G_DEV_PS && !d.cDevice.empty() ? 1 : 0;
 }
 
 int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {

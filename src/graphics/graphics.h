@@ -161,6 +161,10 @@ class GWdwRef {
 [[nodiscard]] int _GWdwIsScreen(const GWDW* pW);
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize);
 [[nodiscard]] int _GGetDev(GWDW* pW, const char* cDevice, int iFlags);
+// 1 when output on the device string goes to a printer queue (a queue
+// alone, "queue:", or "queue:file.eps"), 0 when not (also for a string no
+// device takes), -4 for a null string. Nothing is made on the way.
+[[nodiscard]] int _GDevPrinter(const char* cDevice, int iFlags);
 [[nodiscard]] int _GChkDev(GWDW* pW, const void* pLimits, int iFlags);
 
 // Coordinates and page.

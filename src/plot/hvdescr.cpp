@@ -33,6 +33,9 @@ namespace {
 
 bool IsSet(double d) { return d != -DBL_MAX; }
 
+// The legend reports the graphics library's failures in its words.
+int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
+
 // The status of the last D: line, which the decoder does not hand back.
 int iDescrRc = 0;
 
@@ -104,7 +107,7 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
     t.dir[1] = 0;
     t.pos[0] = x0 + 3.5 * h;
     t.pos[1] = yBase;
-    if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | iTr); iRc != 0) return iRc;
+    if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | iTr); iRc != 0) return GFail(iRc);
     dRight = std::max(dRight, t.pos[0] + t.res[1]);
     if (!bDraw) continue;
     GFXATTR g;
@@ -114,27 +117,27 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
     g.lwidth = t.attr.lwidth * 2;
     {
       GStateScope sKeep(pW, G_ATTR_ALL | iTr);
-      if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return iRc;
+      if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
       const double yMid = yBase + 0.4 * h;
       if (e.bBox) {
         if (g.hmode == 0) g.hmode = 1;
-        if (int iRc = _GHMode(pW, g.hmode, iTr); iRc != 0) return iRc;
+        if (int iRc = _GHMode(pW, g.hmode, iTr); iRc != 0) return GFail(iRc);
         const double d[8] = {x0, yBase, x0 + 3 * h, yBase, x0 + 3 * h, yBase + 0.8 * h, x0,
                              yBase + 0.8 * h};
-        if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return iRc;
-        if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return iRc;
+        if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return GFail(iRc);
+        if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
       } else {
         const double d[4] = {x0, yMid, x0 + 3 * h, yMid};
-        if (int iRc = _GLine(pW, d, 2, G_CM | iTr); iRc != 0) return iRc;
+        if (int iRc = _GLine(pW, d, 2, G_CM | iTr); iRc != 0) return GFail(iRc);
       }
       if (e.sAttr.iSymbol > 0 && (e.sAttr.iRepr & kHvReprHisto) == 0) {
         const double p[2] = {x0 + 1.5 * h, yMid};
         const double s = h;
         if (int iRc = _GSymbol(pW, p, &s, e.sAttr.iSymbol, 1, G_CM | iTr, 0, 0); iRc != 0)
-          return iRc;
+          return GFail(iRc);
       }
     }
-    if (int iRc = _GText(pW, &t, iTr); iRc != 0) return iRc;
+    if (int iRc = _GText(pW, &t, iTr); iRc != 0) return GFail(iRc);
   }
   const double p = 0.5 * h;
   dBox[0] = x0 - p;
@@ -160,10 +163,11 @@ int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
     f.hmode = 1;
     f.cmode = 2;
   }
-  if (int iRc = _GGfxAttrSet(pW, &f, G_ATTR_ALL | iTr); iRc != 0) return iRc;
-  if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return iRc;
-  if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return iRc;
-  return _GLine(pW, d, 4, G_CM | G_CLOSED | iTr);
+  if (int iRc = _GGfxAttrSet(pW, &f, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
+  if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return GFail(iRc);
+  if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
+  if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
+  return 0;
 }
 
 // A position picked in the window: a click on a screen, a question on a
@@ -204,7 +208,7 @@ int HVDescrDisp(int iFlags) {
   if (iRc == 0) iRc = Layout(pW, sD, true, dBox, iTr);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | iTr);
   (void)_GFlush(pW, iTr);
-  if (iRc != 0) HVerrmsg("hvdescr", iRc);
+  if (iRc < 0) HVerrmsg("hvdescr", iRc);
   return iRc;
 }
 
@@ -214,7 +218,9 @@ int HVDescr(const char* cText, int iFlags) {
   cLine += cText != nullptr ? cText : "";
   iDescrRc = 0;
   HVKeepDefaults sKeep("D:");
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet);
+  // The file's text may not give $SWITCH: a GDESCR: line never becomes
+  // gdescr, which waits for a click.
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
   if (iRc == 0 && iDescrRc == 0) return 0;
   sKeep.Restore();
   return HvErr(kHvErrGdescrItem);
@@ -243,7 +249,7 @@ int HVDescrCmd(std::span<void* const> pVal) {
       // The user places the measured box: it travels with the pointer.
       double dBox[4];
       if (int iRc = Layout(pW, s, false, dBox, iTr); iRc != 0) {
-        HVerrmsg("hvdescr", iRc);
+        if (iRc < 0) HVerrmsg("hvdescr", iRc);
         return 0;
       }
       int16_t iStart[4] = {0, 0,

@@ -497,12 +497,9 @@ int Display::Ranges() {
   return 0;
 }
 
-// DEVICE of the current set; "*" (the screen) when it is blank.
-std::string Display::Device() const {
-  const std::string& cDev = sHV.pPar->cS[kPsDevice];
-  if (cDev.find_first_not_of(' ') == std::string::npos) return std::string(1, '*');
-  return cDev;
-}
+// The device of this display: its option, a preset, the plot file's, the
+// user's last; "*" (the screen) when none is given.
+std::string Display::Device() const { return HVPDispDevice(&sCmd_); }
 
 // Reports a window that could not be opened.
 int Display::OpenFailed(int iRc, const std::string& cDev) {

@@ -13,6 +13,19 @@
 
 namespace hv {
 
+// What a drawing returns after a failure of the graphics library that it
+// has reported with the library's own message: a graphics status is an
+// index into the library's table, not into the plot program's.
+inline constexpr int kHvDrawReported = 1;
+
+// Reports the graphics status iRc under cSubject through the library's
+// table (a file that cannot be written has been reported by its device);
+// kHvDrawReported.
+inline int HVGfxFail(const char* cSubject, int iRc) {
+  if (iRc != GErr(kGErrWrite)) (void)_Gerrmsg(cSubject, iRc);
+  return kHvDrawReported;
+}
+
 // Display flag of HVH1Disp: fewer than two blocks are shown in all, so the
 // block drawn becomes the fit's data.
 inline constexpr int kHvDispSingle = 0x10000;
@@ -37,7 +50,9 @@ int HVH2Disp(int iFlags);
 // message.
 int HVimgprc(GWDW* pW, int iFlags);
 
-// Draws every graphic element, every text item, the description.
+// Draws every graphic element, every text item, the description: 0, a
+// negative plot program status, or kHvDrawReported; each has printed its
+// message.
 int HVEDisp(int iFlags);
 int HVWDisp(int iFlags);
 int HVDescrDisp(int iFlags);

@@ -14,6 +14,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/prtcl.h"
+#include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
 #include "util/strings.h"
@@ -254,7 +255,9 @@ bool DblSet(const SHVPAR& s, int i) { return s.dV[i] != Tables().sInit.dV[i]; }
 bool IntSet(const SHVPAR& s, int i) { return s.iV[i] != Tables().sInit.iV[i]; }
 
 // Copies the items of the groups in iMask (all when 0) that are set in src.
-void MergeItems(const SHVPAR& sSrc, SHVPAR& sDst, uint8_t iMask) {
+// bDevice false leaves DEVICE out: a plot file's device is not kept in the
+// current set (HVPDispDevice).
+void MergeItems(const SHVPAR& sSrc, SHVPAR& sDst, uint8_t iMask, bool bDevice = true) {
   const SPARTABLES& t = Tables();
   // A scale type that changes drops the tick distance and number type that
   // were chosen for the old one. Where dst has no scale type yet (a set
@@ -273,7 +276,12 @@ void MergeItems(const SHVPAR& sSrc, SHVPAR& sDst, uint8_t iMask) {
   for (int i = 0; i < kPiCount; ++i)
     if ((iMask == 0 || (t.iIGroup[i] & iMask) != 0) && IntSet(sSrc, i)) sDst.iV[i] = sSrc.iV[i];
   if (iMask != 0) return;  // no string belongs to the geometry
-  for (int i = 0; i < kPsCount; ++i) (void)HVPMrgStr(sSrc.cS[i], &sDst.cS[i], 0);
+  for (int i = 0; i < kPsCount; ++i)
+    if (bDevice || i != kPsDevice) (void)HVPMrgStr(sSrc.cS[i], &sDst.cS[i], 0);
+}
+
+bool DeviceGiven(const SHVPAR* pSet) {
+  return pSet != nullptr && !TrimBlanks(pSet->cS[kPsDevice]).empty();
 }
 
 void ResetGroup(SHVPAR& s, uint8_t iGroup) {
@@ -554,7 +562,7 @@ int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags) {
   auto MergeAll = [&] {
     const SHVPAR* pOrder[] = {sHV.pParMode.get(), pAuto, sHV.pParFile.get(),
                               sHV.pParPreset.get(), pCmd};
-    for (const SHVPAR* p : pOrder) MergeItems(*p, *pPar, 0);
+    for (const SHVPAR* p : pOrder) MergeItems(*p, *pPar, 0, p != sHV.pParFile.get());
   };
   ResetGroup(*pPar, kGrDisp);
   MergeAll();
@@ -564,6 +572,14 @@ int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags) {
     MergeAll();
   }
   return HVPUnit(pPar, iFlags);
+}
+
+std::string HVPDispDevice(const SHVPAR* pCmd) {
+  const std::string* pDev = &sHV.pPar->cS[kPsDevice];
+  if (!DeviceGiven(pCmd) && !DeviceGiven(sHV.pParPreset.get()) && DeviceGiven(sHV.pParFile.get()))
+    pDev = &sHV.pParFile->cS[kPsDevice];
+  const std::string_view c = TrimBlanks(*pDev);
+  return c.empty() ? std::string(1, '*') : std::string(c);
 }
 
 int HVPUnit(SHVPAR* pSet, int iFlags) {
@@ -665,6 +681,14 @@ int HVPcmd(std::span<void* const> pVal) {
     return 0;
   }
   if (CmdSwitch(pVal, kHVPcmdArgCheck) != 0) sNew.iV[kPiCheck] = 1;
+  // A plot file does not print: only the user sends a plot to a queue.
+  if (pTarget == sHV.pParFile.get() && DeviceGiven(&sNew) &&
+      _GDevPrinter(sNew.cS[kPsDevice].c_str(), 0) == 1) {
+    std::fprintf(stderr,
+                 "<W> P: device(%s) names a printer queue, ignored: a plot file may not print\n",
+                 sNew.cS[kPsDevice].c_str());
+    sNew.cS[kPsDevice].clear();
+  }
   return HVPMrg(&sNew, pTarget, iFlags);
 }
 

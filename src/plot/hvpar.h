@@ -138,6 +138,13 @@ int HVPUnit(SHVPAR* pSet, int iFlags);
 // overlays (sHV.pParScale). AUTO in the result starts again from the
 // defaults. Ends with the unit factor from UNIT.
 int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags);
+// The device of a display whose own set is pCmd, after HVPDispMrg: the
+// display's option or a preset (both in the current set by then), else the
+// device of the plot file read, else the current set's, which keeps the
+// device the user gave last; "*" (the screen) when none is given. A plot
+// file's device is never merged into the current set, so it serves the
+// displays of that file alone and goes with the next read (HVclean).
+std::string HVPDispDevice(const SHVPAR* pCmd);
 // Fills the set from a handler's arguments for the cHVP items (the span
 // starts at the first of them).
 int HVPArg(SHVPAR* pSet, int iFlags, std::span<void* const> pArgs);

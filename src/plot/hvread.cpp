@@ -685,7 +685,9 @@ int Reader::TextItem(std::string_view cRest, bool bElement) {
 int Reader::Decode(std::string_view cPrefix, std::string_view cRest) {
   cCmd_.assign(cPrefix);
   cCmd_ += cRest;
-  return _cmddec(cCmd_.c_str(), kCmdDecQuiet);
+  // The file's text may not give the "$" parameters: a P: line stays a P:
+  // line, never GPRESET.
+  return _cmddec(cCmd_.c_str(), kCmdDecQuiet | kCmdDecFixed);
 }
 
 int Reader::StoreText(std::string_view cText, Gstr* pOut, bool bQuotes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "cmd/prtcl/prtcl.h"
 #include "fit/fitdata.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
@@ -32,6 +33,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSize = 1000;
 
 bool IsSet(double d) { return d != -DBL_MAX; }
+
+// The drawing of texts reports the graphics library's failures in its words.
+int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
 
 // What W: and GWRITE pass on through the decoder: the line number of the
 // W: line being read, and the handler's status, which the decoder does not
@@ -126,10 +130,11 @@ int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, dou
     f.hmode = 1;
     f.cmode = 2;  // white: the box hides what lies under the text
   }
-  if (int iRc = _GGfxAttrSet(pW, &f, G_ATTR_ALL); iRc != 0) return iRc;
-  if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return iRc;
-  if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL); iRc != 0) return iRc;
-  return _GLine(pW, d, 4, G_CM | G_CLOSED | iTr);
+  if (int iRc = _GGfxAttrSet(pW, &f, G_ATTR_ALL); iRc != 0) return GFail(iRc);
+  if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return GFail(iRc);
+  if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL); iRc != 0) return GFail(iRc);
+  if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
+  return 0;
 }
 
 // One unformatted item: measured, shifted by POSITION, framed, drawn.
@@ -139,7 +144,7 @@ int DrawSingle(SLAYOUT& L, SHVW& s) {
   StartAt(L, s, &t);
   if (s.sText.text == nullptr) return 0;
   if (int iRc = _Gstrdup(&t.text, &s.sText); iRc != 0) return HvErr(kHvErrSystem);
-  if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | L.iFlags); iRc != 0) return iRc;
+  if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | L.iFlags); iRc != 0) return GFail(iRc);
   const double dW = t.res[1], dLo = t.res[2], dHi = t.res[3];
   if (s.dAlign[0] != 0 || s.dAlign[1] != 0) {
     const double ax = s.dAlign[0] * dW, ay = s.dAlign[1] * t.height;
@@ -149,7 +154,7 @@ int DrawSingle(SLAYOUT& L, SHVW& s) {
   Clip(L.pW, s, L.iFlags);
   if (s.iFlags & kHvWFrame)
     if (int iRc = FrameBox(L.pW, s, t, dW, dLo, dHi, L.iFlags); iRc != 0) return iRc;
-  if (int iRc = _GText(L.pW, &t, L.iFlags); iRc != 0) return iRc;
+  if (int iRc = _GText(L.pW, &t, L.iFlags); iRc != 0) return GFail(iRc);
   L.dEnd[0] = t.pos[0] + t.dir[0] * dW;
   L.dEnd[1] = t.pos[1] + t.dir[1] * dW;
   return 0;
@@ -187,7 +192,7 @@ int FlushParagraph(SLAYOUT& L) {
     sBlank.text.text[0] = ' ';
     sBlank.text.text[1] = '\0';
     sBlank.text.mod[0] = sBlank.text.mod[1] = 0;
-    if (int iRc = _GText(nullptr, &sBlank, G_TEXT_MEASURE); iRc != 0) return iRc;
+    if (int iRc = _GText(nullptr, &sBlank, G_TEXT_MEASURE); iRc != 0) return GFail(iRc);
     const double dGap = sBlank.res[1];
     const long n = _Gstrlen(&s.sText);
     const char* cT = s.sText.text.get();
@@ -199,7 +204,7 @@ int FlushParagraph(SLAYOUT& L) {
       while (i < n && !(cT[i] == ' ' && iM[i] == 0)) ++i;
       if (i == j0) break;
       if (int iRc = SubStr(s.sText, j0, i, &t.text); iRc != 0) return iRc;
-      if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | L.iFlags); iRc != 0) return iRc;
+      if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | L.iFlags); iRc != 0) return GFail(iRc);
       const double dW = t.res[1];
       double dAt = bFirstWord ? 0 : dAlong + dGap;
       if (!bFirstWord && dAt + dW > dLine) {
@@ -210,7 +215,7 @@ int FlushParagraph(SLAYOUT& L) {
       const double dAcross = -nLine * dDist;
       t.pos[0] = t0.pos[0] + c * dAt - sn * dAcross;
       t.pos[1] = t0.pos[1] + sn * dAt + c * dAcross;
-      if (int iRc = _GText(L.pW, &t, L.iFlags); iRc != 0) return iRc;
+      if (int iRc = _GText(L.pW, &t, L.iFlags); iRc != 0) return GFail(iRc);
       dAlong = dAt + dW;
       L.dEnd[0] = t.pos[0] + c * dW;
       L.dEnd[1] = t.pos[1] + sn * dW;
@@ -531,7 +536,8 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   iWItem = iItem;
   iWRc = 0;
   HVKeepDefaults sKeep("W:");
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet);
+  // A W: line stays a W: line: its text may not give $SWITCH (GWRITE).
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
   iWItem = 0;
   if (iRc == 0 && iWRc == 0) return 0;
   sKeep.Restore();
@@ -590,7 +596,7 @@ int HVWDisp(int iFlags) {
   }
   if (iRc == 0) iRc = FlushParagraph(L);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | L.iFlags);
-  if (iRc != 0) HVerrmsg("hvw", iRc);
+  if (iRc < 0) HVerrmsg("hvw", iRc);
   return iRc;
 }
 
@@ -621,8 +627,12 @@ int HVWcmd(std::span<void* const> pVal) {
     sNew.iFlags |= kHvWFixed;
     Inherit(sNew, bFormatGiven);
     sHV.lW.push_back(std::move(sNew));
-    if (pW != nullptr)
-      if (int iRc = HVWDrawOne(sHV.lW.back(), iTr); iRc != 0) HVerrmsg("hvwcmd", iRc);
+    if (pW == nullptr) {
+      _prtcl("<I> hvwcmd: no active display window, the text is kept for the next display",
+             kPrtTerm | kPrtFile);
+      return 0;
+    }
+    if (int iRc = HVWDrawOne(sHV.lW.back(), iTr); iRc < 0) HVerrmsg("hvwcmd", iRc);
     return 0;
   }
   if (pW == nullptr) {
@@ -644,7 +654,7 @@ int HVWcmd(std::span<void* const> pVal) {
     Inherit(s, bFormatGiven);
     sHV.lW.push_back(std::move(s));
     if (int iRc = HVWDrawOne(sHV.lW.back(), iTr); iRc != 0) {
-      HVerrmsg("hvwcmd", iRc);
+      if (iRc < 0) HVerrmsg("hvwcmd", iRc);
       break;
     }
   } while (bLoop);

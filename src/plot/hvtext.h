@@ -49,7 +49,9 @@ class HVKeepDefaults {
   std::vector<SDEF> lDef;
 };
 
-// Draws one text item now, as the display does (HVW mode 0x20000).
+// Draws one text item now, as the display does (HVW mode 0x20000): 0, a
+// negative status for the caller to report, or kHvDrawReported after a
+// failure of the graphics library, reported in its words (hvdraw.h).
 int HVWDrawOne(SHVW& sW, int iFlags);
 
 // The text forms gsave writes, each ended by a line end: the W: line of an

@@ -80,6 +80,7 @@ class Decoder : public test::CmdRuntime {
         "REQ a(t(2)), b(t(4)) | c(t(c)d(x)) / x(t(c)d(dd)) sw(t(0)d(1)) r(t(4)R(1.5)) fn(t(f)d(z))",
         "NOPAR",
         "P:(a(2)) |rest(t(c))",
+        "FIX |$pos(t(2)d(5)) / $sw(t(2)d(1)) val(t(2)d(0)) ali(l($sw))",
     };
     for (const char* c : cDefs) {
       int iFlags = std::strncmp(c, "P:", 2) == 0 ? kCmdDefHidden : 0;
@@ -175,6 +176,28 @@ TEST_F(Decoder, ErrorsRunNoHandler) {
       "<E> cmditem(ValueFromStr): conversion error\n"
       "<E> x 2: can't get command parameter value\n",
       cErr);
+}
+
+// Lines that a plot file makes may not give the "$" parameters, by name,
+// abbreviation, alias or position: those keep the values that tell a shared
+// handler which command it runs. A line typed may give them.
+TEST_F(Decoder, FixedParametersOfFileLines) {
+  const ErrCase cCases[] = {
+      {"FIX /$sw(2)", kCmdErrParNotFound, "$sw(2)"},
+      {"FIX /val(1) /$s(2)", kCmdErrParNotFound, "$s(2)"},
+      {"FIX /ali(2) /val(3)", kCmdErrParNotFound, "ali(2) /val(3)"},
+      {"FIX 7", kCmdErrTooManyPos, "cmddec"},
+  };
+  for (const ErrCase& c : cCases) {
+    nCalls = 0;
+    EXPECT_EQ(CmdErr(c.iIdx), Run("FIX", c.cLine, kCmdDecQuiet | kCmdDecFixed)) << c.cLine;
+    EXPECT_EQ(0, nCalls) << c.cLine;
+    EXPECT_EQ(std::string("<E> ") + c.cSubject + ": " + CmdMsgText(c.iIdx) + "\n", cErr) << c.cLine;
+  }
+  EXPECT_EQ(0, Run("FIX", "FIX /val(3)", kCmdDecFixed));
+  EXPECT_EQ("5 1 3", Joined());
+  EXPECT_EQ(0, Run("FIX", "FIX 7 /$sw(2) /ali(4)"));
+  EXPECT_EQ("7 4 0", Joined());
 }
 
 TEST_F(Decoder, ResultsOfExitQuitAndExec) {

@@ -82,6 +82,9 @@ TEST_F(GraphicsCore, DeviceStrings) {
       {"   ", -8, 0, "", ""},
   };
   for (const Case& c : cCases) {
+    // Whether the output is printed, told without making a temporary file.
+    EXPECT_EQ(c.iCode == G_DEV_PS && *c.cDevice != '\0' ? 1 : 0, _GDevPrinter(c.cDev, 0)) << c.cDev;
+    EXPECT_TRUE(fs::is_empty(cDir)) << c.cDev;
     GWDW s;
     ASSERT_EQ(c.iRc, _GGetDev(&s, c.cDev, 0)) << c.cDev;
     EXPECT_EQ(c.iCode, s.flags & G_DEV_MASK) << c.cDev;
@@ -96,6 +99,7 @@ TEST_F(GraphicsCore, DeviceStrings) {
     }
   }
   EXPECT_EQ(-4, _GGetDev(nullptr, "x.ps", 0));
+  EXPECT_EQ(-4, _GDevPrinter(nullptr, 0));
 }
 
 TEST_F(GraphicsCore, OpenFailuresLeaveNothing) {

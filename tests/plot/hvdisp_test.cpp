@@ -160,6 +160,32 @@ TEST_F(PlotDisp, WindowLimits) {
   EXPECT_EQ(6, sHV.dWdwLim[1]);
 }
 
+// A plot file's DEVICE serves the displays of that file only: the file read
+// next is shown where the user's own device says. A preset or the display's
+// own option goes before the file's.
+TEST_F(PlotDisp, FileDeviceStaysWithItsFile) {
+  const std::string cMine = cDir + "/mine.eps", cFig = cDir + "/fig.eps";
+  const std::string cWithDevice = std::string(cLine) + "P: device(" + cFig + ")\n";
+  auto Shown = [&](const std::string& cOpts) {
+    Run("gdisp /nodsname " + cOpts);
+    const GWDW* pW = sHV.pWdw.Get();
+    return pW != nullptr ? pW->file : "(" + cErr + ")";
+  };
+  ASSERT_NE(nullptr, Show(cLine, "", "mine.eps"));
+  ASSERT_EQ(0, ReadPlot(cWithDevice));
+  EXPECT_EQ(cFig, Shown(""));
+  EXPECT_EQ(cFig, Shown("/xlog")) << "every display of the file";
+  ASSERT_EQ(0, ReadPlot(cLine));
+  EXPECT_EQ(cMine, Shown(""));
+  ASSERT_EQ(0, ReadPlot(cWithDevice));
+  Run("GPRESET /device(" + cDir + "/preset.eps)");
+  EXPECT_EQ(cDir + "/preset.eps", Shown(""));
+  Run("GPRESET /clear");
+  EXPECT_EQ(cDir + "/opt.eps", Shown("/device(" + cDir + "/opt.eps)"));
+  ASSERT_EQ(0, ReadPlot(cLine));
+  EXPECT_EQ(cDir + "/opt.eps", Shown("")) << "the user's last device stays in force";
+}
+
 // What cannot be shown is refused before a window is opened: the previous
 // window stays, and no file is made for the refused display.
 TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {

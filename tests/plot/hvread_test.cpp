@@ -294,6 +294,46 @@ TEST_F(PlotRead, ArithmeticOperands) {
   }
 }
 
+// A plot file's P:, W: and GDESCR: lines stay the file's own commands: no
+// "$" parameter turns them into GPRESET, GWRITE or gdescr, so a file neither
+// writes the user's presets nor waits for a click. A "$" in a text is text.
+TEST_F(PlotRead, FileLinesKeepTheirCommands) {
+  for (const char* cLine : {"P: xmax(3) $switch(2)\n", "P: $sw(2) /xmax(3)\n"}) {
+    EXPECT_NE(0, Read(cLine)) << cLine;
+    EXPECT_NE(std::string::npos, cErr.find("invalid P:-item")) << cErr;
+    EXPECT_EQ(-DBL_MAX, sHV.pParPreset->dV[kPdMax]) << cLine;
+  }
+  EXPECT_EQ(0, Read("W: note/x(1) y(2) $switch(1)\nW:5$ a$2$/x(1) y(1)\n"
+                    "GDESCR: x(1) y(1) $switch(1)\n"));
+  EXPECT_NE(std::string::npos, cErr.find("invalid W:-item")) << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("invalid GDESCR:-item")) << cErr;
+  EXPECT_EQ(std::string::npos, cErr.find("no active display window")) << cErr;
+  ASSERT_EQ(1u, sHV.lW.size());
+  EXPECT_EQ("5$ a$2$", sHV.lW.front().cText);
+  EXPECT_EQ(nullptr, sHV.pDescr);
+}
+
+// A plot file may not print: a device of its P: lines that names a printer
+// queue is dropped with a warning, the rest of the line is taken. The user's
+// own presets may name one.
+TEST_F(PlotRead, FileDeviceMayNotPrint) {
+  for (const char* cDev : {"lp0", "lp1:", "lp2:fig.eps"}) {
+    EXPECT_EQ(0, Read(std::string("P: xmax(3) device(") + cDev + ")\n")) << cErr;
+    EXPECT_NE(std::string::npos, cErr.find("<W>")) << cDev << ": " << cErr;
+    EXPECT_NE(std::string::npos, cErr.find(cDev)) << cErr;
+    EXPECT_EQ("", sHV.pParFile->cS[kPsDevice]) << cDev;
+    EXPECT_EQ(3, sHV.pParFile->dV[kPdMax]) << cDev;
+  }
+  for (const char* cDev : {"fig.eps", "*", "host:0.0", "out/fig.ps"}) {
+    EXPECT_EQ(0, Read(std::string("P: device(") + cDev + ")\n")) << cErr;
+    EXPECT_EQ("", cErr) << cDev;
+    EXPECT_EQ(cDev, sHV.pParFile->cS[kPsDevice]);
+  }
+  Run("GPRESET /device(lp0)");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ("lp0", sHV.pParPreset->cS[kPsDevice]);
+}
+
 // Input that is no plot file gets a message with file and line, never a
 // crash: binary bytes, NUL bytes, a line of a megabyte, a P: line of a
 // million items.

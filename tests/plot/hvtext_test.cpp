@@ -21,6 +21,7 @@ namespace hv {
 namespace {
 
 using PlotText = test::PlotRuntime;
+using PlotTextShown = test::PlotDisplayRuntime;
 
 // Every argument index names its parameter, for the commands that share
 // the option list, and gelement and gpos.
@@ -145,17 +146,58 @@ TEST_F(PlotText, FollowOnItems) {
 }
 
 // GWRITE without a window: a position must be given, else there is nothing
-// to click in.
+// to click in. A text at a given position is kept for the next display,
+// and the user is told so.
 TEST_F(PlotText, GwriteWithoutWindow) {
   const std::string cGwrite = std::string(cGwriteDef) + cHVW;
   ASSERT_EQ(0, _cmddef(cGwrite.c_str(), HVWcmd, 0));
   Run("gwrite 'where?'");
   EXPECT_NE(std::string::npos, cErr.find("no active display window")) << cErr;
   EXPECT_TRUE(sHV.lW.empty());
+  EXPECT_EQ("", cOut);
   Run("gwrite 'here' /xrel(0.5) y(3)");
   EXPECT_EQ("", cErr);
+  EXPECT_EQ("<I> hvwcmd: no active display window, the text is kept for the next display\n", cOut);
+  EXPECT_NE(std::string::npos, Protocol().find("* <I> hvwcmd: no active display window"));
   ASSERT_EQ(1u, sHV.lW.size());
   EXPECT_TRUE(sHV.lW.back().iFlags & kHvWFixed);
+}
+
+// A text the graphics library refuses to draw is reported with the
+// library's own message, once, under the drawing's subject: through the
+// display, GWRITE and the legend, for single items, framed items and
+// paragraphs.
+TEST_F(PlotTextShown, GraphicsFailuresInTheLibrarysWords) {
+  for (const char* c : {cGwriteDef, cGdescrDef}) {
+    const std::string cDef = std::string(c) + cHVW;
+    ASSERT_EQ(0, _cmddef(cDef.c_str(), c == cGwriteDef ? HVWcmd : HVDescrCmd, 0));
+  }
+  const std::string cBadText = "<E> hvw : bad text address, RC=-21\n";
+  const std::string cBadLimits = "<E> hvw : invalid logical limits, RC=-17\n";
+  struct Case {
+    const char* cOpts;
+    const std::string& cWant;
+  };
+  const Case cCases[] = {
+      {"rotation(90)", cBadText},
+      {"frame s(999) length(1e306) rotation(0)", cBadLimits},
+      {"fo(on) rotation(90)", cBadText},
+      {"s(999) length(1e306) rotation(0)", cBadLimits},
+  };
+  const std::string cPlot = "'t'\nH: x y\n1 2\n2 4\n";
+  const std::string cEps = " /device(" + cDir + "/t.eps) /nodsname";
+  for (const Case& c : cCases) {
+    SCOPED_TRACE(c.cOpts);
+    ASSERT_EQ(0, ReadPlot(cPlot + "W: text/x(1.5) y(3) " + c.cOpts + "\n"));
+    Run("gdisp" + cEps);
+    EXPECT_EQ(c.cWant, cErr);
+    ASSERT_EQ(0, ReadPlot(cPlot));
+    Run("gdisp" + cEps);
+    Run(std::string("gwrite 'text' /x(1.5) y(3) ") + c.cOpts);
+    EXPECT_EQ(c.cWant, cErr);
+  }
+  Run("gdescr /x(1) y(3) rotation(90)");
+  EXPECT_EQ("<E> hvdescr : bad text address, RC=-21\n", cErr);
 }
 
 // Element texts to records.
