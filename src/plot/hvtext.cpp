@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "cmd/prtcl/prtcl.h"
+#include "cmd/prtcl.h"
 #include "fit/fitdata.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
