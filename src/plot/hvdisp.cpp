@@ -35,6 +35,7 @@
 #include "graphics/gaxis.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
+#include "plot/hvcut.h"
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh2.h"
@@ -461,6 +462,14 @@ int Display::Prepare() {
     }
     if (int iRc = HVAttr2GfxAttr(&sA, &d_.sAxAttr, 0); iRc != 0) return iRc;
   }
+  // The level lists of the 2D blocks and of the 1D value bands: a CUTS or
+  // 2DCOLOUR text they refuse is named once, by the list builder.
+  if (sHV.pImg == nullptr &&
+      (!sHV.lH2.empty() ||
+       (!sHV.lH1.empty() && p.cS[kPsCuts].find_first_not_of(' ') != std::string::npos))) {
+    SHVH2CUT sCut;
+    if (HVH2Cut(&p, &sCut, d_.iTr) != 0) return kReported;
+  }
   d_.sSides = ParseAxes(p.cS[kPsAxes]);
   d_.bTitle = p.iV[kPiComment] == 1 && sHV.sTitle.text != nullptr && sHV.sTitle.text[0] != '\0';
   if (d_.bTitle) {
@@ -654,7 +663,7 @@ int Display::Draw(GWDW& w) {
   (void)_GClpRct(&w, nullptr, G_CLIP_FIELD | iTr);
   p.dV[kPdSize] = sHV.dScale * Or(p, kPdUnit, 0.1);
   if (sHV.pImg == nullptr) {  // an image takes the place of the data
-    if (int iRc = HVH2Disp(iTr); iRc < 0) return iRc;
+    if (HVH2Disp(iTr) < 0) return kReported;  // it names its failures itself
     int nShown = 0;
     for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
     if (nShown == 0 && sHV.lH2.empty())
