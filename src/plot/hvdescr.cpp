@@ -285,9 +285,8 @@ int HVPosCmd(std::span<void* const> pVal) {
       break;
     }
     std::vector<SHVPOS> lNew;
-    for (const SHVH2& h : sHV.lH2) {
-      if (h.bHidden) continue;
-      for (const SHVH2BLK& b : h.sBlk) {
+    for (const SHVH2* pH : HVH2Shown()) {
+      for (const SHVH2BLK& b : pH->sBlk) {
         SHVPOS p;
         p.dX = d[0];
         p.dY = d[1];

@@ -102,6 +102,13 @@ int HVH2ColXpr(std::string_view cText, SHVH2* pH2, int iCol, int iFlags);
 // The column of that name (case ignored), or null.
 SHVH2COL* HVH2ColFnd(std::string_view cName, SHVH2* pH2);
 
+// Makes pH2 a built node of one block from a grid: the nx x values, the ny
+// y values and the nx ny z values (z of (x_i, y_j) at j + ny i), which the
+// block then owns. 0; -56 when the counts do not agree or one is 0, and
+// pH2 is left as it was.
+int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
+             int iFlags);
+
 // Rebinning by XBIN and YBIN of pPar (each at least 1): every fx-th x and
 // fy-th y, z the mean of each group of up to fx fy values (missing ones left
 // out), their sum with kH2BinSum. The display arrays then point to the

@@ -132,7 +132,7 @@ std::string Build(bool bFull) {
   // The stored fit data (blocks without rows write nothing).
   Blocks1D(s, sHV.sFitH1, kH1StrShown);
   Blocks1D(s, sHV.sFitH1Like, 0);
-  Blocks2D(s, sHV.sFitH2, 0);
+  Blocks2D(s, sHV.sFitH2, kH2StrShown);  // shown in the session, so shown when read back
   return s.Text();
 }
 
