@@ -953,13 +953,11 @@ void AxisStr(std::string& s, char cAxis, const double* d, long n) {
   s += ')';
 }
 
-}  // namespace
-
-std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
+// The text form after its header s.
+std::string BlkText(const SHVH2BLK* pBlk, std::string s) {
   if (pBlk == nullptr) return {};
   const SHVH2BLK& b = *pBlk;
   if (b.pD[kH2AX] == nullptr || b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr) return {};
-  std::string s = (iFlags & kH2StrShown) ? "h2:" : "n2:";
   AxisStr(s, 'x', b.pD[kH2AX], b.nD[kH2AX]);
   AxisStr(s, 'y', b.pD[kH2AY], b.nD[kH2AY]);
   s += " z\n";
@@ -980,6 +978,19 @@ std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
   }
   if (nLine > 0) s += '\n';
   return s;
+}
+
+}  // namespace
+
+std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
+  return BlkText(pBlk, (iFlags & kH2StrShown) ? "h2:" : "n2:");
+}
+
+std::string HVH2BlkNamedText(const SHVH2BLK* pBlk, std::string_view cName, int iFlags) {
+  std::string s = (iFlags & kH2StrShown) ? "H2(" : "N2(";
+  s += cName;
+  s += ')';
+  return BlkText(pBlk, std::move(s));
 }
 
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {

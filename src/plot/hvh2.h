@@ -129,6 +129,10 @@ int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags);
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags);
 // The same text made once, for callers that keep it as a string.
 std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags);
+// The same with the header of a named block, "H2(name)" (kH2StrShown) or
+// "N2(name)", which the reader reads back (an "n2:" block it skips). The
+// name must not hold one of "+-*/" nor ")".
+std::string HVH2BlkNamedText(const SHVH2BLK* pBlk, std::string_view cName, int iFlags);
 
 // Position kinds (SHVPOS::iKind).
 inline constexpr int kHvPosXY = 2;
