@@ -2,6 +2,7 @@
 // share every step; only their record types and message labels differ.
 #include "plot/hvcut.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -91,11 +92,16 @@ int Alloc(int nCount, CUT* pCut) {
 template <class CUT>
 int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   TraceScope sTr(cLabel, iFlags);
-  auto Fail = [iFlags, cLabel](int iRc) {
-    if ((iFlags & kHvCutQuiet) == 0) HVerrmsg(cLabel, iRc);
+  // A refused part is named: the parameter and the text of it at fault.
+  auto Fail = [iFlags](int iRc, std::string_view cWhat) {
+    if ((iFlags & kHvCutQuiet) == 0) HVerrmsg(cWhat, iRc);
     return iRc;
   };
-  if (pPar == nullptr || pCut == nullptr) return Fail(-kHvErrPointer);
+  auto Named = [](const char* cPar, std::string_view cText) {
+    return Format("%s '%.*s'", cPar, static_cast<int>(std::min<std::size_t>(cText.size(), 80)),
+                  cText.data());
+  };
+  if (pPar == nullptr || pCut == nullptr) return Fail(-kHvErrPointer, cLabel);
   const std::string_view cCuts = TrimBlanks(pPar->cS[kPsCuts]);
   const std::size_t iSemi = cCuts.find(';');
   const std::string_view cVal = TrimBlanks(cCuts.substr(0, iSemi));
@@ -105,7 +111,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   if (!cVal.empty()) {
     int n = 0;
     dVal = cn2vdalc(cVal.data(), cVal.size(), &n, 0);
-    if (n <= 0) return Fail(-kHvErrCutItem);
+    if (n <= 0) return Fail(-kHvErrCutItem, Named("CUTS", cVal));
   } else {
     const int iN = pPar->iV[kPiNCut];
     const int n = iN == INT_MIN || iN < 1 ? 1 : iN;
@@ -114,7 +120,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
     for (int i = 0; i < n; ++i) dVal.push_back(Level(iScale, dMin, dMax, i, n));
   }
   CUT sNew;
-  if (int iRc = Alloc(static_cast<int>(dVal.size()), &sNew); iRc != 0) return Fail(iRc);
+  if (int iRc = Alloc(static_cast<int>(dVal.size()), &sNew); iRc != 0) return Fail(iRc, cLabel);
   const int n = static_cast<int>(dVal.size());
   for (int i = 0; i < n; ++i) {
     SHVCUTV& c = sNew.cv[static_cast<std::size_t>(i)];
@@ -144,7 +150,8 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
       // the defaults stay
     } else {
       for (SHVCUTV& c : sNew.cv)
-        if (int iRc = ApplyAttr(w, &c.sAttr, kHvErrColour2D); iRc != 0) return Fail(iRc);
+        if (int iRc = ApplyAttr(w, &c.sAttr, kHvErrColour2D); iRc != 0)
+          return Fail(iRc, Named("2DCOLOUR", w));
       nColoured = n;
     }
   }
@@ -167,7 +174,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
     if (nAttr < n)
       if (int iRc = ApplyAttr(w, &sNew.cv[static_cast<std::size_t>(nAttr)].sAttr, kHvErrCutItem);
           iRc != 0)
-        return Fail(iRc);
+        return Fail(iRc, Named("CUTS", w));
     ++nAttr;
   }
   // Items beyond those given repeat the line modes and widths cyclically.

@@ -17,13 +17,15 @@
 #include "fit/fitdata.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
+#include "plot/hvcut.h"
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvh1disp.h"
 #include "plot/hvh2.h"
 #include "plot/hvitems.h"
 #include "plot/hvtext.h"
-#include "util/strings.h"
 #include "util/numfmt.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -42,20 +44,83 @@ int iDescrRc = 0;
 // One entry of the box: the sample's attributes and kind, and the label.
 struct SENTRY {
   SHVATTR sAttr;
-  bool bBox = false;  // filled or hatched representation
+  bool bBox = false;    // filled or hatched representation
+  bool bLine = true;    // a line (or the box's outline) in the sample
+  double dFrac = 1;     // the box's share of the sample (cluster boxes grow)
+  double dMarker = -1;  // >= 0: one marker of this size (cm), as the plot has it
   std::string cLabel;
 };
 
-void Entries(std::vector<SENTRY>& lOut) {
-  for (const SHVH2& h : sHV.lH2) {
-    if (h.bHidden) continue;
+std::string Number(double d) { return Format("%G", d); }
+
+// The entries of the 2D blocks: their level list is the current set's, one
+// for all of them. A contour line per level, labelled with its value; a
+// cluster box per interval between neighbouring levels, in the attributes
+// of its lower level and at the size its cells are drawn, labelled with the
+// interval. An isometric plot draws nothing and has no entries.
+void Entries2D(std::vector<SENTRY>& lOut) {
+  if (HVH2Shown().empty() || !sHV.pPar) return;
+  SHVH2CUT sCut;
+  if (HVH2Cut(sHV.pPar.get(), &sCut, kHvCutQuiet) != 0) return;
+  const int iKind = sCut.mode & G_2D_KIND;
+  const std::size_t n = sCut.cv.size();
+  if (iKind == G_2D_CONTOUR) {
+    for (const SHVCUTV& c : sCut.cv) {
+      SENTRY e;
+      e.sAttr = c.sAttr;
+      e.sAttr.iErr = 0;  // a line, not the fill of a band
+      e.cLabel = Number(c.dVal);
+      lOut.push_back(std::move(e));
+    }
+  } else if (iKind == G_2D_CLUSTER) {
+    const bool bGrow = (sCut.mode & G_2D_CELLS) == 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      SENTRY e;
+      e.sAttr = sCut.cv[k - 1].sAttr;
+      e.bBox = true;
+      e.bLine = false;
+      if (bGrow) {
+        e.dFrac = static_cast<double>(k) / static_cast<double>(n - 1);
+        if ((sCut.mode & G_2D_SQRT) != 0) e.dFrac = std::sqrt(e.dFrac);
+      }
+      e.cLabel = Number(sCut.cv[k - 1].dVal) + "-" + Number(sCut.cv[k].dVal);
+      lOut.push_back(std::move(e));
+    }
+  }
+}
+
+// The marker-size scale of a block with an S column: markers of the sizes
+// the display gives its smallest, middle and largest S value.
+void SizeScale(const SHVH1BLK& b, std::vector<SENTRY>& lOut) {
+  if (!sHV.pPar || b.pD[kH1AS] == nullptr) return;
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (long i = 0; i < b.nDisp; ++i) {
+    const double v = b.pD[kH1AS][i];
+    if (v == -DBL_MAX || !std::isfinite(v)) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (lo > hi) return;
+  const bool bLog = sHV.pPar->iV[kPiSLog] == 1 && lo > 0;
+  std::vector<double> dS = {lo};
+  if (hi > lo) dS.insert(dS.end(), {bLog ? std::sqrt(lo) * std::sqrt(hi) : lo + (hi - lo) / 2, hi});
+  SHVH1BLK t;
+  t.nDisp = static_cast<long>(dS.size());
+  t.iCol[kH1RS] = 0;
+  t.pD[kH1AS] = dS.data();
+  if (HVH1BlkDispSize(&t, sHV.pPar.get(), 0) != 0) return;
+  for (std::size_t k = 0; k < dS.size(); ++k) {
     SENTRY e;
-    e.bBox = true;
-    HVAttrInit(&e.sAttr);
-    e.sAttr.iRepr = kHvReprA;
-    e.cLabel = h.cName;
+    e.sAttr = b.sAttr;
+    e.bLine = false;
+    e.dMarker = t.dMSize[k];
+    e.cLabel = Number(dS[k]);
     lOut.push_back(std::move(e));
   }
+}
+
+void Entries(std::vector<SENTRY>& lOut) {
+  Entries2D(lOut);
   for (const SHVH1& h : sHV.lH1) {
     for (const SHVH1BLK& b : h.sBlk) {
       const int t = b.iYCol >= 0 ? h.sCol[static_cast<std::size_t>(b.iYCol)].iType : 0;
@@ -68,6 +133,7 @@ void Entries(std::vector<SENTRY>& lOut) {
       e.bBox = g.hmode != 0;
       if (b.iYCol >= 0) e.cLabel = h.sCol[static_cast<std::size_t>(b.iYCol)].cName;
       lOut.push_back(std::move(e));
+      if (b.iCol[kH1RS] >= 0 && b.sAttr.iSymbol > 0) SizeScale(b, lOut);
     }
   }
 }
@@ -95,17 +161,37 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
   const bool bOwn = !(cHue.empty() || EqualNoCase(cHue, "d") || EqualNoCase(cHue, "default"));
   std::vector<SENTRY> lE;
   Entries(lE);
+  // A sample's height: a marker of the size scale as large as the plot has
+  // it (its size is the half size), another marker two text sizes, any
+  // other sample 0.8. Entries follow at NEXT, further apart where a marker
+  // of the scale would touch its neighbour; labels stand right of the
+  // widest sample.
+  auto Height = [h](const SENTRY& e) {
+    if (e.dMarker >= 0) return 2 * e.dMarker;
+    return e.sAttr.iSymbol > 0 && (e.sAttr.iRepr & kHvReprHisto) == 0 ? 2 * h : 0.8 * h;
+  };
+  // How far a sample reaches above and below its middle, for the box.
+  auto Reach = [h](const SENTRY& e) { return e.dMarker >= 0 ? e.dMarker : 0.4 * h; };
+  double dWide = 3 * h;
+  for (const SENTRY& e : lE) dWide = std::max(dWide, 2 * e.dMarker);
   const double x0 = t0.pos[0], yTop = t0.pos[1];
-  double dRight = x0 + 3 * h;
+  const double xMid = x0 + 1.5 * h, xLabel = xMid + dWide / 2 + 0.5 * h;
+  double dLeft = std::min(x0, xMid - dWide / 2), dRight = x0 + 3 * h, dBottom = yTop - h;
+  double yBase = yTop - std::max(h, lE.empty() ? 0 : 0.4 * h + Reach(lE[0]));
   for (std::size_t k = 0; k < lE.size(); ++k) {
     const SENTRY& e = lE[k];
-    const double yBase = yTop - h - static_cast<double>(k) * dStep;
+    if (k > 0) {
+      const bool bMarker = lE[k - 1].dMarker >= 0 || e.dMarker >= 0;
+      yBase -= bMarker ? std::max(dStep, (Height(lE[k - 1]) + Height(e)) / 2 + 0.25 * h) : dStep;
+    }
+    const double yMid = yBase + 0.4 * h;
+    dBottom = std::min(yBase, yMid - Reach(e));
     GTEXT t;
     if (int iRc = HVW2GT(sD, pW, &t, iTr); iRc != 0) return iRc;
     if (int iRc = HVMarkup(e.cLabel, &t.text, iTr); iRc != 0) return iRc;
     t.dir[0] = 1;
     t.dir[1] = 0;
-    t.pos[0] = x0 + 3.5 * h;
+    t.pos[0] = xLabel;
     t.pos[1] = yBase;
     if (int iRc = _GText(nullptr, &t, G_TEXT_MEASURE | iTr); iRc != 0) return GFail(iRc);
     dRight = std::max(dRight, t.pos[0] + t.res[1]);
@@ -118,21 +204,22 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
     {
       GStateScope sKeep(pW, G_ATTR_ALL | iTr);
       if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
-      const double yMid = yBase + 0.4 * h;
       if (e.bBox) {
         if (g.hmode == 0) g.hmode = 1;
         if (int iRc = _GHMode(pW, g.hmode, iTr); iRc != 0) return GFail(iRc);
-        const double d[8] = {x0, yBase, x0 + 3 * h, yBase, x0 + 3 * h, yBase + 0.8 * h, x0,
-                             yBase + 0.8 * h};
+        const double w = 1.5 * h * e.dFrac, v = 0.4 * h * e.dFrac;
+        const double d[8] = {xMid - w, yMid - v, xMid + w, yMid - v,
+                             xMid + w, yMid + v, xMid - w, yMid + v};
         if (int iRc = _GArea(pW, d, 4, G_CM | iTr); iRc != 0) return GFail(iRc);
-        if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
-      } else {
+        if (e.bLine)
+          if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
+      } else if (e.bLine) {
         const double d[4] = {x0, yMid, x0 + 3 * h, yMid};
         if (int iRc = _GLine(pW, d, 2, G_CM | iTr); iRc != 0) return GFail(iRc);
       }
       if (e.sAttr.iSymbol > 0 && (e.sAttr.iRepr & kHvReprHisto) == 0) {
-        const double p[2] = {x0 + 1.5 * h, yMid};
-        const double s = h;
+        const double p[2] = {xMid, yMid};
+        const double s = e.dMarker >= 0 ? e.dMarker : h;
         if (int iRc = _GSymbol(pW, p, &s, e.sAttr.iSymbol, 1, G_CM | iTr, 0, 0); iRc != 0)
           return GFail(iRc);
       }
@@ -140,10 +227,10 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
     if (int iRc = _GText(pW, &t, iTr); iRc != 0) return GFail(iRc);
   }
   const double p = 0.5 * h;
-  dBox[0] = x0 - p;
+  dBox[0] = dLeft - p;
   dBox[2] = dRight + p;
   dBox[3] = yTop + p;
-  dBox[1] = yTop - h - static_cast<double>(lE.empty() ? 0 : lE.size() - 1) * dStep - p;
+  dBox[1] = dBottom - p;
   return 0;
 }
 
@@ -291,9 +378,8 @@ int HVPosCmd(std::span<void* const> pVal) {
       break;
     }
     std::vector<SHVPOS> lNew;
-    for (const SHVH2& h : sHV.lH2) {
-      if (h.bHidden) continue;
-      for (const SHVH2BLK& b : h.sBlk) {
+    for (const SHVH2* pH : HVH2Shown()) {
+      for (const SHVH2BLK& b : pH->sBlk) {
         SHVPOS p;
         p.dX = d[0];
         p.dY = d[1];

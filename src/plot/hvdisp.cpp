@@ -35,6 +35,7 @@
 #include "graphics/gaxis.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
+#include "plot/hvcut.h"
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh2.h"
@@ -382,19 +383,20 @@ int Display::Prepare() {
   const int iPerBin = (sHV.iFlags & kHvPerBin) != 0 ? static_cast<int>(kHvPerBin) : 0;
   for (SHVH2& h : sHV.lH2)
     if (int iRc = HVH2Bin(&h, &p, iPerBin | d_.iTr); iRc != 0) return iRc;
+  if (int iRc = HVH2Bin(&sHV.sFitH2, &p, iPerBin | d_.iTr); iRc != 0) return iRc;
   for (SHVH1& h : sHV.lH1)
     if (int iRc = HVH1Bin(&h, &p, iPerBin | d_.iTr); iRc != 0) return iRc;
 
   // Automatic limits from the data: the 2D blocks' when there are any, else
   // the 1D blocks'.
-  d_.nAxes = sHV.lH2.empty() ? 2 : 3;
+  const bool b2D = HVH2Any();
+  d_.nAxes = b2D ? 3 : 2;
   double dLim[6] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-  for (const SHVH2& h : sHV.lH2)
-    if (!h.bHidden)
-      if (int iRc = HVH2LimRepr(&h, dLim, d_.iTr); iRc != 0) return iRc;
+  for (const SHVH2* pH : HVH2Shown())
+    if (int iRc = HVH2LimRepr(pH, dLim, d_.iTr); iRc != 0) return iRc;
   for (SHVH1& h : sHV.lH1) {
     if (int iRc = HVH1LimRepr(&h, &p, d_.iTr); iRc != 0) return iRc;
-    if (!sHV.lH2.empty()) continue;
+    if (b2D) continue;
     for (int k = 0; k < 4; k += 2) {
       dLim[k] = std::min(dLim[k], h.dLimRepr[k]);
       dLim[k + 1] = std::max(dLim[k + 1], h.dLimRepr[k + 1]);
@@ -460,6 +462,13 @@ int Display::Prepare() {
       return kReported;
     }
     if (int iRc = HVAttr2GfxAttr(&sA, &d_.sAxAttr, 0); iRc != 0) return iRc;
+  }
+  // The level lists of the 2D blocks and of the 1D value bands: a CUTS or
+  // 2DCOLOUR text they refuse is named once, by the list builder.
+  const bool bBands = !sHV.lH1.empty() && p.cS[kPsCuts].find_first_not_of(' ') != std::string::npos;
+  if (sHV.pImg == nullptr && (HVH2Any() || bBands)) {
+    SHVH2CUT sCut;
+    if (HVH2Cut(&p, &sCut, d_.iTr) != 0) return kReported;
   }
   d_.sSides = ParseAxes(p.cS[kPsAxes]);
   d_.bTitle = p.iV[kPiComment] == 1 && sHV.sTitle.text != nullptr && sHV.sTitle.text[0] != '\0';
@@ -651,11 +660,10 @@ int Display::Draw(GWDW& w) {
   (void)_GClpRct(&w, nullptr, G_CLIP_FIELD | iTr);
   p.dV[kPdSize] = sHV.dScale * Or(p, kPdUnit, 0.1);
   if (sHV.pImg == nullptr) {  // an image takes the place of the data
-    if (int iRc = HVH2Disp(iTr); iRc < 0) return iRc;
+    if (HVH2Disp(iTr) < 0) return kReported;  // it names its failures itself
     int nShown = 0;
     for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
-    if (nShown == 0 && sHV.lH2.empty())
-      std::fputs("<W> hvdisp : no data values to display\n", stderr);
+    if (nShown == 0 && !HVH2Any()) std::fputs("<W> hvdisp : no data values to display\n", stderr);
     for (SHVH1& h : sHV.lH1) {
       const int iRc = HVH1Disp(&h, &p, &w, (nShown < 2 ? kHvDispSingle : 0) | iTr);
       if (iRc < 0) {

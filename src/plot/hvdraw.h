@@ -7,8 +7,11 @@
 // hvh1disp.cpp, hvelmnt.cpp, hvtext.cpp, hvdescr.cpp, hvimgprc.cpp).
 #pragma once
 
+#include <vector>
+
 #include "graphics/graphics.h"
 #include "plot/hvh1.h"
+#include "plot/hvh2.h"
 #include "plot/hvpar.h"
 
 namespace hv {
@@ -37,6 +40,12 @@ int HVH1DispCount(const SHVH1* pH1, int iFlags);
 // 0 or the first error.
 int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 
+// The 2D nodes a display shows, in order: those of lH2 that are not
+// hidden, then the stored likelihood scan sFitH2 when it holds a block.
+std::vector<SHVH2*> HVH2Shown();
+// Whether the session holds 2D data at all (hidden nodes included), which
+// makes a display take its ranges from them.
+bool HVH2Any();
 // Draws every shown 2D block of the session; 0 or the failing code.
 int HVH2Disp(int iFlags);
 

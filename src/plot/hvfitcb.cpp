@@ -9,12 +9,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/gtext.h"
 #include "num/numconv.h"
 #include "plot/hvattr.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh1.h"
+#include "plot/hvh2.h"
 #include "plot/hvpar.h"
 #include "plot/hvsave.h"
 #include "plot/hvsess.h"
@@ -40,6 +43,39 @@ void PlainText(std::string_view c, Gstr& g) {
   std::fill(g.mod.get(), g.mod.get() + c.size() + 1, uint8_t{0});
 }
 
+// A 1D table as a block of x and y with their errors.
+int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
+  const long n = sData.n[1];
+  if (n < 1 || sData.n[0] != n) return HvErr(kHvErrNoFitData);
+  for (int d = 0; d < 2; ++d)
+    for (int k = 0; k < 3; ++k)
+      if (sData.pd[d][k].size() < static_cast<std::size_t>(n)) return HvErr(kHvErrNoFitData);
+  SHVH1BLK& b = sH1.sBlk.emplace_back();
+  b.nRows = b.nDisp = n;
+  const std::pair<int, const std::vector<double>*> sArr[] = {
+      {kH1AX, &sData.pd[0][0]}, {kH1AXUp, &sData.pd[0][1]}, {kH1AXLow, &sData.pd[0][2]},
+      {kH1AY, &sData.pd[1][0]}, {kH1AYUp, &sData.pd[1][1]}, {kH1AYLow, &sData.pd[1][2]}};
+  for (const auto& [iArr, pSrc] : sArr) {
+    b.dW[iArr].assign(pSrc->begin(), pSrc->begin() + n);
+    b.pW[iArr] = b.pD[iArr] = b.dW[iArr].data();
+  }
+  sH1.nRows = n;
+  sH1.bBuilt = true;
+  return 0;
+}
+
+// A 2D table (the grids of the two scanned parameters and the values over
+// them, the second parameter varying fastest) as a 2D block.
+int Table2D(const SFITDATAXFER& sData, SHVH2& sH2) {
+  std::vector<double> d[3];
+  for (int k = 0; k < 3; ++k) {
+    const long n = sData.n[k];
+    if (n < 1 || sData.pd[k][0].size() < static_cast<std::size_t>(n)) return HvErr(kHvErrNoFitData);
+    d[k].assign(sData.pd[k][0].begin(), sData.pd[k][0].begin() + n);
+  }
+  return HVH2Grid(&sH2, std::move(d[0]), std::move(d[1]), std::move(d[2]), kH2Quiet);
+}
+
 }  // namespace
 
 int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags) {
@@ -61,28 +97,20 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
   static constexpr char cLabel[] = "hvfitcback(hvFitStore)";
   TraceScope sTr(cLabel, iFlags);
   if (pDest == nullptr || pData == nullptr) return HvErr(kHvErrPointer);
-  // A 2D table has no text form in the plot program yet.
-  if (pData->dim != 1) return HvErr(kHvErrMultiDim);
-  const long n = pData->n[1];
-  if (n < 1 || pData->n[0] != n) return HvErr(kHvErrNoFitData);
-  for (int d = 0; d < 2; ++d)
-    for (int k = 0; k < 3; ++k)
-      if (pData->pd[d][k].size() < static_cast<std::size_t>(n)) return HvErr(kHvErrNoFitData);
+  if (pData->dim != 1 && pData->dim != 2) return HvErr(kHvErrMultiDim);
+  const bool bLike = (iFlags & 1) != 0;
+  const bool bSession = pDest->anl.empty() && pDest->evt.empty();
   SHVH1 sH1;
-  SHVH1BLK& b = sH1.sBlk.emplace_back();
-  b.nRows = b.nDisp = n;
-  const std::pair<int, const std::vector<double>*> sArr[] = {
-      {kH1AX, &pData->pd[0][0]}, {kH1AXUp, &pData->pd[0][1]}, {kH1AXLow, &pData->pd[0][2]},
-      {kH1AY, &pData->pd[1][0]}, {kH1AYUp, &pData->pd[1][1]}, {kH1AYLow, &pData->pd[1][2]}};
-  for (const auto& [iArr, pSrc] : sArr) {
-    b.dW[iArr].assign(pSrc->begin(), pSrc->begin() + n);
-    b.pW[iArr] = b.pD[iArr] = b.dW[iArr].data();
-  }
-  sH1.nRows = n;
-  sH1.bBuilt = true;
-  const std::string cAnl = pDest->anl, cEvt = pDest->evt;
-  if (cAnl.empty() && cEvt.empty()) {
-    if ((iFlags & 1) != 0) {
+  SHVH2 sH2;
+  if (int iRc = pData->dim == 1 ? Table1D(*pData, sH1) : Table2D(*pData, sH2); iRc != 0) return iRc;
+  if (bSession) {
+    // The 1D likelihood scan and the 2D one replace each other; a 2D table
+    // other than a scan has no place in the session.
+    if (pData->dim == 2) {
+      if (!bLike) return 0;
+      sHV.sFitH1Like = SHVH1{};
+      sHV.sFitH2 = std::move(sH2);
+    } else if (bLike) {
       sHV.sFitH1Like = std::move(sH1);
       sHV.sFitH2 = SHVH2{};
     } else {
@@ -92,8 +120,11 @@ int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags) {
   }
   // Written as gsave writes: compressed by the name, an existing file
   // backed up first.
-  std::string cText = HVH1BlkText(&b, kH1StrShown);
+  std::string cText = pData->dim == 1 ? HVH1BlkText(&sH1.sBlk.front(), kH1StrShown)
+                                      : HVH2BlkText(&sH2.sBlk.front(), kH2StrShown);
   std::replace(cText.begin(), cText.end(), '\n', '\0');
+  const std::string& cAnl = pDest->anl;
+  const std::string& cEvt = pDest->evt;
   const std::string cName = cEvt.empty() ? cAnl : cAnl + "." + cEvt;
   const std::optional<std::string> cPath = uexpfn(cName.c_str());
   if (!cPath) {

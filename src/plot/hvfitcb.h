@@ -12,10 +12,13 @@ namespace hv {
 // (leading blanks skipped), which are filled in for any name; -66 for
 // another name, -43 for a null argument.
 int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags);
-// Stores a 1D table as a shown data block: kept in the session (sFitH1, or
-// with flag bit 0 sFitH1Like) when both names are empty, else written to the
-// file anl.evt, anl or .evt. -69 for other than one dimension, -70 without
-// values, -1 when the file cannot be written.
+// Stores a table as a shown data block, 1D or (a two-parameter scan) 2D:
+// kept in the session when both names are empty (a 1D one as sFitH1, with
+// flag bit 0 as sFitH1Like; a 2D one with flag bit 0 as sFitH2, shown with
+// the 2D blocks, and without it not kept), else written to the file
+// anl.evt, anl or .evt in its text form. -69 for other than one or two
+// dimensions, -70 without values, -56 when a 2D table's counts disagree,
+// -1 when the file cannot be written.
 int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags);
 // External errors are not available: -67.
 int hvFitError(SFITANLXFER* pSource, SFITDATA* pData, int iFlags);

@@ -781,6 +781,29 @@ int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags
   return 0;
 }
 
+int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
+             int iFlags) {
+  TraceScope sTr("hvh2blk(HVH2Grid)", iFlags);
+  if (pH2 == nullptr) return H2Err(kHvErrPointer);
+  const std::size_t nx = dX.size(), ny = dY.size();
+  if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || dZ.size() / nx != ny ||
+      dZ.size() % nx != 0)
+    return H2Err(kHvErrCount2D);
+  SHVH2BLK b;
+  b.dW[kH2AX] = std::move(dX);
+  b.dW[kH2AY] = std::move(dY);
+  b.dW[kH2AZ] = std::move(dZ);
+  for (int k = 0; k < kH2ArrCount; ++k) {
+    b.pW[k] = b.pD[k] = b.dW[k].data();
+    b.nW[k] = b.nD[k] = static_cast<long>(b.dW[k].size());
+  }
+  pH2->sBlk.clear();
+  pH2->sBlk.push_back(std::move(b));
+  pH2->bBuilt = true;
+  (void)HVH2LimData(pH2, iFlags & kFlgTrace);
+  return 0;
+}
+
 // ---- Rebinning, limits, text form ------------------------------------------------
 
 int HVH2BlkBin(SHVH2BLK* pBlk, int iFx, int iFy, int iFlags) {
@@ -930,13 +953,11 @@ void AxisStr(std::string& s, char cAxis, const double* d, long n) {
   s += ')';
 }
 
-}  // namespace
-
-std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
+// The text form after its header s.
+std::string BlkText(const SHVH2BLK* pBlk, std::string s) {
   if (pBlk == nullptr) return {};
   const SHVH2BLK& b = *pBlk;
   if (b.pD[kH2AX] == nullptr || b.pD[kH2AY] == nullptr || b.pD[kH2AZ] == nullptr) return {};
-  std::string s = (iFlags & kH2StrShown) ? "h2:" : "n2:";
   AxisStr(s, 'x', b.pD[kH2AX], b.nD[kH2AX]);
   AxisStr(s, 'y', b.pD[kH2AY], b.nD[kH2AY]);
   s += " z\n";
@@ -957,6 +978,19 @@ std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
   }
   if (nLine > 0) s += '\n';
   return s;
+}
+
+}  // namespace
+
+std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags) {
+  return BlkText(pBlk, (iFlags & kH2StrShown) ? "h2:" : "n2:");
+}
+
+std::string HVH2BlkNamedText(const SHVH2BLK* pBlk, std::string_view cName, int iFlags) {
+  std::string s = (iFlags & kH2StrShown) ? "H2(" : "N2(";
+  s += cName;
+  s += ')';
+  return BlkText(pBlk, std::move(s));
 }
 
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {

@@ -102,6 +102,13 @@ int HVH2ColXpr(std::string_view cText, SHVH2* pH2, int iCol, int iFlags);
 // The column of that name (case ignored), or null.
 SHVH2COL* HVH2ColFnd(std::string_view cName, SHVH2* pH2);
 
+// Makes pH2 a built node of one block from a grid: the nx x values, the ny
+// y values and the nx ny z values (z of (x_i, y_j) at j + ny i), which the
+// block then owns. 0; -56 when the counts do not agree or one is 0, and
+// pH2 is left as it was.
+int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
+             int iFlags);
+
 // Rebinning by XBIN and YBIN of pPar (each at least 1): every fx-th x and
 // fy-th y, z the mean of each group of up to fx fy values (missing ones left
 // out), their sum with kH2BinSum. The display arrays then point to the
@@ -122,6 +129,10 @@ int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags);
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags);
 // The same text made once, for callers that keep it as a string.
 std::string HVH2BlkText(const SHVH2BLK* pBlk, int iFlags);
+// The same with the header of a named block, "H2(name)" (kH2StrShown) or
+// "N2(name)", which the reader reads back (an "n2:" block it skips). The
+// name must not hold one of "+-*/" nor ")".
+std::string HVH2BlkNamedText(const SHVH2BLK* pBlk, std::string_view cName, int iFlags);
 
 // Position kinds (SHVPOS::iKind).
 inline constexpr int kHvPosXY = 2;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <vector>
 
 #include "graphics/g2d.h"
 #include "plot/hvattr.h"
@@ -89,9 +90,19 @@ int HVH2BlkDisp(SHVH2BLK* pBlk, const SHVPAR* pPar, GWDW* pWdw, int iFlags) {
   return 0;
 }
 
+std::vector<SHVH2*> HVH2Shown() {
+  std::vector<SHVH2*> l;
+  for (SHVH2& h : sHV.lH2)
+    if (!h.bHidden) l.push_back(&h);
+  if (!sHV.sFitH2.sBlk.empty()) l.push_back(&sHV.sFitH2);
+  return l;
+}
+
+bool HVH2Any() { return !sHV.lH2.empty() || !sHV.sFitH2.sBlk.empty(); }
+
 int HVH2Disp(int iFlags) {
   TraceScope sTr("hvh2disp(HVH2Disp)", iFlags);
-  if (sHV.lH2.empty()) return 0;
+  if (!HVH2Any()) return 0;
   auto Fail = [iFlags](int iRc) {
     if ((iFlags & kH2Quiet) == 0) HVerrmsg("hvh2disp", iRc);
     return iRc;
@@ -104,9 +115,9 @@ int HVH2Disp(int iFlags) {
   SHVH2CUT sCut;
   if (int iRc = HVH2Cut(sHV.pPar.get(), &sCut, iFlags & (kFlgTrace | kHvCutQuiet)); iRc != 0)
     return iRc;
-  for (SHVH2& h : sHV.lH2) {
-    if (h.bHidden) continue;
-    for (SHVH2BLK& b : h.sBlk) {
+  const std::vector<SHVH2*> lShown = HVH2Shown();
+  for (SHVH2* pH : lShown) {
+    for (SHVH2BLK& b : pH->sBlk) {
       if (sPoly.nPnt >= 3) {
         if (_G2DWdwDup(&sPoly, &b.sWdw, G_QUIET) != 0) return Fail(HvErr(kHvErrWindow2D));
       } else {
@@ -115,9 +126,8 @@ int HVH2Disp(int iFlags) {
       b.sCut = sCut;
     }
   }
-  for (SHVH2& h : sHV.lH2) {
-    if (h.bHidden) continue;
-    for (SHVH2BLK& b : h.sBlk)
+  for (SHVH2* pH : lShown) {
+    for (SHVH2BLK& b : pH->sBlk)
       if (int iRc = HVH2BlkDisp(&b, sHV.pPar.get(), pWdw, iFlags); iRc != 0) return Fail(iRc);
   }
   return 0;

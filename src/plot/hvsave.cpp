@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/cmd.h"
 #include "plot/hvcmd.h"
@@ -90,6 +92,33 @@ void Blocks2D(SaveText& s, const SHVH2& h, int iFlags) {
     s.Lines(HVH2BlkText(&b, iFlags));
 }
 
+// The processed copies of the shown 2D blocks, as hidden blocks that read
+// back to the same grid: each is named after its node with ".full" (an
+// arithmetic operator or a ")" in the name made "_", a number added when
+// that name is taken), so that no name of the file's own blocks, which
+// arithmetic blocks look up, becomes ambiguous.
+void Copies2D(SaveText& s) {
+  std::vector<std::string> lTaken;
+  for (const SHVH2& h : sHV.lH2) lTaken.push_back(h.cName);
+  auto Taken = [&lTaken](std::string_view c) {
+    return std::any_of(lTaken.begin(), lTaken.end(),
+                       [c](const std::string& t) { return EqualNoCase(t, c); });
+  };
+  for (const SHVH2& h : sHV.lH2) {
+    if (h.bHidden) continue;
+    std::string cBase = h.cName;
+    for (char& c : cBase)
+      if (std::string_view("+-*/)").find(c) != std::string_view::npos) c = '_';
+    cBase += ".full";
+    for (const SHVH2BLK& b : h.sBlk) {
+      std::string cName = cBase;
+      for (int k = 2; Taken(cName); ++k) cName = cBase + "." + std::to_string(k);
+      lTaken.push_back(cName);
+      s.Lines(HVH2BlkNamedText(&b, cName, 0));
+    }
+  }
+}
+
 // The text to save, in its fixed order.
 std::string Build(bool bFull) {
   SaveText s;
@@ -127,15 +156,14 @@ std::string Build(bool bFull) {
   }
   if (bFull) {
     for (const SHVH1& h : sHV.lH1) Blocks1D(s, h, 0);
-    // Hidden as the 1D blocks are: read back, the file's own H2 lines show
-    // the matrix, the processed copy is there to be used.
-    for (const SHVH2& h : sHV.lH2)
-      if (!h.bHidden) Blocks2D(s, h, 0);
+    // Hidden: read back, the file's own H2 lines show the matrix, the
+    // processed copy is there to be used.
+    Copies2D(s);
   }
   // The stored fit data (blocks without rows write nothing).
   Blocks1D(s, sHV.sFitH1, kH1StrShown);
   Blocks1D(s, sHV.sFitH1Like, 0);
-  Blocks2D(s, sHV.sFitH2, 0);
+  Blocks2D(s, sHV.sFitH2, kH2StrShown);  // shown in the session, so shown when read back
   return s.Text();
 }
 

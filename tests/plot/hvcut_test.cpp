@@ -3,10 +3,12 @@
 #include "plot/hvcut.h"
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cmd/cmd_fixture.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvpar.h"
 
@@ -102,6 +104,31 @@ TEST(HVCut, ColoursAndItems) {
     s.iV[kPiZArea] = m.iZArea;
     ASSERT_EQ(0, HVH2Cut(&s, &c, 0));
     EXPECT_EQ(m.iWant, c.mode) << m.iMode2D;
+  }
+}
+
+// A refused text is reported in one line that names the parameter and the
+// part of it at fault; the 1D form says the same.
+TEST(HVCut, RefusalNamesThePart) {
+  struct Case {
+    const char *cCuts, *cColour;
+    int iWant;
+    const char* cLine;
+  };
+  const Case cCases[] = {
+      {"1 x 3;", "", -kHvErrCutItem, "<E> CUTS '1 x 3': invalid cut item\n"},
+      {"1 2;0.1 r qq", "", -kHvErrCutItem, "<E> CUTS 'qq': invalid cut item\n"},
+      {"1 2;r(y)", "", -kHvErrConversion, "<E> CUTS 'r(y)': conversion error\n"},
+      {"1 2", "grey zz", -kHvErrColour2D, "<E> 2DCOLOUR 'zz': invalid 2D-colour item\n"},
+  };
+  for (const Case& c : cCases) {
+    SHVPAR s = Par(c.cCuts, c.cColour);
+    SHVH2CUT h;
+    SHVHXCUT x;
+    test::FdCapture sErr(2);
+    EXPECT_EQ(c.iWant, HVH2Cut(&s, &h, 0)) << c.cCuts;
+    EXPECT_EQ(c.iWant, HVHXCut(&s, &x, 0)) << c.cCuts;
+    EXPECT_EQ(std::string(c.cLine) + c.cLine, sErr.Text()) << c.cCuts;
   }
 }
 

@@ -12,9 +12,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvh2.h"
+#include "plot/hvread.h"
+#include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
 #include "support/filesize.h"
 
@@ -123,9 +127,9 @@ TEST_F(HvFitCb, StoreInTheSessionAndInFiles) {
   EXPECT_EQ(-kHvErrSystem, hvFitStore(&sBad, &x, 0));
   EXPECT_NE(std::string::npos, sErr.Text().find("hvfitcback(hvFitStore)"));
   SFITDATAXFER y;
-  const int32_t n2[2] = {2, 2};
-  ASSERT_EQ(0, fitDataXFerAlloc(n2, 2, y, 0));
-  EXPECT_EQ(-kHvErrMultiDim, hvFitStore(&sDest, &y, 0));
+  const int32_t n3[3] = {2, 2, 2};
+  ASSERT_EQ(0, fitDataXFerAlloc(n3, 3, y, 0));
+  EXPECT_EQ(-kHvErrMultiDim, hvFitStore(&sDest, &y, 1));
   SFITDATAXFER z;
   EXPECT_EQ(-kHvErrMultiDim, hvFitStore(&sDest, &z, 0));
   z.dim = 1;
@@ -199,6 +203,70 @@ TEST_F(HvFitCb, StoreIntoFilesAsGsaveDoes) {
   }
   EXPECT_EQ(cData, Slurp("d.plot"));
   fs::current_path(cOld);
+}
+
+// A two-parameter scan: the grid of each parameter and the chi-square over
+// them, the second parameter varying fastest, as a 2D block.
+SFITDATAXFER Scan() {
+  SFITDATAXFER x;
+  const int32_t n[2] = {3, 2};
+  EXPECT_EQ(0, fitDataXFerAlloc(n, 2, x, 0));
+  x.pd[0][0] = {0.5, 1, 1.5};
+  x.pd[1][0] = {-2, 0.1};
+  x.pd[2][0] = {6, 5, 4, 3, 2, 1.0000000000000002};
+  return x;
+}
+
+TEST_F(HvFitCb, StoreTwoParameterScan) {
+  SFITDATAXFER x = Scan();
+  SFITANLXFER sDest;
+  // Kept only as a likelihood scan, which takes the place of a 1D one.
+  ASSERT_EQ(0, hvFitStore(&sDest, &x, 0));
+  EXPECT_TRUE(sHV.sFitH2.sBlk.empty());
+  sHV.sFitH1Like.sBlk.emplace_back();
+  ASSERT_EQ(0, hvFitStore(&sDest, &x, 1));
+  EXPECT_TRUE(sHV.sFitH1Like.sBlk.empty());
+  ASSERT_EQ(1u, sHV.sFitH2.sBlk.size());
+  const SHVH2BLK& b = sHV.sFitH2.sBlk[0];
+  EXPECT_EQ((std::vector<double>{0.5, 1, 1.5}), std::vector<double>(b.pD[kH2AX], b.pD[kH2AX] + 3));
+  EXPECT_EQ((std::vector<double>{-2, 0.1}), std::vector<double>(b.pD[kH2AY], b.pD[kH2AY] + 2));
+  ASSERT_EQ(6, b.nD[kH2AZ]);
+  EXPECT_EQ(3, b.pD[kH2AZ][1 + 2 * 1]);  // (x_1, y_1) at j + ny i
+  EXPECT_EQ(x.pd[2][0][5], sHV.sFitH2.dLimData[4]);
+  EXPECT_EQ(6, sHV.sFitH2.dLimData[5]);
+  // A 1D scan takes its place again.
+  SFITDATAXFER x1;
+  const int32_t n1[1] = {2};
+  ASSERT_EQ(0, fitDataXFerAlloc(n1, 1, x1, 0));
+  ASSERT_EQ(0, hvFitStore(&sDest, &x1, 1));
+  EXPECT_TRUE(sHV.sFitH2.sBlk.empty());
+  EXPECT_EQ(1u, sHV.sFitH1Like.sBlk.size());
+
+  // Into a file: the shown 2D text form, which reads back to the same grid.
+  SFITANLXFER sFile{cDir + "/scan", "two"};
+  ASSERT_EQ(0, hvFitStore(&sFile, &x, 1));
+  const std::string c = Slurp(cDir + "/scan.two");
+  EXPECT_EQ(0u, c.find("h2: (x=0 to 2)*0.5+0.5 (y= -2 0.1) z\n 6 5 4 3 2 1.0000000000000002\n"))
+      << c;
+  SHVREADARGS sArgs;
+  const std::string cPath = cDir + "/scan.two";
+  sArgs.cFile = cPath.c_str();
+  ASSERT_EQ(0, HVreadFile(sArgs, 0));
+  ASSERT_EQ(1u, sHV.lH2.size());
+  const SHVH2BLK& r = sHV.lH2.front().sBlk.at(0);
+  EXPECT_FALSE(sHV.lH2.front().bHidden);
+  EXPECT_EQ(x.pd[0][0], std::vector<double>(r.pD[kH2AX], r.pD[kH2AX] + r.nD[kH2AX]));
+  EXPECT_EQ(x.pd[1][0], std::vector<double>(r.pD[kH2AY], r.pD[kH2AY] + r.nD[kH2AY]));
+  EXPECT_EQ(x.pd[2][0], std::vector<double>(r.pD[kH2AZ], r.pD[kH2AZ] + r.nD[kH2AZ]));
+
+  // Counts that do not make the grid are refused and change nothing.
+  (void)HVclean(0);
+  x.n[2] = 5;
+  EXPECT_EQ(-kHvErrCount2D, hvFitStore(&sDest, &x, 1));
+  x = Scan();
+  x.n[1] = 0;
+  EXPECT_EQ(-kHvErrNoFitData, hvFitStore(&sDest, &x, 1));
+  EXPECT_TRUE(sHV.sFitH2.sBlk.empty());
 }
 
 TEST_F(HvFitCb, AttributeTexts) {

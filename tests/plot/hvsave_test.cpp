@@ -4,10 +4,12 @@
 // existing file until the new one is written. What was placed in the
 // session (text items, elements, positions, the description) reads back as
 // the same records.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +20,12 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "plot/hvcmd.h"
+#include "plot/hvdraw.h"
 #include "plot/hvelmnt.h"
 #include "plot/hvh1.h"
+#include "plot/hvh2.h"
+#include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
@@ -129,6 +132,53 @@ TEST_F(PlotSave, FullBlocksReadBackExactly) {
     const double d = std::strtod(cY.c_str(), nullptr);
     EXPECT_EQ(0, std::memcmp(&dWant, &d, sizeof d)) << cY;
   }
+}
+
+// The processed 2D blocks are written as hidden blocks named after their
+// nodes: read back, each is the grid it was (binned, transposed, modified,
+// computed by arithmetic), value for value, and the file's own blocks,
+// which its arithmetic block looks up by name, are found as before. Saved
+// again, the names the file has taken are not taken twice.
+TEST_F(PlotSave, Full2DBlocksReadBackExactly) {
+  File("g.plot",
+       "'Grids'\n"
+       "H2(a) (y=0 to 1) (x=0 to 2)*0.1+0.30000000000000004 z*3\n1 2 3 4 5 6\n"
+       "H2(b) (x=1 4 9) (y=5 7) z\n1 2 3 -inf 5 1.2345678901234567\n"
+       "H2(a-b)\n"
+       "H2: (x=0 to 4) (y=0 to 1)*1e-300 z\n0 to 9\n");
+  ASSERT_EQ(0, Read("g.plot"));
+  SHVPAR sBin = sHVPInit();
+  sBin.iV[kPiBin] = 2;  // the last node is shown binned
+  ASSERT_EQ(0, HVH2Bin(&sHV.lH2.back(), &sBin, 0));
+  using V = std::vector<double>;
+  std::vector<std::array<V, 3>> lWant;
+  for (const SHVH2& h : sHV.lH2) {
+    const SHVH2BLK& b = h.sBlk.at(0);
+    lWant.push_back({V(b.pD[kH2AX], b.pD[kH2AX] + b.nD[kH2AX]),
+                     V(b.pD[kH2AY], b.pD[kH2AY] + b.nD[kH2AY]),
+                     V(b.pD[kH2AZ], b.pD[kH2AZ] + b.nD[kH2AZ])});
+  }
+  Run("gsave f.plot /full");
+  EXPECT_EQ("", cErr);
+  test::FdCapture sErr(2);
+  ASSERT_EQ(0, Read("f.plot"));
+  EXPECT_EQ("", sErr.Text());
+  const char* cCopy[] = {"a.full", "b.full", "a_b.full", "H2.3.full"};
+  ASSERT_EQ(8u, sHV.lH2.size());
+  auto pCopy = std::next(sHV.lH2.begin(), 4);
+  for (std::size_t k = 0; k < 4; ++k, ++pCopy) {
+    EXPECT_EQ(cCopy[k], pCopy->cName);
+    EXPECT_TRUE(pCopy->bHidden) << cCopy[k];
+    const SHVH2BLK& b = pCopy->sBlk.at(0);
+    for (int a = 0; a < 3; ++a)
+      EXPECT_EQ(lWant[k][static_cast<std::size_t>(a)], V(b.pW[a], b.pW[a] + b.nW[a]))
+          << cCopy[k] << " " << a;
+  }
+  EXPECT_EQ(4u, HVH2Shown().size());  // the display shows what it showed
+  Run("gsave f2.plot /full");
+  ASSERT_EQ(0, Read("f2.plot"));
+  ASSERT_EQ(12u, sHV.lH2.size());
+  EXPECT_EQ("a.full.2", std::next(sHV.lH2.begin(), 8)->cName);
 }
 
 TEST_F(PlotSave, BackupRule) {
