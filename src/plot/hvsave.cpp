@@ -159,10 +159,7 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
   }
   struct stat sSt {};
   const bool bExists = ::stat(cTarget.c_str(), &sSt) == 0;
-  if (bExists && S_ISDIR(sSt.st_mode)) {
-    errno = EISDIR;
-    return SysFail(cTarget);
-  }
+  if (bExists && CheckRegularOutput(cTarget.c_str()) != 0) return SysFail(cTarget);
   // Built before anything is moved: a text that cannot be made, or an empty
   // one, leaves the file where it is.
   const std::string cText = Build(bFull);
