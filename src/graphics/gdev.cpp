@@ -48,9 +48,9 @@ int GDevice::Background(GWDW& /*sW*/, const GIMG& /*sImg*/, int /*iFlags*/) {
   return GErr(kGErrDevice);
 }
 
-int GDevReadBitmap(const char* cPath, unsigned& w, unsigned& h, std::vector<uint8_t>& sData,
+int GDevReadBitmap(std::FILE* pFile, unsigned& w, unsigned& h, std::vector<uint8_t>& sData,
                    int iFlags) {
-  return x11::ReadBitmap(cPath, w, h, sData, iFlags);
+  return x11::ReadBitmap(pFile, w, h, sData, iFlags);
 }
 
 void GDevInit(int iFlags) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <vector>
@@ -120,10 +121,10 @@ void GDevInit(int iFlags);
 [[nodiscard]] int GDevCheck(GWDW& sW, const void* pLimits, int iFlags);
 // Creates the window's device after GDevCheck: sets sW.pDev, csize and dpc.
 [[nodiscard]] int GDevOpen(GWDW& sW, int iFlags);
-// Reads an X bitmap file into w, h and the rows of sData ((w + 7) / 8 bytes
-// each): 0, 1 when the reader refuses the file, GErr(kGErrSystem) when
-// memory runs out.
-[[nodiscard]] int GDevReadBitmap(const char* cPath, unsigned& w, unsigned& h,
+// Reads an X bitmap file from its start into w, h and the rows of sData
+// ((w + 7) / 8 bytes each): 0, 1 when the reader refuses the file,
+// GErr(kGErrSystem) when memory runs out.
+[[nodiscard]] int GDevReadBitmap(std::FILE* pFile, unsigned& w, unsigned& h,
                                  std::vector<uint8_t>& sData, int iFlags);
 
 }  // namespace hv

@@ -1,13 +1,14 @@
 // Images: an X bitmap file read into an image record and shown as the
-// background of a screen window. The file's declared size is looked at
-// before the bitmap reader runs, so that a file claiming a huge bitmap is
-// refused without the reader allocating for it.
+// background of a screen window. The file is opened once, as a regular file
+// only (a FIFO would keep the open waiting); its declared size is looked at
+// before the bitmap reader runs on the same stream, so that a file claiming
+// a huge bitmap is refused without the reader allocating for it.
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 
@@ -24,12 +25,11 @@ namespace {
 // reader takes them: the last "#define NAME VALUE" before the data whose
 // name is "width" or ends in "_width" (height alike). bW and bH tell whether
 // they are declared at all.
-void XbmDeclared(const char* cPath, long& w, long& h, bool& bW, bool& bH) {
+void XbmDeclared(std::FILE* pF, long& w, long& h, bool& bW, bool& bH) {
   w = h = 0;
   bW = bH = false;
-  std::ifstream f(cPath);
   std::string cLine;
-  while (std::getline(f, cLine)) {
+  while (ufgetln(cLine, pF) != nullptr) {
     std::string_view s = TrimSpace(cLine);
     if (s.starts_with("static")) break;
     if (!s.starts_with("#define")) continue;
@@ -71,27 +71,36 @@ std::unique_ptr<GIMG> _GImgRead(const char* cPath, int iFlags, int* pRc) {
     rc = GErr(kGErrImageType);
     return nullptr;
   }
+  // A file that cannot be opened is one the reader refuses.
+  UniqueFd sFd = OpenRegular(cPath, iFlags & G_TRACE);
+  FilePtr pF(sFd.Get() >= 0 ? ::fdopen(sFd.Get(), "r") : nullptr);
+  if (!pF) {
+    rc = GErr(kGErrXbm);
+    return nullptr;
+  }
+  (void)sFd.Release();  // the stream closes it now
   // A declared size outside 16 bits cannot be an image record; one larger
   // than the file could hold (two characters at least for each byte) is
   // cut short. Neither goes to the reader.
   long w = 0, h = 0;
   bool bW = false, bH = false;
-  XbmDeclared(cPath, w, h, bW, bH);
+  XbmDeclared(pF.get(), w, h, bW, bH);
   if ((bW && (w <= 0 || w > 0xFFFF)) || (bH && (h <= 0 || h > 0xFFFF))) {
     rc = GErr(kGErrIlbmPixels);
     return nullptr;
   }
   struct stat sSt {};
-  if (bW && bH && stat(cPath, &sSt) == 0 &&
+  if (bW && bH && ::fstat(::fileno(pF.get()), &sSt) == 0 &&
       static_cast<double>((w + 7) / 8) * static_cast<double>(h) >
           static_cast<double>(sSt.st_size) + 1) {
     rc = GErr(kGErrXbm);
     return nullptr;
   }
+  std::rewind(pF.get());
   try {
     auto pImg = std::make_unique<GIMG>();
     unsigned iW = 0, iH = 0;
-    const int iRc = GDevReadBitmap(cPath, iW, iH, pImg->data, iFlags & G_TRACE);
+    const int iRc = GDevReadBitmap(pF.get(), iW, iH, pImg->data, iFlags & G_TRACE);
     if (iRc != 0) {
       rc = iRc < 0 ? iRc : GErr(kGErrXbm);
       return nullptr;

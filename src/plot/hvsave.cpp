@@ -229,10 +229,8 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
     return HvErr(kHvErrNoFile);
   }
   struct stat sSt {};
-  if (::stat(cTarget.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
-    errno = EISDIR;
+  if (::stat(cTarget.c_str(), &sSt) == 0 && CheckRegularOutput(cTarget.c_str()) != 0)
     return SysFail(cTarget);
-  }
   // Built before anything is written: a text that cannot be made, or an
   // empty one, leaves the file as it is.
   const std::string cText = Build(bFull);

@@ -5,10 +5,13 @@
 
 namespace hv {
 
-// Loads a shared object with every symbol resolved at once. nullptr when the
-// path is absent (EFAULT) or the object cannot be loaded (errno as of the
-// failed open, ENOEXEC for a file that is no loadable object; dynerror()
-// gives the loader's own text).
+// Loads a shared object with every symbol resolved at once; a name without
+// a "/" is the file in the working directory. The file must be a regular
+// file that holds everything its ELF headers describe, so that a copy cut
+// short is refused before the loader maps it. nullptr when the path is
+// absent (EFAULT) or the object cannot be loaded (errno of the failed open,
+// EISDIR for no regular file, ENOEXEC for a file cut short or no loadable
+// object; dynerror() gives the text).
 void* dynload(const char* cPath, int iFlags = 0);
 // The address of a symbol, or nullptr (also for absent arguments).
 void* dynsymbol(void* pLib, const char* cName, int iFlags = 0);

@@ -461,20 +461,52 @@ TxtPack TxtPackOf(std::string_view cPath) {
 
 TxtLines::TxtLines(std::string_view cText) : cLines_(TxtBody(cText)) {}
 
+UniqueFd OpenRegular(const char* cPath, int iFlags) {
+  TraceScope sTr("files(OpenRegular)", iFlags);
+  if (cPath == nullptr) {
+    errno = EFAULT;
+    return UniqueFd();
+  }
+  // A special file is refused before it is opened at all; a FIFO put in its
+  // place meanwhile opens without waiting and is refused after the open.
+  struct stat sSt;
+  if (::stat(cPath, &sSt) != 0) return UniqueFd();
+  if (S_ISREG(sSt.st_mode)) {
+    UniqueFd sFd(::open(cPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (sFd.Get() < 0 || ::fstat(sFd.Get(), &sSt) != 0) return UniqueFd();
+    if (S_ISREG(sSt.st_mode)) {
+      const int iFl = ::fcntl(sFd.Get(), F_GETFL);
+      if (iFl < 0 || ::fcntl(sFd.Get(), F_SETFL, iFl & ~O_NONBLOCK) != 0) return UniqueFd();
+      return sFd;
+    }
+  }
+  errno = EISDIR;
+  return UniqueFd();
+}
+
+int CheckRegularOutput(const char* cPath, int iFlags) {
+  TraceScope sTr("files(CheckRegularOutput)", iFlags);
+  if (cPath == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  struct stat sSt;
+  if (::stat(cPath, &sSt) != 0) return errno == ENOENT ? 0 : -1;
+  if (S_ISREG(sSt.st_mode)) return 0;
+  errno = EISDIR;
+  return -1;
+}
+
 STXT utxt2mem(const char* cPath, int iFlags) {
   TraceScope sTr("files(utxt2mem)", iFlags);
   if (cPath == nullptr) {
     errno = EFAULT;
     return {};
   }
-  UniqueFd sFd(::open(cPath, O_RDONLY | O_CLOEXEC));
+  UniqueFd sFd = OpenRegular(cPath, iFlags);
   if (sFd.Get() < 0) return {};
   struct stat sSt;
   if (::fstat(sFd.Get(), &sSt) != 0) return {};
-  if (!S_ISREG(sSt.st_mode)) {
-    errno = EISDIR;
-    return {};
-  }
   const TxtPack ePack = TxtPackOf(cPath);
   if (ePack != TxtPack::kPlain) return LoadUnpacked(ePack, cPath, sFd.Get(), iFlags);
   const std::size_t nLen = static_cast<std::size_t>(sSt.st_size);
@@ -525,11 +557,14 @@ int SafeFile::Open(const char* cPath, int iFlags) {
     return -1;
   }
   cTarget_ = ResolveTarget(cPath);
+  if (CheckRegularOutput(cTarget_.c_str(), iFlags) != 0) return -1;
   // The lock is taken on the file as it is now; a new file is created for it
-  // and removed again when the write fails.
+  // and removed again when the write fails. A FIFO put in place meanwhile
+  // opens without waiting and is refused below.
   sLock_.Reset(::open(cTarget_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   bCreated_ = sLock_.Get() >= 0;
-  if (!bCreated_ && errno == EEXIST) sLock_.Reset(::open(cTarget_.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!bCreated_ && errno == EEXIST)
+    sLock_.Reset(::open(cTarget_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (sLock_.Get() < 0) return -1;
   bOpen_ = true;
   struct stat sSt;
@@ -540,7 +575,11 @@ int SafeFile::Open(const char* cPath, int iFlags) {
     Abandon();
     return -1;
   }
-  if (!S_ISREG(sSt.st_mode)) return 0;  // written directly
+  if (!S_ISREG(sSt.st_mode)) {
+    Abandon();
+    errno = EISDIR;
+    return -1;
+  }
   // Root may open any file for writing; the mode still says whether the
   // file is meant to be changed.
   if (!bCreated_ && (sSt.st_mode & S_IWUSR) == 0 && ::geteuid() == 0) {
@@ -783,7 +822,7 @@ int MoveFile(const char* cFrom, const char* cTo, int iFlags) {
 
   // Another file system: copy aside in the target's directory, then rename
   // over the target, so a failed copy never leaves a truncated target.
-  UniqueFd sIn(::open(cFrom, O_RDONLY | O_CLOEXEC));
+  UniqueFd sIn = OpenRegular(cFrom, iFlags);
   if (sIn.Get() < 0) return -1;
   const std::string cTarget(cTo);
   std::string cTmp;

@@ -108,6 +108,19 @@ TxtPack TxtPackOf(std::string_view cPath);
 // that failed, ENOENT for a missing file or decompressor, or another error of
 // open. nullptr: EFAULT.
 [[nodiscard]] STXT utxt2mem(const char* cPath, int iFlags = 0);
+
+// Opens a user's file to read. Only a regular file is opened (a symbolic
+// link is followed); anything else, a FIFO, device, socket or directory, is
+// refused with EISDIR without waiting: opening a FIFO would wait for a
+// writer. The descriptor (close-on-exec, reads that wait as usual), or an
+// empty one with errno: EISDIR, or the error of stat or open (ENOENT, ...).
+// nullptr: EFAULT.
+[[nodiscard]] UniqueFd OpenRegular(const char* cPath, int iFlags = 0);
+// 0 when a file may be written under this name: there is none, or it is a
+// regular file (a symbolic link is followed). -1 with errno: EISDIR for
+// anything else, since opening a FIFO would wait for a reader, or the
+// error of stat for a name that cannot be examined; nullptr: EFAULT.
+[[nodiscard]] int CheckRegularOutput(const char* cPath, int iFlags = 0);
 // Number of bytes of a loaded text, the end mark included.
 inline std::size_t utxtsize(const STXT& sText) { return sText.nSize; }
 
@@ -119,10 +132,11 @@ inline std::size_t utxtsize(const STXT& sText) { return sText.nSize; }
 // checked) and renames it over the target. Dropped without a successful
 // Commit, the temporary file is removed, a target that Open created is
 // removed again, and an old target is left as it was. A symbolic link is
-// followed, so the file it points at is replaced; a device or pipe cannot be
-// replaced and is written directly. A file its owner may not write is not
-// replaced (EACCES), also when the system would let this process write it
-// (as root). Open and Commit: 0, or -1 with errno (EISDIR for a directory).
+// followed, so the file it points at is replaced; a target that exists and
+// is no regular file (a directory, FIFO or device) is refused, as by
+// CheckRegularOutput. A file its owner may not write is not replaced
+// (EACCES), also when the system would let this process write it (as
+// root). Open and Commit: 0, or -1 with errno (EISDIR for no regular file).
 class SafeFile {
  public:
   SafeFile() = default;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,19 @@ TEST_F(FitCmd, UserFunctions) {
   Quiet({"fpol 0"});
   Run("FMY \"" + cNotSo + "\"");
   EXPECT_EQ("<E> " + cNotSo + ": can't load external function\n", cErr);
+  EXPECT_EQ(kFitTypePoly, sFit.fctblk.psFF[0].type);
+  // A copy cut short, as an interrupted copy leaves it, fails to load
+  // instead of ending the session with SIGBUS in the loader.
+  const std::string cCut = cDir + "/cut.so";
+  {
+    std::ifstream sIn(HV_FITUSR_OK_SO, std::ios::binary);
+    std::string cBytes((std::istreambuf_iterator<char>(sIn)), std::istreambuf_iterator<char>());
+    ASSERT_GT(cBytes.size(), 4096u);
+    std::ofstream(cCut, std::ios::binary) << cBytes.substr(0, cBytes.size() / 2);
+  }
+  ASSERT_EQ(0, ::chmod(cCut.c_str(), 0755));
+  Run("FMY \"" + cCut + "\"");
+  EXPECT_EQ("<E> " + cCut + ": can't load external function\n", cErr);
   EXPECT_EQ(kFitTypePoly, sFit.fctblk.psFF[0].type);
   Quiet({(std::string("FMY \"") + HV_FITUSR_OK_SO + "\"").c_str()});
   ASSERT_EQ(1, sFit.fctblk.nf);

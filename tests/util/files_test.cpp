@@ -483,6 +483,73 @@ TEST_F(FilesTest, WriteThroughLinkAndLock) {
   EXPECT_EQ("other\n", Read(Path("real.txt")));
 }
 
+// Opening a FIFO waits for its other end, for ever when there is none, and
+// a signal does not end the wait: a FIFO, a device or a directory under the
+// name of a file to read or to write is refused at once, and left as it was.
+// Should anything wait, the alarm ends the test program.
+TEST_F(FilesTest, SpecialFilesAreRefusedAtOnce) {
+  for (const char* c : {"fifo", "fifo.gz"}) ASSERT_EQ(0, ::mkfifo(Path(c).c_str(), 0644));
+  fs::create_symlink(Path("fifo"), Path("link"));
+  fs::create_directory(Path("dir"));
+  Write(Path("plain.txt"), "a\n");
+  struct Watchdog {
+    Watchdog() { ::alarm(30); }
+    ~Watchdog() { ::alarm(0); }
+  } sWatch;
+
+  const std::string cBlock("new\0\xFF", 5);
+  for (const std::string& c :
+       {Path("fifo"), Path("fifo.gz"), Path("link"), Path("dir"), std::string("/dev/null")}) {
+    errno = 0;
+    EXPECT_FALSE(utxt2mem(c.c_str())) << c;
+    EXPECT_EQ(EISDIR, errno) << c;
+    errno = 0;
+    EXPECT_EQ(-1, OpenRegular(c.c_str()).Get()) << c;
+    EXPECT_EQ(EISDIR, errno) << c;
+    errno = 0;
+    EXPECT_EQ(-1, CheckRegularOutput(c.c_str())) << c;
+    EXPECT_EQ(EISDIR, errno) << c;
+    errno = 0;
+    EXPECT_EQ(-1, umem2txt(cBlock, c.c_str())) << c;
+    EXPECT_EQ(EISDIR, errno) << c;
+    SafeFile sOut;
+    errno = 0;
+    EXPECT_EQ(-1, sOut.Open(c.c_str())) << c;
+    EXPECT_EQ(EISDIR, errno) << c;
+    EXPECT_FALSE(sOut.IsOpen()) << c;
+  }
+  // Moved within the file system a FIFO is only renamed; to another one its
+  // contents would be copied.
+  const std::string cOther = "/dev/shm/hv_fifo_" + std::to_string(::getpid());
+  errno = 0;
+  EXPECT_EQ(-1, MoveFile(Path("fifo").c_str(), cOther.c_str()));
+  EXPECT_EQ(EISDIR, errno);
+  EXPECT_FALSE(fs::exists(cOther));
+  for (const char* c : {"fifo", "fifo.gz"}) EXPECT_TRUE(fs::is_fifo(Path(c))) << c;
+  EXPECT_EQ((std::vector<std::string>{"dir", "fifo", "fifo.gz", "link", "plain.txt"}), Entries());
+
+  // A regular file, also through a link, and a name still free are fine;
+  // the descriptor reads as usual.
+  fs::create_symlink(Path("plain.txt"), Path("plain.lnk"));
+  for (const char* c : {"plain.txt", "plain.lnk", "new.txt"})
+    EXPECT_EQ(0, CheckRegularOutput(Path(c).c_str())) << c;
+  errno = 0;
+  EXPECT_EQ(-1, CheckRegularOutput(Path("plain.txt/x").c_str()));
+  EXPECT_EQ(ENOTDIR, errno);
+  UniqueFd sFd = OpenRegular(Path("plain.lnk").c_str());
+  ASSERT_GE(sFd.Get(), 0);
+  EXPECT_EQ(0, ::fcntl(sFd.Get(), F_GETFL) & O_NONBLOCK);
+  EXPECT_NE(0, ::fcntl(sFd.Get(), F_GETFD) & FD_CLOEXEC);
+  char c[4] = {};
+  EXPECT_EQ(2, ::read(sFd.Get(), c, sizeof c));
+  EXPECT_EQ(-1, OpenRegular(Path("new.txt").c_str()).Get());
+  EXPECT_EQ(ENOENT, errno);
+  EXPECT_EQ(-1, OpenRegular(nullptr).Get());
+  EXPECT_EQ(EFAULT, errno);
+  EXPECT_EQ(-1, CheckRegularOutput(nullptr));
+  EXPECT_EQ(EFAULT, errno);
+}
+
 TEST(Files, ReadsLinesOfAnyLength) {
   const std::string cLong(1000, 'x');
   std::string cIn = cLong + "\nshort\r\n\nlast";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace hv {
@@ -22,10 +23,11 @@ void InstallErrorHandlers();
 // 0, -19 (no display), -9 (negative or empty limits), -10 (too large, retry).
 [[nodiscard]] int ChkDev(GWDW& sW, const void* pLimits, int iFlags);
 
-// Reads an X bitmap file with the X bitmap reader: width, height and the
-// rows ((w + 7) / 8 bytes each, least significant bit leftmost). 0, 1 when
-// the reader refuses the file, GErr(kGErrSystem) when memory runs out.
-[[nodiscard]] int ReadBitmap(const char* cPath, unsigned& w, unsigned& h,
+// Reads an X bitmap file from an open stream with the X bitmap reader:
+// width, height and the rows ((w + 7) / 8 bytes each, least significant bit
+// leftmost). 0, 1 when the reader refuses the file, GErr(kGErrSystem) when
+// memory runs out.
+[[nodiscard]] int ReadBitmap(std::FILE* pFile, unsigned& w, unsigned& h,
                              std::vector<uint8_t>& sData, int iFlags);
 
 // Creates and maps the window on the display ChkDev connected to; sets

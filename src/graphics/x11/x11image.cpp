@@ -16,13 +16,13 @@
 
 namespace hv::x11 {
 
-int ReadBitmap(const char* cPath, unsigned& w, unsigned& h, std::vector<uint8_t>& sData,
+int ReadBitmap(std::FILE* pFile, unsigned& w, unsigned& h, std::vector<uint8_t>& sData,
                int iFlags) {
   TraceScope sTr("x11image(ReadBitmap)", iFlags);
   unsigned char* pBits = nullptr;
   int iXHot = 0, iYHot = 0;  // the hot spot is not kept
   w = h = 0;
-  const int iRc = XmuReadBitmapDataFromFile(cPath, &w, &h, &pBits, &iXHot, &iYHot);
+  const int iRc = XmuReadBitmapData(pFile, &w, &h, &pBits, &iXHot, &iYHot);
   std::unique_ptr<unsigned char, int (*)(void*)> pOwn(pBits, XFree);
   if (iRc == BitmapNoMemory) {
     errno = ENOMEM;

@@ -1,0 +1,4 @@
+'Embeds a FIFO'
+H: x y
+1 2
+INBED: fifo
