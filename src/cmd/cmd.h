@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/cmditem.h"
 #include "cmd/interrupt.h"
@@ -57,6 +58,10 @@ inline constexpr int kCmdDecQuiet = 0x40000;  // no protocol entry
 // lines): it may not give the "$" parameters, which keep the values that
 // tell a shared handler which command it runs.
 inline constexpr int kCmdDecFixed = 0x100000;
+// A line that hands an item to its handler (the reader's W: and D: lines):
+// the decoder's result is the handler's own status, so a refused item
+// comes back to the caller that made the line.
+inline constexpr int kCmdDecItem = 0x200000;
 inline constexpr int kCmdTermKeep = 0x20000;  // keep the protocol
 
 // Indexes of the runtime's message table.
@@ -115,6 +120,23 @@ inline int cmdinit() { return _cmdinit(0); }
 inline int cmddef(const char* cDef, CmdHandler pFct) { return _cmddef(cDef, pFct, 0); }
 inline int cmddec(const char* cLine) { return _cmddec(cLine, 0); }
 inline int cmdterm() { return _cmdterm(nullptr, 0); }
+
+// The retained option values (R defaults) of a registered command, taken
+// when made and put back by Restore: a caller that decodes a line which
+// turns out bad keeps it from leaving its values to the lines after it.
+class CmdKeptDefaults {
+ public:
+  explicit CmdKeptDefaults(std::string_view cCmd);
+  void Restore();
+
+ private:
+  struct SDEF {
+    UCMDVAL def;
+    std::string defstr;
+  };
+  std::string cName;
+  std::vector<SDEF> lDef;
+};
 
 // The runtime table's text for an index ("unknown error" outside the table).
 const char* CmdMsgText(int iIdx);

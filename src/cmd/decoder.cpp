@@ -221,8 +221,8 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_vie
 
 // Calls the handler with the values of a private copy of the command, so
 // that its changes do not reach the registered values. The decoder's result
-// (the handler's for EXEC and EXIT, 2 for QUIT, else 0), or none when the
-// copy cannot be made.
+// (the handler's for EXEC and EXIT and for an item line, 2 for QUIT, else
+// 0), or none when the copy cannot be made.
 std::optional<int> CmdCall(const SCMDITEM& sCmd, int iFlags) {
   const int iSub = iFlags & kFlgTrace;
   std::list<SCMDITEM> lCopy;
@@ -237,6 +237,7 @@ std::optional<int> CmdCall(const SCMDITEM& sCmd, int iFlags) {
   if ((iFlags & kFlgTrace) != 0) std::fprintf(stderr, "<D> efct...\n");
   const int iHandler = sCopy.efct(std::span<void* const>(pVal.data(), nVal));
   if ((iFlags & kFlgTrace) != 0) std::fprintf(stderr, "<D> efct OK\n");
+  if ((iFlags & kCmdDecItem) != 0) return iHandler;
   switch (sCmd.ltype) {
     case kCmdExec:
     case kCmdExit:

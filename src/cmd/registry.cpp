@@ -250,6 +250,24 @@ int _cmdinit(int iFlags) {
   return 0;
 }
 
+CmdKeptDefaults::CmdKeptDefaults(std::string_view cCmd) : cName(cCmd) {
+  const SCMDITEM* pCmd = _cmditemListFindName(&sCMD.lCmds, cName.c_str(), cName.size(), 0);
+  if (pCmd == nullptr) return;
+  for (const SCMDITEM& p : pCmd->params) lDef.push_back({p.def, p.defstr});
+}
+
+void CmdKeptDefaults::Restore() {
+  SCMDITEM* pCmd = _cmditemListFindName(&sCMD.lCmds, cName.c_str(), cName.size(), 0);
+  if (pCmd == nullptr) return;
+  std::size_t i = 0;
+  for (SCMDITEM& p : pCmd->params) {
+    if (i >= lDef.size()) break;
+    p.def = lDef[i].def;
+    p.defstr = lDef[i].defstr;
+    ++i;
+  }
+}
+
 int _cmddef(const char* cDef, CmdHandler pFct, int iFlags) {
   TraceScope sTr("cmddef", iFlags);
   int iSub = iFlags & kFlgTrace;

@@ -38,9 +38,6 @@ bool IsSet(double d) { return d != -DBL_MAX; }
 // The legend reports the graphics library's failures in its words.
 int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
 
-// The status of the last D: line, which the decoder does not hand back.
-int iDescrRc = 0;
-
 // One entry of the box: the sample's attributes and kind, and the label.
 struct SENTRY {
   SHVATTR sAttr;
@@ -303,12 +300,11 @@ int HVDescr(const char* cText, int iFlags) {
   TraceScope sTr("hvdescr(HVDescr)", iFlags);
   std::string cLine = "D:/";
   cLine += cText != nullptr ? cText : "";
-  iDescrRc = 0;
-  HVKeepDefaults sKeep("D:");
+  CmdKeptDefaults sKeep("D:");
   // The file's text may not give $SWITCH: a GDESCR: line never becomes
   // gdescr, which waits for a click.
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
-  if (iRc == 0 && iDescrRc == 0) return 0;
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed | kCmdDecItem);
+  if (iRc == 0) return 0;
   sKeep.Restore();
   return HvErr(kHvErrGdescrItem);
 }
@@ -325,10 +321,8 @@ int HVDescrCmd(std::span<void* const> pVal) {
   }
   auto pNew = std::make_unique<SHVDESCR>();
   if (int iRc = HVWFromArgs(pVal, kHVDescrArgCount, nullptr, &pNew->sW, "hvdescr", iTr);
-      iRc != 0) {
-    iDescrRc = iRc;
-    return 0;
-  }
+      iRc != 0)
+    return iRc;  // a file's GDESCR: line reads the refusal
   SHVW& s = pNew->sW;
   if (iSwitch == 1) {
     const bool bX = IsSet(s.dX) || IsSet(s.dXRel), bY = IsSet(s.dY) || IsSet(s.dYRel);

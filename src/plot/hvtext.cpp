@@ -40,8 +40,6 @@ int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
 // What W: and GWRITE pass on through the decoder: the line number of the
 // W: line being read, and the handler's status, which the decoder does not
 // return.
-int iWItem = 0;
-int iWRc = 0;
 
 bool SameText(const char* c, const char* cWord) {
   for (; *c == ' '; ++c) {
@@ -342,23 +340,6 @@ int PickPosition(GWDW* pW, SHVW& s) {
 
 SHVW HVWInit() { return SHVW{}; }
 
-HVKeepDefaults::HVKeepDefaults(const char* cCmd) {
-  pCmd = _cmditemListFindName(&sCMD.lCmds, cCmd, std::strlen(cCmd), 0);
-  if (pCmd == nullptr) return;
-  for (const SCMDITEM& p : pCmd->params) lDef.push_back({p.def, p.defstr});
-}
-
-void HVKeepDefaults::Restore() {
-  if (pCmd == nullptr) return;
-  std::size_t i = 0;
-  for (SCMDITEM& p : pCmd->params) {
-    if (i >= lDef.size()) break;
-    p.def = lDef[i].def;
-    p.defstr = lDef[i].defstr;
-    ++i;
-  }
-}
-
 int HVWDup(SHVW& sTo, const SHVW& sFrom) {
   SHVW s;
   s.cText = sFrom.cText;
@@ -533,13 +514,19 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   cLine += cBody;
   cLine += cQuote;
   if (iSlash != std::string_view::npos) cLine += cAll.substr(iSlash);
-  iWItem = iItem;
-  iWRc = 0;
-  HVKeepDefaults sKeep("W:");
-  // A W: line stays a W: line: its text may not give $SWITCH (GWRITE).
-  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed);
-  iWItem = 0;
-  if (iRc == 0 && iWRc == 0) return 0;
+  CmdKeptDefaults sKeep("W:");
+  // A W: line stays a W: line: its text may not give $SWITCH (GWRITE). The
+  // handler's status comes back: a refused item leaves nothing behind.
+  const std::size_t nBefore = sHV.lW.size();
+  const int iRc = _cmddec(cLine.c_str(), kCmdDecQuiet | kCmdDecFixed | kCmdDecItem);
+  if (iRc == 0) {
+    // The file's item keeps its number; only the session's own are added.
+    if (iItem != 0 && sHV.lW.size() > nBefore) {
+      sHV.lW.back().iItem = iItem;
+      sHV.lW.back().iFlags &= ~kHvWAdded;
+    }
+    return 0;
+  }
   sKeep.Restore();
   return HvErr(kHvErrWItem);
 }
@@ -608,12 +595,11 @@ int HVWcmd(std::span<void* const> pVal) {
   const bool bGwrite = CmdLong(pVal, kHVWcmdArgSwitch) == 1;
   const bool bLoop = bGwrite && CmdSwitch(pVal, kHVWcmdArgLoop) != 0;
   SHVW sNew;
-  if (int iRc = HVWFromArgs(pVal, kHVWcmdArgCount, cText, &sNew, "hvwcmd", iTr); iRc != 0) {
-    iWRc = iRc;
-    return 0;
-  }
-  sNew.iItem = bGwrite ? 0 : iWItem;
-  if (sNew.iItem == 0) sNew.iFlags |= kHvWAdded;
+  // A refused text is the handler's status (which a file's W: line reads).
+  if (int iRc = HVWFromArgs(pVal, kHVWcmdArgCount, cText, &sNew, "hvwcmd", iTr); iRc != 0)
+    return iRc;
+  sNew.iItem = 0;
+  sNew.iFlags |= kHvWAdded;
   const bool bFormatGiven = (sNew.iFlags & kHvWFormatSet) != 0;
   const bool bGiven = (IsSet(sNew.dX) || IsSet(sNew.dXRel)) && (IsSet(sNew.dY) || IsSet(sNew.dYRel));
   if (!bGwrite) {

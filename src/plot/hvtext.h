@@ -32,23 +32,6 @@ int HVWSize(const SHVW& sW, GWDW* pW, double* dHeight);
 // -DBL_MAX. The text is left empty.
 int HVW2GT(const SHVW& sW, GWDW* pW, GTEXT* pT, int iFlags);
 
-// The retained option values (R defaults) of a registered command, kept
-// while a line of a plot file is decoded and put back when the line turns
-// out bad: a refused line must not leave its values to the lines after it.
-class HVKeepDefaults {
- public:
-  explicit HVKeepDefaults(const char* cCmd);
-  void Restore();
-
- private:
-  struct SDEF {
-    UCMDVAL def;
-    std::string defstr;
-  };
-  SCMDITEM* pCmd = nullptr;
-  std::vector<SDEF> lDef;
-};
-
 // Draws one text item now, as the display does (HVW mode 0x20000): 0, a
 // negative status for the caller to report, or kHvDrawReported after a
 // failure of the graphics library, reported in its words (hvdraw.h).

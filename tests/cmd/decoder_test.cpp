@@ -1,5 +1,7 @@
 // Registration and decoding against a small registry of test commands: how
 // typed lines reach the handler, the decoder's errors, and the protocol.
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
@@ -36,12 +36,24 @@ int Record(std::span<void* const> pVal) {
     if (!s.alias.empty()) continue;
     char cBuf[64];
     switch (s.ltype) {
-      case kItemSwitch: std::snprintf(cBuf, sizeof cBuf, "%d", CmdSwitch(pVal, i)); break;
-      case kItemShort: std::snprintf(cBuf, sizeof cBuf, "%d", CmdShort(pVal, i)); break;
-      case kItemLong: std::snprintf(cBuf, sizeof cBuf, "%d", CmdLong(pVal, i)); break;
-      case kItemFloat: std::snprintf(cBuf, sizeof cBuf, "%g", CmdFloat(pVal, i)); break;
-      case kItemDouble: std::snprintf(cBuf, sizeof cBuf, "%g", CmdDouble(pVal, i)); break;
-      default: std::snprintf(cBuf, sizeof cBuf, "[%s]", CmdText(pVal, i)); break;
+      case kItemSwitch:
+        std::snprintf(cBuf, sizeof cBuf, "%d", CmdSwitch(pVal, i));
+        break;
+      case kItemShort:
+        std::snprintf(cBuf, sizeof cBuf, "%d", CmdShort(pVal, i));
+        break;
+      case kItemLong:
+        std::snprintf(cBuf, sizeof cBuf, "%d", CmdLong(pVal, i));
+        break;
+      case kItemFloat:
+        std::snprintf(cBuf, sizeof cBuf, "%g", CmdFloat(pVal, i));
+        break;
+      case kItemDouble:
+        std::snprintf(cBuf, sizeof cBuf, "%g", CmdDouble(pVal, i));
+        break;
+      default:
+        std::snprintf(cBuf, sizeof cBuf, "[%s]", CmdText(pVal, i));
+        break;
     }
     cGot.push_back(cBuf);
     ++i;
@@ -213,6 +225,34 @@ TEST_F(Decoder, ResultsOfExitQuitAndExec) {
   }
   EXPECT_NE(0, sCMD.lFlags & kCmdKeepProt);
   sCMD.lFlags = 0;
+  // A line that hands an item over gets the handler's own status back.
+  iReturn = -7;
+  EXPECT_EQ(-7, Run("REQ", "REQ 1 2", kCmdDecQuiet | kCmdDecItem));
+  iReturn = 0;
+  EXPECT_EQ(0, Run("REQ", "REQ 1 2", kCmdDecQuiet | kCmdDecItem));
+}
+
+// The retained values a line left behind go back when the caller keeps
+// them; other commands are untouched, and an unknown name keeps nothing.
+TEST_F(Decoder, KeptDefaultsGoBack) {
+  ASSERT_EQ(0, Run("REQ", "REQ 1 2 /r(9)"));
+  {
+    CmdKeptDefaults sKeep("REQ");
+    ASSERT_EQ(0, Run("REQ", "REQ 1 2 /r(4)"));
+    cGot.clear();
+    ASSERT_EQ(0, Run("REQ", "REQ 1 2"));
+    const std::string cLeft = Joined();
+    sKeep.Restore();
+    cGot.clear();
+    ASSERT_EQ(0, Run("REQ", "REQ 1 2"));
+    EXPECT_NE(cLeft, Joined()) << "the line's r(4) stays retained without Restore";
+  }
+  const std::string cBack = Joined();
+  cGot.clear();
+  ASSERT_EQ(0, Run("REQ", "REQ 1 2 /r(9)"));
+  EXPECT_EQ(cBack, Joined()) << "Restore brings back the value retained before";
+  CmdKeptDefaults sNone("NOSUCH");
+  sNone.Restore();
 }
 
 TEST_F(Decoder, Protocol) {
@@ -226,7 +266,7 @@ TEST_F(Decoder, Protocol) {
   const std::string cStamp = R"(\* [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4}\n)";
   std::string cProt = Protocol();
   EXPECT_TRUE(std::regex_match(
-      cProt, std::regex(cStamp + "REQ 1 2\n" +  // a command entry
+      cProt, std::regex(cStamp + "REQ 1 2\n" +      // a command entry
                         cStamp + R"(\* REQ 1\n)" +  // the failed line, then its message
                         cStamp + R"(\* <E> cmddec: too few required parameters specified\n)" +
                         cStamp + R"(\* <E> bogus: command not found or ambiguous\n)")))
@@ -332,12 +372,13 @@ TEST_F(Decoder, InterruptAnsweredYesEnds) {
 // session goes on, and the R defaults keep what they held before the line.
 TEST_F(Decoder, OutOfMemoryInAHandler) {
   static bool bThrow = false;
-  ASSERT_EQ(0, _cmddef("OOM |x(t(c)R(old)) / n(t(2)R(3))",
-                       [](std::span<void* const> pVal) {
-                         if (bThrow) throw std::bad_alloc();
-                         return Record(pVal);
-                       },
-                       0));
+  ASSERT_EQ(0, _cmddef(
+                   "OOM |x(t(c)R(old)) / n(t(2)R(3))",
+                   [](std::span<void* const> pVal) {
+                     if (bThrow) throw std::bad_alloc();
+                     return Record(pVal);
+                   },
+                   0));
   bThrow = true;
   EXPECT_EQ(CmdErr(kCmdErrSystem), Run("OOM", "OOM new /n(9)"));
   EXPECT_EQ(std::string("<SYS> cmddec: ") + std::strerror(ENOMEM) + "\n", cErr);
