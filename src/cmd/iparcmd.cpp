@@ -25,11 +25,6 @@ namespace {
 constexpr const char* cLabelRd = "ipar(_iparrd)";
 constexpr const char* cLabelWr = "ipar(_iparwr)";
 
-std::string_view LTrim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
 // A real in the row format ("%.7G" for floats, "%.16G" for doubles), with
 // more digits only where those would not read back to the same value.
 std::string RealText(double d, bool bFloat) {
@@ -283,7 +278,7 @@ int _iparcmd(std::span<void* const> pVal) {
   constexpr const char* cLabel = "iparcmd";
   if (CmdSwitch(pVal, kIparArgGraphic) != 0) return Stop("GRAPHIC", -kIparErrCmdPar);
 
-  const std::string cValues(LTrim(CmdText(pVal, kIparArgValues)));
+  const std::string cValues(LTrimBlanks(CmdText(pVal, kIparArgValues)));
   const std::string cUser(TrimBlanks(CmdText(pVal, kIparArgUser)));
   const std::string cPds(TrimBlanks(CmdText(pVal, kIparArgPds)));
   const std::string cMember(TrimBlanks(CmdText(pVal, kIparArgMember)));
@@ -300,7 +295,7 @@ int _iparcmd(std::span<void* const> pVal) {
     iRdFlags |= kIparRdList;
   }
 
-  std::string cNames(LTrim(CmdText(pVal, kIparArgNames)));
+  std::string cNames(LTrimBlanks(CmdText(pVal, kIparArgNames)));
   if (cNames.empty()) cNames.push_back('*');
   SBTARR sRef;
   int iLen = btreearr(cNames.c_str(), cNames.size(), &sRef, 0);

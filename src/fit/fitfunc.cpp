@@ -47,12 +47,6 @@ bool Trivial(double* par, int np, int iMode, int& iRc) {
 // The derivative matrix to fill in mode 2, else null.
 double* DerivOf(double* aux, int iMode) { return iMode == kFitCallDeriv ? aux : nullptr; }
 
-bool AllFinite(const double* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (!std::isfinite(p[i])) return false;
-  return true;
-}
-
 // Rows of the record's own derivative storage may be narrowed; a matrix of
 // the caller's is filled densely.
 bool OwnRows(const SFITFCT* f, const double* aux, int np, int n) {
@@ -548,7 +542,7 @@ int fitbtree(SFITFCT* f, double* par, double* aux, const double* x, double* y, i
   } else {
     for (int i = 0; i < n; ++i) y[i] = r.pData[static_cast<std::ptrdiff_t>(i) * r.iStride];
   }
-  if (!AllFinite(y, n)) return kFitRcValues;
+  if (!AllFinite(y, static_cast<std::size_t>(n))) return kFitRcValues;
   if (iMode != kFitCallDeriv || aux == nullptr) return 0;
   if (np > nBound)
     std::fill(aux + static_cast<std::size_t>(nBound) * n, aux + static_cast<std::size_t>(np) * n,

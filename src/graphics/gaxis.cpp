@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "graphics/graphics_impl.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -218,21 +219,6 @@ bool Shown(const GAXTIC& s, const TickAt& t) {
   return s.kind != G_AX_LOG || t.bMajor || s.vpcm < kMinorLog;
 }
 
-std::string Format(const char* cFmt, ...) {
-  char cBuf[128];
-  va_list ap;
-  va_start(ap, cFmt);
-  const int n = std::vsnprintf(cBuf, sizeof cBuf, cFmt, ap);
-  va_end(ap);
-  if (n < 0) return std::string();
-  if (static_cast<std::size_t>(n) < sizeof cBuf) return std::string(cBuf, static_cast<std::size_t>(n));
-  std::string c(static_cast<std::size_t>(n) + 1, '\0');
-  va_start(ap, cFmt);
-  std::vsnprintf(c.data(), c.size(), cFmt, ap);
-  va_end(ap);
-  c.resize(static_cast<std::size_t>(n));
-  return c;
-}
 
 std::string Trim(std::string c) {
   while (!c.empty() && c.back() == ' ') c.pop_back();

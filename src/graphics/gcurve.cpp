@@ -13,6 +13,7 @@
 #include "graphics/graphics_impl.h"
 #include "num/polyfit.h"
 #include "num/spline.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -47,13 +48,7 @@ bool AxisRange(int t, double a, double b) {
   }
 }
 
-bool AllFinite(const double* d, std::size_t n) {
-  if (d == nullptr) return true;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!std::isfinite(d[i])) return false;
-  return true;
-}
-
+using hv::AllFinite;
 bool AllFinite(const std::vector<double>& d) { return AllFinite(d.data(), d.size()); }
 
 // The caller's flags for drawing logical points.

@@ -16,20 +16,13 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
 namespace {
 
 bool IsDeviceInput(int iFlags) { return (iFlags & (G_LOGICAL | G_CM)) == 0; }
-
-// True when all n values are finite: x - x is 0 for a finite x and NaN
-// otherwise, and a NaN stays in the sum. One pass, no branch per value.
-bool AllFinite(const double* d, std::size_t n) {
-  double dSum = 0;
-  for (std::size_t i = 0; i < n; ++i) dSum += d[i] - d[i];
-  return dSum == 0;
-}
 
 bool FinitePt(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 

@@ -38,11 +38,7 @@ struct Affine {
   }
 };
 
-bool AllFinite(const double* d, int n) {
-  bool bOk = true;
-  for (int i = 0; i < n; ++i) bOk &= std::isfinite(d[i]);
-  return bOk;
-}
+bool AllFinite(const double* d, int n) { return hv::AllFinite(d, static_cast<std::size_t>(n)); }
 
 void Keep(int& iRc, int iNew) {
   if (iRc == 0) iRc = iNew;

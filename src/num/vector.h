@@ -18,9 +18,20 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 
 namespace hv {
+
+// True when all n values are finite (none for a null pointer): x - x is 0
+// for a finite x and NaN otherwise, and a NaN stays in the sum, so one pass
+// with no branch per value.
+inline bool AllFinite(const double* d, std::size_t n) {
+  if (d == nullptr) return true;
+  double dSum = 0;
+  for (std::size_t i = 0; i < n; ++i) dSum += d[i] - d[i];
+  return dSum == 0;
+}
 
 inline constexpr double kMissing = -DBL_MAX;
 

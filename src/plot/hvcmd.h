@@ -131,10 +131,6 @@ inline constexpr char cGplotDef[] =
 inline constexpr char cGoverDef[] =
     "gover|anlid(T(18)R())/$SWITCH(T(2)D(3))CHECK(A(2)T(0)) $DUMMY(t(80)r(multi))";
 
-// The answer of a command whose work is not built yet: "command not yet
-// implemented" under the handler's name. Returns 0.
-int HVNotImpl(const char* cHandler, std::span<void* const> pVal);
-
 // Device commands.
 int HVDevice(std::span<void* const> pVal);
 int HVdclose(std::span<void* const> pVal);

@@ -27,13 +27,12 @@
 #include "util/numfmt.h"
 #include "util/strings.h"
 #include "util/trace.h"
+#include "util/unset.h"
 
 namespace hv {
 namespace {
 
 [[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
-bool IsSet(double d) { return d != -DBL_MAX; }
 
 // The legend reports the graphics library's failures in its words.
 int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }

@@ -42,6 +42,7 @@
 #include "plot/hvsess.h"
 #include "util/strings.h"
 #include "util/trace.h"
+#include "util/unset.h"
 
 namespace hv {
 namespace {
@@ -74,7 +75,6 @@ int GFail(int iRc) {
   return kReported;
 }
 
-bool IsSet(double d) { return d != -DBL_MAX && d != DBL_MAX; }
 double Or(const SHVPAR& p, int i, double dDef) { return IsSet(p.dV[i]) ? p.dV[i] : dDef; }
 
 // Whether a scale of type iScale (0 lin, 1 log, 2 sqrt, 3 reciprocal) can

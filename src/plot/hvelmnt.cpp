@@ -20,6 +20,7 @@
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "util/numfmt.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -91,14 +92,8 @@ const SHVETYPE* TypeOf(int iType) {
   return nullptr;
 }
 
-std::string_view Trim(std::string_view c) {
-  while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
-  while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
-  return c;
-}
-
 bool Number(std::string_view c, double* d) {
-  c = Trim(c);
+  c = TrimBlanks(c);
   return !c.empty() && cn2d(c.data(), c.size(), d) == 0 && std::isfinite(*d);
 }
 
@@ -378,7 +373,7 @@ int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterato
 
 int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
   TraceScope sTr("hve(HVEParse)", iFlags);
-  std::string_view c = Trim(cText);
+  std::string_view c = TrimBlanks(cText);
   std::size_t iName = 0;
   while (iName < c.size() && c[iName] != '(' && c[iName] != ' ') ++iName;
   const std::string_view cWord = c.substr(0, iName);
@@ -424,7 +419,7 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
   }
   // The argument list: parentheses nest, commas at the top level split.
   std::vector<std::string_view> cArg;
-  std::string_view cRest = Trim(c.substr(iName));
+  std::string_view cRest = TrimBlanks(c.substr(iName));
   if (!cRest.empty()) {
     if (cRest.front() != '(') return HvErr(kHvErrSyntax);
     int iDepth = 0;
@@ -441,8 +436,8 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
     }
     if (i == cRest.size()) return HvErr(kHvErrSyntax);
     const std::string_view cLast = cRest.substr(iStart, i - iStart);
-    if (!cArg.empty() || !Trim(cLast).empty()) cArg.push_back(cLast);
-    if (!Trim(cRest.substr(i + 1)).empty()) return HvErr(kHvErrSyntax);
+    if (!cArg.empty() || !TrimBlanks(cLast).empty()) cArg.push_back(cLast);
+    if (!TrimBlanks(cRest.substr(i + 1)).empty()) return HvErr(kHvErrSyntax);
   }
   if (cArg.size() > static_cast<std::size_t>(kHvEMaxArg)) return HvErr(kHvErrEItem);
   const int nArg = static_cast<int>(cArg.size());
@@ -460,14 +455,14 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
     if (!Number(cArg[static_cast<std::size_t>(k)], &e.dArg[k])) return HvErr(kHvErrConversion);
   HVAttrInit(&e.sAttr);
   if (nArg > nNum) {
-    const std::string_view cA = Trim(cArg[static_cast<std::size_t>(nNum)]);
+    const std::string_view cA = TrimBlanks(cArg[static_cast<std::size_t>(nNum)]);
     if (HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
                    kHvAttrElement | (iFlags & kFlgTrace)) < 0)
       return HvErr(kHvErrEItem);
     e.cAttr.assign(cA);
   }
   if (nArg > nNum + 1) {
-    const std::string_view cW = Trim(cArg[static_cast<std::size_t>(nNum) + 1]);
+    const std::string_view cW = TrimBlanks(cArg[static_cast<std::size_t>(nNum) + 1]);
     if (!cW.empty() && !Number(cW, &e.dWidth)) return HvErr(kHvErrConversion);
   }
   if (pT->iPos > 0 && !(e.dArg[pT->iPos - 1] > 0)) return HvErr(kHvErrEItem);
@@ -579,7 +574,7 @@ int HVelmnt(std::span<void* const> pVal) {
   const int iTr = CmdSwitch(pVal, kHVelmntArgCheck) != 0 ? kFlgTrace : 0;
   TraceScope sTr("HVelmnt", iTr);
   const char* cText = CmdText(pVal, kHVelmntArgElmt);
-  if (cText == nullptr || Trim(cText).empty()) return 0;
+  if (cText == nullptr || TrimBlanks(cText).empty()) return 0;
   SHVE e;
   if (int iRc = HVEParse(cText, &e, iTr); iRc != 0) {
     HVerrmsg("HVelmnt", iRc);

@@ -22,18 +22,13 @@
 #include "plot/hvsave.h"
 #include "plot/hvsess.h"
 #include "util/files.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
 namespace {
 
 [[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
-std::string_view Trim(std::string_view c) {
-  const std::size_t iFirst = c.find_first_not_of(" \t");
-  if (iFirst == std::string_view::npos) return {};
-  return c.substr(iFirst, c.find_last_not_of(" \t") - iFirst + 1);
-}
 
 // A text of plain characters, without markup.
 void PlainText(std::string_view c, Gstr& g) {
@@ -147,7 +142,7 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
   // The line mode text reads digits as line modes, the others as markers.
   const auto Parse = [&sA](const std::optional<std::string_view>& o, bool bDefault, int iMode) {
     if (!o) return true;
-    const std::string_view c = Trim(*o);
+    const std::string_view c = TrimBlanks(*o);
     if (c.empty()) return true;
     static constexpr std::string_view cDef = "default";
     if (bDefault && c.size() <= cDef.size() &&
@@ -163,7 +158,7 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
   // The widths are numbers; a text that does not convert leaves the width.
   const auto Number = [](const std::optional<std::string_view>& o, double& d) {
     if (!o) return;
-    const std::string c(Trim(*o));
+    const std::string c(TrimBlanks(*o));
     double v = 0;
     if (!c.empty() && cn2d(c.c_str(), c.size(), &v) == 0) d = v;
   };

@@ -24,6 +24,7 @@
 #include "plot/hverrmsg.h"
 #include "plot/hvfitcb.h"
 #include "util/trace.h"
+#include "util/unset.h"
 
 namespace hv {
 
@@ -32,7 +33,6 @@ namespace {
 [[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
 
 // A double of a parameter set is unset at -DBL_MAX (a minimum at +DBL_MAX).
-bool IsSet(double d) { return d != -DBL_MAX && d != DBL_MAX; }
 double ParOr(const SHVPAR& p, int i, double dDefault) {
   return IsSet(p.dV[i]) ? p.dV[i] : dDefault;
 }

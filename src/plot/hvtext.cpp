@@ -21,6 +21,7 @@
 #include "plot/hvitems.h"
 #include "util/numfmt.h"
 #include "util/trace.h"
+#include "util/unset.h"
 
 namespace hv {
 namespace {
@@ -31,8 +32,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Above this a text size (in units of the set) is taken for a typing error:
 // at the usual unit of 1 mm it is a letter a metre high.
 constexpr double kMaxSize = 1000;
-
-bool IsSet(double d) { return d != -DBL_MAX; }
 
 // The drawing of texts reports the graphics library's failures in its words.
 int GFail(int iRc) { return HVGfxFail("hvw", iRc); }

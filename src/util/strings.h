@@ -85,6 +85,11 @@ constexpr std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+// The text without leading blanks.
+constexpr std::string_view LTrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
 // The text without leading and trailing white space (IsSpace).
 constexpr std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
