@@ -282,10 +282,12 @@ int TextPart(const GTEXT& sT, long iFrom, long n, uint8_t iBit, double dHeight, 
 // Marks over or under the previous character: 1 centred on it, 2 shifted by
 // its whole advance (arrows), 0 not a mark.
 int MarkShift(int iCode) {
-  if ((iCode >= 136 && iCode <= 138) || iCode == 213 || iCode == 225 ||
-      (iCode >= 228 && iCode <= 232))
+  if ((iCode >= kGlyphAcute && iCode <= kGlyphCedilla) || iCode == kGlyphDotSmall ||
+      iCode == kGlyphTilde || (iCode >= kGlyphDotCap && iCode <= kGlyphCircumflexCap))
     return 1;
-  if (iCode == 214 || iCode == 215 || iCode == 226 || iCode == 227) return 2;
+  if (iCode == kGlyphArrowSmall || iCode == kGlyphDArrowSmall || iCode == kGlyphDArrowCap ||
+      iCode == kGlyphArrowCap)
+    return 2;
   return 0;
 }
 
@@ -453,13 +455,14 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     if (iMark > 0) {
       dOff = dPrevOff + (iMark == 1 ? 0.5 : 1.0) * dPrevW * f;
       dAdv = dPrevW + s;
-    } else if (iCode == 196 || iCode == 197 || iCode == 202 || iCode == 203 || iCode == 216) {
+    } else if (iCode == kGlyphRootStart || iCode == kGlyphRootEnd || iCode == kGlyphTwoWaves ||
+               iCode == kGlyphWave || iCode == kGlyphNabla) {
       dOff = 0;
       dAdv = w + s;
-    } else if (iCode == 198 || iCode == 199) {
+    } else if (iCode == kGlyphOverStart || iCode == kGlyphOverEnd) {
       dOff = 0;
       dAdv = sT.spacing / 2;
-    } else if (iCode == 200 || iCode == 201) {
+    } else if (iCode == kGlyphUnderStart || iCode == kGlyphUnderEnd) {
       dOff = 0;
       dAdv = 0;
     }
@@ -474,17 +477,17 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
     if (iLevel == 4 || iLevel == 5 || iLevel == 6) dHi = dSize * dHi + dRaise * h;
     const double e = s * f * u;  // the spacing after a character, cm
 
-    if (iCode == 196) {
+    if (iCode == kGlyphRootStart) {
       dRootAt = dAlong;
       dRootTop = 7.3 * u;
       dRootUnit = u;
-    } else if (iCode == 198) {
+    } else if (iCode == kGlyphOverStart) {
       dOverAt = dAlong;
       dOverTop = 1.3 * u;
-    } else if (iCode == 200) {
+    } else if (iCode == kGlyphUnderStart) {
       dUnderAt = dAlong;
     }
-    if (iCode == 197 && dRootAt >= 0) {
+    if (iCode == kGlyphRootEnd && dRootAt >= 0) {
       // The top bar from the end of the radicand back over the hook, and the
       // long stroke down to the hook's foot.
       const double dTop = dRootTop, dBend = dRootAt + 4 * dRootUnit;
@@ -492,22 +495,22 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
       iRc = First(iRc, Line(dBend, dTop, dRootAt + 2 * dRootUnit, 0));
       sT.res[3] = std::max(sT.res[3], dTop);
       dRootAt = -1;
-    } else if (iCode == 199 && dOverAt >= 0) {
+    } else if (iCode == kGlyphOverEnd && dOverAt >= 0) {
       iRc = First(iRc, Line(dOverAt, dOverTop, dAlong - e, dOverTop));
       sT.res[3] = std::max(sT.res[3], dOverTop);
       dOverAt = -1;
-    } else if (iCode == 201 && dUnderAt >= 0) {
+    } else if (iCode == kGlyphUnderEnd && dUnderAt >= 0) {
       iRc = First(iRc, Line(dUnderAt, -2.5 * u, dAlong - e, -2.5 * u));
       dUnderAt = -1;
     } else if (!bMeasure) {
       double dShaft = 0;
-      if (iCode == 214 || iCode == 215) dShaft = std::max(dPrevW, 3.0);
-      if (iCode == 226 || iCode == 227) dShaft = std::max(dPrevW, 4.0);
+      if (iCode == kGlyphArrowSmall || iCode == kGlyphDArrowSmall) dShaft = std::max(dPrevW, 3.0);
+      if (iCode == kGlyphDArrowCap || iCode == kGlyphArrowCap) dShaft = std::max(dPrevW, 4.0);
       const GlyphMap sM{f * u, u, dOff * u, dRaise * h, dShear, dCos, dSin, px, py};
       iRc = First(iRc, DrawGlyph(pW, sG, sM, dDot0 * dSize, u, bThin, dShaft,
-                                 iCode == 215 || iCode == 226, iDraw));
+                                 iCode == kGlyphDArrowSmall || iCode == kGlyphDArrowCap, iDraw));
     }
-    if (iCode == 176 || iCode == 178 || iCode == 187) {
+    if (iCode == kGlyphProduct || iCode == kGlyphSum || iCode == kGlyphIntegral) {
       const double c = dOff * u + 0.5 * w * f * u;
       dSign[0] = px + dCos * c;
       dSign[1] = py + dSin * c;
@@ -516,7 +519,7 @@ int _GText(GWDW* pW, GTEXT* pT, int iFlags) {
       dSignSize = 6 * u;
     }
     if (dRootAt >= 0) dRootTop = std::max(dRootTop, 1.3 * dRootUnit + dHi);
-    if (dOverAt >= 0 && iCode != 198) dOverTop = std::max(dOverTop, 1.3 * u + dHi);
+    if (dOverAt >= 0 && iCode != kGlyphOverStart) dOverTop = std::max(dOverTop, 1.3 * u + dHi);
     sT.res[2] = std::min(sT.res[2], dLo);
     sT.res[3] = std::max(sT.res[3], dHi);
     if ((iMod & G_MOD_OVERPRINT) == 0) {

@@ -63,6 +63,32 @@ struct GFONTCHR {
   uint8_t kclass;      // kerning class 0..12
   const int8_t* data;  // null when the glyph has no strokes
 };
+// Codes of the font that the layout places in their own way.
+enum : int {
+  kGlyphAcute = 136,    // accents and marks over or under the previous
+  kGlyphCedilla = 138,  // character, centred on it: 136-138 ...
+  kGlyphProduct = 176,  // the signs that limits are set under and over
+  kGlyphSum = 178,
+  kGlyphIntegral = 187,
+  kGlyphRootStart = 196,  // the hook of the root sign
+  kGlyphRootEnd = 197,    // its top stroke, drawn over the radicand
+  kGlyphOverStart = 198,  // overline: empty start and its end
+  kGlyphOverEnd = 199,
+  kGlyphUnderStart = 200,  // underline: empty start and its end
+  kGlyphUnderEnd = 201,
+  kGlyphTwoWaves = 202,
+  kGlyphWave = 203,
+  kGlyphDotSmall = 213,     // ... 213 ...
+  kGlyphArrowSmall = 214,   // arrows over the previous character, shifted
+  kGlyphDArrowSmall = 215,  // by its whole advance
+  kGlyphNabla = 216,
+  kGlyphTilde = 225,  // ... 225 ...
+  kGlyphDArrowCap = 226,
+  kGlyphArrowCap = 227,
+  kGlyphDotCap = 228,  // ... and 228-232
+  kGlyphCircumflexCap = 232,
+};
+
 inline constexpr int kGFontFirst = 32;
 inline constexpr int kGFontLast = 233;
 inline constexpr int kGFontCount = kGFontLast - kGFontFirst + 1;
