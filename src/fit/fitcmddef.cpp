@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -46,15 +47,20 @@ int fitCmdPoly(std::span<void* const> pVal) {
   const int iFlags = FitCmdTrace(pVal, kFPolArgDebug);
   TraceScope sTr(cLabel, iFlags);
   const int n = CmdLong(pVal, kFPolArgOrder);
-  if (n < 0 || n >= kFitMaxPar) return (void)FitErr(cLabel, kFitErrPolyOrder, iFlags), 0;
+  const int m = CmdLong(pVal, kFPolArgExp);
+  const bool bSqrt = CmdSwitch(pVal, kFPolArgSqrt) != 0;
+  // The polynomial's n + 1 coefficients and the exponential's m (none for
+  // m <= 0) must fit one function: counted in 64 bits, since both orders
+  // may be anything a long holds.
+  const int64_t nPar = int64_t{n} + 1 + std::max(m, 0);
+  if (n < 0 || nPar > kFitMaxPar) return (void)FitErr(cLabel, kFitErrPolyOrder, iFlags), 0;
   // A negative exponential order counts as none: a negative order would
   // make the function read parameters it does not have.
-  const int m = std::max(0, CmdLong(pVal, kFPolArgExp));
-  const bool bSqrt = CmdSwitch(pVal, kFPolArgSqrt) != 0;
-  if (m == 0)
-    DefineBuiltin(bSqrt ? kFitTypePolySqrt : kFitTypePoly, n + 1, 0, 0, cLabel, iFlags);
+  if (m > 0)
+    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, static_cast<int>(nPar), m, 0,
+                  cLabel, iFlags);
   else
-    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, n + 1 + m, m, 0, cLabel, iFlags);
+    DefineBuiltin(bSqrt ? kFitTypePolySqrt : kFitTypePoly, n + 1, 0, 0, cLabel, iFlags);
   return 0;
 }
 

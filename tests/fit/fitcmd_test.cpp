@@ -349,6 +349,23 @@ TEST_F(FitCmd, Exponentials) {
   EXPECT_EQ(3, sFit.fctblk.np);
 }
 
+// fpol: an order whose parameters would not fit one function is refused
+// like fpol 1000, whichever part carries it, and the model stays.
+TEST_F(FitCmd, PolynomialOrders) {
+  Line();
+  Quiet({"fpol 998 /exp(1)"});
+  EXPECT_EQ(1000, sFit.fctblk.np);
+  Quiet({"fpol 1"});
+  for (const char* c :
+       {"fpol 1000", "fpol 999 /exp(1)", "fpol 0 /exp(1000)", "fpol 1 /exp(2147483647)",
+        "fpol 2147483647 /exp(2147483647)", "fpol 2147483647 /exp(-1) /sqrt"}) {
+    Run(c);
+    EXPECT_EQ("<E> fitcmdpoly: invalid order of polynomial\n", cErr) << c;
+    ASSERT_EQ(1, sFit.fctblk.nf) << c;
+    EXPECT_EQ(2, sFit.fctblk.np) << c;
+  }
+}
+
 // FLAST: KEEP appends, LIST shows global parameter numbers, DELETE drops.
 TEST_F(FitCmd, FunctionList) {
   Line();
