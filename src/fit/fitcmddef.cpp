@@ -54,9 +54,9 @@ int fitCmdPoly(std::span<void* const> pVal) {
   // may be anything a long holds.
   const int64_t nPar = int64_t{n} + 1 + std::max(m, 0);
   if (n < 0 || nPar > kFitMaxPar) return (void)FitErr(cLabel, kFitErrPolyOrder, iFlags), 0;
-  // A negative exponential order counts as none: a negative order would
-  // make the function read parameters it does not have.
-  if (m > 0)
+  // A negative exponential order means no exponential terms; with sqrt it
+  // still selects the square root of a polynomial times an exponential.
+  if (m > 0 || (m < 0 && bSqrt))
     DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, static_cast<int>(nPar), m, 0,
                   cLabel, iFlags);
   else

@@ -349,6 +349,50 @@ TEST_F(FitCmd, Exponentials) {
   EXPECT_EQ(3, sFit.fctblk.np);
 }
 
+// fpol: the type from exp and sqrt, with its parameter count, order, text
+// and start values.
+TEST_F(FitCmd, PolynomialTypes) {
+  Line();
+  struct Case {
+    const char* cLine;
+    int32_t iType;
+    int np, order;
+    const char* cText;
+    double dStart;
+  };
+  const Case cCases[] = {
+      {"fpol 2", kFitTypePoly, 3, 0, "polynomial of order 2", 0},
+      {"fpol 2 /exp(-1)", kFitTypePoly, 3, 0, "polynomial of order 2", 0},
+      {"fpol 2 /sqrt", kFitTypePolySqrt, 3, 0, "sqrt(polynomial of order 2)", 1},
+      {"fpol 2 /exp(1)", kFitTypePolyExp, 4, 1, "(polynomial of order 2)*(exponential of order 1)",
+       0},
+      {"fpol 2 /exp(1) /sqrt", kFitTypePolySqrtExp, 4, 1,
+       "sqrt(polynomial of order 2)*(exponential of order 1)", 1},
+      {"fpol 2 /exp(-1) /sqrt", kFitTypePolySqrtExp, 3, -1,
+       "sqrt(polynomial of order 2)*(exponential of order -1)", 1},
+      {"fpol 998 /exp(1)", kFitTypePolyExp, 1000, 1,
+       "(polynomial of order 998)*(exponential of order 1)", 0},
+  };
+  for (const Case& c : cCases) {
+    Quiet({c.cLine});
+    ASSERT_EQ(1, sFit.fctblk.nf) << c.cLine;
+    const SFITFCT& f = sFit.fctblk.psFF[0];
+    EXPECT_EQ(c.iType, f.type) << c.cLine;
+    EXPECT_EQ(c.np, f.np) << c.cLine;
+    EXPECT_EQ(c.order, f.order) << c.cLine;
+    EXPECT_EQ(c.cText, f.text) << c.cLine;
+    for (int j = 0; j < f.np - std::max(c.order, 0); ++j) EXPECT_EQ(c.dStart, f.val[j]) << c.cLine;
+  }
+  // Without exponential terms the square root of a polynomial times an
+  // exponential is the square root of the polynomial: the fit of both agree.
+  Quiet({"fpol 1 /sqrt", "FIT /nodisplay"});
+  const double dChi = sFit.fctblk.stat.chisq, dA = Par(1).val, dB = Par(2).val;
+  Quiet({"fpol 1 /exp(-3) /sqrt", "FIT /nodisplay"});
+  EXPECT_NEAR(dChi, sFit.fctblk.stat.chisq, 1e-6 * dChi);
+  EXPECT_NEAR(dA, Par(1).val, 1e-4 * std::fabs(dA));
+  EXPECT_NEAR(dB, Par(2).val, 1e-4 * std::fabs(dB));
+}
+
 // fpol: an order whose parameters would not fit one function is refused
 // like fpol 1000, whichever part carries it, and the model stays.
 TEST_F(FitCmd, PolynomialOrders) {
