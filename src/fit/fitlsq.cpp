@@ -765,14 +765,17 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
   bool bPrev = false;
-  long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
+  // The budget is measured against the CPU time since the fit started: the
+  // sum of each iteration's time in whole milliseconds would never reach it
+  // when the iterations are shorter than a millisecond.
+  const long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
+  SCMDTIME sStart;
+  (void)itaskt(1000, &sStart);
   double p = DBL_MAX;
   bool bMore = sPar.iIter > 0;
   if (sPar.bList)
     _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
   while (bMore) {
-    SCMDTIME sMark;
-    (void)itaskt(1000, &sMark);
     sNow.vVal.resize(vPar.size());
     for (std::size_t g = 0; g < vPar.size(); ++g) sNow.vVal[g] = *vPar[g].val;
     sNow.vDiag = sBlk.diag;
@@ -825,8 +828,8 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
       std::swap(sPrev, sNow);
       bPrev = true;
     }
-    nBudget -= itaskt(1000, &sMark);
-    if (bMore && nBudget <= 0) {
+    SCMDTIME sSince = sStart;
+    if (bMore && itaskt(1000, &sSince) >= nBudget) {
       char c[64];
       std::snprintf(c, sizeof c, "<W> fitdo: timeout (%d sec) expired", sPar.iTime);
       _prtcl(c, kPrtTerm | kPrtFile);

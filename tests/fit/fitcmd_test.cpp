@@ -17,6 +17,7 @@
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
 #include "expr/ipar.h"
+#include "fit/bounded.h"
 #include "fit/fit.h"
 #include "num/polyfit.h"
 
@@ -133,6 +134,25 @@ TEST_F(FitCmd, FitSelectsPoints) {
   EXPECT_EQ("<E> nowhere: no such window\n", cErr);
   Run("FIT lo /poisson");
   EXPECT_EQ("<E> poisson: command parameter not yet implemented\n", cErr);
+}
+
+// The time limit holds however short the iterations: a perfect fit, whose
+// chi-square no longer falls, runs into it instead of through all its
+// iterations.
+TEST_F(FitCmd, TimeLimitOfShortIterations) {
+  vX.resize(20), vY.resize(20);
+  for (int i = 0; i < 20; ++i) vX[i] = i, vY[i] = 3 + 0.5 * i;
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
+  Quiet({"fpol 1"});
+  const test::SBounded s = test::RunBounded(
+      [&] {
+        Run("FIT /nodisplay /iterations(2000000000) /time(1)");
+        return cOut + cErr;
+      },
+      30);
+  ASSERT_TRUE(s.bInTime) << "FIT ran past 30 s";
+  EXPECT_EQ(0, s.iStatus);
+  EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
 }
 
 // Relations: the constant from the reference's value, or given with
