@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "cmd/cmd.h"
@@ -439,11 +440,21 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
         }
       }
     }
-    std::thread th([&w, na, c, r, iMid, n] {
+    const auto Upper = [&w, na, c, r, iMid, n] {
       CurvPart(w.vAct.data(), na, c, r, iMid, n, w.vA[1].data(), w.vB[1].data(), w.vT[1].data());
-    });
+    };
+    // A thread that cannot start (a limit on threads or on address space)
+    // leaves its half to this one, summed the same way.
+    std::thread th;
+    try {
+      th = std::thread(Upper);
+    } catch (const std::system_error&) {
+    }
     CurvPart(w.vAct.data(), na, c, r, 0, iMid, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());
-    th.join();
+    if (th.joinable())
+      th.join();
+    else
+      Upper();
     for (std::size_t i = 0; i < w.vA[0].size(); ++i) w.vA[0][i] += w.vA[1][i];
     for (int j = 0; j < na; ++j) w.vB[0][j] += w.vB[1][j];
   }

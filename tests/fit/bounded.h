@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -49,7 +50,15 @@ inline SBounded RunBounded(const std::function<std::string()>& f, int nSeconds,
           static_cast<rlim_t>(nPages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + nMore;
       if (nPages == 0 || ::setrlimit(RLIMIT_AS, &sLim) != 0) ::_exit(125);
     }
-    const std::string c = f();
+    // Nothing may leave the child: the test program around it would run on.
+    std::string c;
+    try {
+      c = f();
+    } catch (const std::exception& x) {
+      c = std::string("exception: ") + x.what();
+    } catch (...) {
+      c = "exception";
+    }
     for (std::size_t i = 0; i < c.size();) {
       const ssize_t n = ::write(iPipe[1], c.data() + i, c.size() - i);
       if (n <= 0) break;
