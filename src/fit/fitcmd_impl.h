@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/interrupt.h"
 #include "cmd/prtcl/prtcl.h"
 #include "fit/fit.h"
 #include "fit/fitlsq.h"
@@ -18,6 +19,12 @@ namespace hv {
 // Listings: a header line with a time stamp, table rows without.
 inline constexpr int kFitPrtHead = kPrtTerm | kPrtFile;               // 3
 inline constexpr int kFitPrtRow = kPrtTerm | kPrtFile | kPrtNoStamp;  // 259
+
+// The interrupt poll of the loops that can run long, cheap enough for every
+// point: the question is asked only when a signal came.
+inline void FitPoll() {
+  if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+}
 
 // The trace bit of a handler's DEBUG switch.
 int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);

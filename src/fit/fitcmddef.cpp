@@ -153,6 +153,7 @@ int fitCmdExp(std::span<void* const> pVal) {
       return 0;
     int i = 0;
     for (SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITWDW sW = w.sWdw;
       SFITWDW sPos;
       sPos.nDim = 2;

@@ -122,6 +122,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   const SFITGFX sGfx{pW, G_LOGICAL};
   const int nCurves = bEach ? sSel.nf : 1;
   for (int i = 0; i < nCurves; ++i) {
+    FitPoll();
     SFITFCTBLK sOne;
     const int k = i + 1;
     if (bEach && fitFctBlkByNum(sSel, &k, 1, sOne, iFlags) != 0) return 0;

@@ -106,6 +106,7 @@ int fitCmdLike(std::span<void* const> pVal) {
   const int n0 = vSteps[0], n1 = nDim > 1 ? vSteps[1] : 1;
   for (int i = 0; i < n0; ++i) {
     for (int j = 0; j < n1; ++j) {
+      FitPoll();
       for (int d = 0; d < nDim; ++d) {
         SFITPAR p = sPar[d];
         p.val = sTab.pd[d][0][static_cast<std::size_t>(d == 0 ? i : j)];

@@ -153,6 +153,7 @@ int fitCmdSum(std::span<void* const> pVal) {
                     bFwhm ? "FWHM" : "Variance", bFwhm ? "Rel.Skew" : "Skewness"));
     vTab.clear();
     for (const SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITDATA s;
       if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
       SFITMOM sNeg, sPos;

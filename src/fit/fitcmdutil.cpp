@@ -79,6 +79,7 @@ std::vector<std::string_view> FitItems(std::string_view cText) {
 }
 
 void FitLines::Put(std::string_view cLine) {
+  FitPoll();  // a listing of many points
   if (bFirst) {
     bFirst = false;
     _prtcl(cLine, kFitPrtHead);

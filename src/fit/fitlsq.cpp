@@ -151,6 +151,7 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
       iRc = f.call(&f, f.val.data(), nullptr, x, pm, f.np, n, kFitCallValue);
     f.val[j] = v;
     if (iRc != 0 && iRc != 1) return MapRc(iRc, true);
+    CmdPollInterrupt();  // the parameter is restored: a step abandoned here changed nothing
     // The step actually taken, as represented in doubles.
     const double h2 = (v + h) - (v - h);
     double* r = f.deriv.Row(j);
@@ -635,6 +636,7 @@ int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   // v = sum_j D_j u_j with u_j = sum_k covar[j][k] D_k.
   std::vector<double> v(n, 0.0), u(n);
   for (int j = 0; j < np; ++j) {
+    CmdPollInterrupt();
     const SRow& rj = vRows[j];
     if (rj.hi <= rj.lo) continue;
     std::fill(u.begin() + rj.lo, u.begin() + rj.hi, 0.0);
@@ -726,6 +728,7 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
         *vWork[k].val = p;
         double prev = DBL_MAX;
         for (int it = 0; it < st.eiter; ++it) {
+          CmdPollInterrupt();
           if (int iRc = fit1dlsq(sData, sWork, st, iFlags); iRc != 0) return iRc;
           if (prev - st.chisq < prev * st.eps3) break;
           prev = st.chisq;

@@ -37,6 +37,7 @@ using Sums = std::vector<long double>;
 int WidestWindow(const double* x, int n, double h) {
   int iMax = 0;
   for (int i = 0, r = 0; i < n; ++i) {
+    FitPoll();
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
     iMax = std::max(iMax, 2 * (r - i) + 1);
@@ -63,6 +64,7 @@ double EstimateWidth(const double* x, const double* y, int n) {
   for (double w = 1; 3 * w <= dRange; w *= 1.4142135623730951) {
     long double dTop = 0;
     for (int i = 0, j1 = 0, j2 = 0, j3 = 0; i < n; ++i) {
+      FitPoll();
       j1 = std::max(j1, i);
       while (j1 < n && x[j1] - x[i] <= w) ++j1;
       j2 = std::max(j2, j1);
@@ -96,6 +98,7 @@ void Smooth(const double* x, const double* y, int n, double h, double g, bool bW
   }
   const double g2 = 2 * g;
   for (int i = 0, l = 0, r = 0; i < n; ++i) {
+    FitPoll();
     while (x[i] - x[l] > h) ++l;
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
@@ -122,6 +125,7 @@ void Derive(const double* x, const double* smooth, int n, double h, double gc, b
     for (int j = 0; j < n; ++j) Q[j + 1] = Q[j] + smooth[j];
   }
   for (int i = 0, l = 0, r = 0; i < n; ++i) {
+    FitPoll();
     while (x[i] - x[l] > h) ++l;
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
@@ -173,6 +177,7 @@ int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int
   while (kFirst < kLast && x[kFirst] - x[0] < 2 * h) ++kFirst;
   while (kLast > kFirst && x[n - 1] - x[kLast] < 2 * h) --kLast;
   for (int k = kFirst; k <= kLast; ++k) {
+    FitPoll();
     const double d = deriv[k];
     if (deriv[k - 1] < d && d > deriv[k + 1] && d > 0) {
       a = k;
@@ -383,6 +388,7 @@ int fitCmdPeaks(std::span<void* const> pVal) {
   if (cNum == "*") {
     int nIn = 0;
     for (const SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITDATA s;
       if (nShown < 1 || fitDataWdw(sData, w.sWdw, s, iFlags | kFlgQuiet) != 0) continue;
       nIn += s.nn;

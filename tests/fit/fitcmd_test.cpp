@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "cmd/interrupt.h"
 #include "expr/ipar.h"
 #include "fit/bounded.h"
 #include "fit/fit.h"
@@ -44,6 +46,26 @@ int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
 std::vector<std::string> cPlotLines;
 int HostTxt(SFITTXTXFER* pLines, int) {
   for (const std::string& c : pLines->lLines) cPlotLines.push_back(c);
+  return 0;
+}
+
+int HostLikeStore(SFITANLXFER*, SFITDATAXFER*, int) { return 0; }
+
+// A straight line p1 + p2 x that raises a signal's flag at its nRaiseAt-th
+// call, as the signal's handler would while a command runs.
+struct SRaise {
+  int nCalls = 0, nRaiseAt = 0;
+  volatile std::sig_atomic_t* pFlag = nullptr;
+  int iValue = 0;
+} sRaise;
+int RaisingLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int np, int n,
+                int iMode) {
+  if (iMode == kFitCallNPar) return np;
+  if (iMode == kFitCallInit || iMode == kFitCallFree) return 0;
+  if (++sRaise.nCalls == sRaise.nRaiseAt && sRaise.pFlag != nullptr) *sRaise.pFlag = sRaise.iValue;
+  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * x[i];
+  if (iMode == kFitCallDeriv && aux != nullptr)
+    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
   return 0;
 }
 
@@ -153,6 +175,67 @@ TEST_F(FitCmd, TimeLimitOfShortIterations) {
   ASSERT_TRUE(s.bInTime) << "FIT ran past 30 s";
   EXPECT_EQ(0, s.iStatus);
   EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
+}
+
+// Every loop of the fit commands that can run long polls the interrupt: an
+// interrupt answered "no" abandons the command within a few evaluations of
+// the model after it came, wherever it came.
+TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
+  Line(400);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = RaisingLine;
+  f.type = kFitTypeUser;
+  f.name = "raising line";
+  f.val = {3, 0.5};
+  ASSERT_EQ(0, fitFctBlkFctPut(sFit.fctblk, f, 0));
+  sFit.likestore = HostLikeStore;
+  Quiet({"FIT /nodisplay", "FPARAMETERS 1,2 /eon"});
+  struct Case {
+    const char* cLine;
+    int nRaiseAt;
+  };
+  const Case cCases[] = {
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(300,300) /limits(2,4,0,1)", 5},  // the grid
+      {"FRESULT", 5},                        // the asymmetric errors
+      {"FRESULT /function(0 TO 99999)", 1},  // the rows printed
+      {"FLIST *", 1},                        // the same
+      {"FLAST /keep", 0},
+      {"FPEAKS 1", 1},  // the peak search, after the model kept is evaluated
+  };
+  for (const Case& c : cCases) {
+    if (c.nRaiseAt == 0) {
+      Quiet({c.cLine});
+      continue;
+    }
+    sRaise = SRaise{0, c.nRaiseAt, &iCmdBreak, 1};
+    bool bThrown = false;
+    std::string cText;
+    {
+      test::StdinFeed sIn("n\n");
+      test::FdCapture sOut(1), sErr(2);
+      try {
+        (void)_cmddec(c.cLine, 0);
+      } catch (const Interrupted&) {
+        bThrown = true;
+      }
+      cText = sErr.Text();
+    }
+    EXPECT_TRUE(bThrown) << c.cLine << "\n" << cText;
+    EXPECT_LE(sRaise.nCalls, c.nRaiseAt + 3) << c.cLine;
+    EXPECT_EQ(0, iCmdBreak) << c.cLine;
+    iCmdBreak = 0;
+  }
+  // A signal that ends the session (SIGTERM) ends it from the grid too.
+  const test::SBounded s = test::RunBounded(
+      [&] {
+        sRaise = SRaise{0, 5, &iCmdTerm, SIGTERM};
+        Run("FLIKELIHOOD /parameters(1,2) /nsteps(300,300) /limits(2,4,0,1)");
+        return std::to_string(sRaise.nCalls);
+      },
+      60);
+  ASSERT_TRUE(s.bInTime);
+  EXPECT_EQ(128 + SIGTERM, s.iStatus) << "after " << s.cText << " evaluations";
 }
 
 // Relations: the constant from the reference's value, or given with
