@@ -26,6 +26,10 @@ inline void FitPoll() {
   if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
 }
 
+// The most values a list typed by the user or a table of the fit commands
+// holds: the program's own vector limit (128 MB of doubles, as cn2vdalc).
+inline constexpr int kFitMaxValues = 1 << 24;
+
 // The trace bit of a handler's DEBUG switch.
 int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
 
@@ -39,7 +43,8 @@ bool FitConfirm(bool bNoConfirm);
 
 // An integer list (-22 with the text as subject when it does not convert).
 int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags);
-// A double list; entries left empty hold NaN (not given). -22 as above.
+// A double list; entries left empty hold NaN (not given). -22 as above; -4
+// naming the limit for more than kFitMaxValues values.
 int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
 // The comma-separated items of a list, blank-trimmed.
 std::vector<std::string_view> FitItems(std::string_view cText);

@@ -2,6 +2,7 @@
 // peaks, with their confidence bands, over a window of the plot, each in
 // the attributes given for it.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -38,6 +39,13 @@ class DrawScope {
   GWDW* pW;
   GFXATTR sKeep;
 };
+
+// The most points a curve across the plot field can show: one per pixel
+// column, a PostScript field counted at 1200 dots per inch.
+int MaxCurvePoints(const GWDW* pW) {
+  const double dCols = _GWdwIsScreen(pW) == 1 ? pW->pxfld[2] : pW->cmfld[2] * (1200 / 2.54);
+  return static_cast<int>(std::clamp(std::ceil(std::fabs(dCols)), 2.0, double{kFitMaxValues}));
+}
 
 std::optional<std::string_view> Item(const std::vector<std::string_view>& v, std::size_t i) {
   if (i < v.size() && !v[i].empty()) return v[i];
@@ -102,7 +110,15 @@ int fitCmdDisp(std::span<void* const> pVal) {
     }
   }
   int n = CmdLong(pVal, kFDispArgNpts);
-  if (n < 1) n = _GBrkPnt(pW, 0);
+  if (n < 1) {
+    n = _GBrkPnt(pW, 0);
+  } else if (const int nMax = MaxCurvePoints(pW); n > nMax) {
+    _prtcl(FitFmt("<W> fitcmddisp: %d curve points asked for, %d drawn (one per pixel column of "
+                  "the plot field)",
+                  n, nMax),
+           kFitPrtHead);
+    n = nMax;
+  }
   n = std::max(n, 2);
   double dRange[2] = {sW.lim[0][0], sW.lim[0][1]};
   if (bSpanData && sFit.data.nn > 0) {

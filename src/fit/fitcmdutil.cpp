@@ -58,8 +58,12 @@ int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags) {
 
 int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags) {
   const std::string c(cText);
-  const int n = c2vd(c.c_str(), nullptr, 1, 1 << 24);
+  const int n = c2vd(c.c_str(), nullptr, 1, kFitMaxValues + 1);
   if (n < 0) return FitErr(cText, kFitErrNaN, iFlags);
+  // A short range ("1 TO 1E9") can ask for any number of values.
+  if (n > kFitMaxValues)
+    return FitErr(FitFmt("%s (at most %d values)", c.c_str(), kFitMaxValues), kFitErrDataCount,
+                  iFlags);
   std::vector<double> v(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   if (n > 0 && c2vd(c.c_str(), v.data(), 1, n) != n) return FitErr(cText, kFitErrNaN, iFlags);
   vOut.swap(v);

@@ -177,6 +177,46 @@ TEST_F(FitCmd, TimeLimitOfShortIterations) {
   EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
 }
 
+// Counts typed by the user are bounded where they enter, with a message
+// naming the bound: a likelihood grid and a list of x values hold no more
+// values than the program's vectors. Each command runs in a child with a
+// limited address space, so that a count let through fails the test
+// instead of exhausting the machine.
+TEST_F(FitCmd, CountsAreBounded) {
+  Line();
+  Quiet({"fpol 1", "FIT /nodisplay"});
+  sFit.likestore = HostLikeStore;
+  struct Case {
+    const char* cLine;
+    const char* cErr;
+  };
+  const Case cCases[] = {
+      {"FLIKELIHOOD /nsteps(2000000000)",
+       "<E> 2000000000 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(65536,65536) /limits(0,1,0,1)",
+       "<E> 4294967296 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(4097,4096) /limits(0,1,0,1)",
+       "<E> 16781312 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FRESULT /function(1 TO 1E9)", "<E> 1 TO 1E9 (at most 16777216 values): bad data count\n"},
+  };
+  for (const Case& c : cCases) {
+    const test::SBounded s = test::RunBounded(
+        [&] {
+          Run(c.cLine);
+          return cOut + cErr;
+        },
+        120, std::size_t{1} << 30);
+    ASSERT_TRUE(s.bInTime) << c.cLine;
+    EXPECT_EQ(0, s.iStatus) << c.cLine;
+    EXPECT_EQ(c.cErr, s.cText) << c.cLine;
+  }
+  // Within the bounds the grid is computed.
+  Quiet({"FLIKELIHOOD /parameters(1,2) /nsteps(40,40) /limits(0,1,0,1)"});
+}
+
 // Every loop of the fit commands that can run long polls the interrupt: an
 // interrupt answered "no" abandons the command within a few evaluations of
 // the model after it came, wherever it came.
