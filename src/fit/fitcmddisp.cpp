@@ -126,11 +126,23 @@ int fitCmdDisp(std::span<void* const> pVal) {
     const auto [pMin, pMax] = std::minmax_element(x, x + sFit.data.nn);
     dRange[0] = *pMin, dRange[1] = *pMax;
   }
+  // A range that runs backwards or misses the plot has nothing to draw; a
+  // range beyond the window's logical limits is cut to them.
+  const auto Range = [](double dA, double dB) { return FitFmt("x range %G..%G", dA, dB); };
+  if (!(dRange[0] < dRange[1]))
+    return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
+  const double dLo = std::min(pW->llim[0], pW->llim[1]);
+  const double dHi = std::max(pW->llim[0], pW->llim[1]);
+  if (!(dRange[0] < dHi && dRange[1] > dLo))
+    return (void)FitErr(
+               Range(dRange[0], dRange[1]) + FitFmt(" outside the plot's %G..%G", dLo, dHi),
+               kFitErrBadWdw, iFlags),
+           0;
+  dRange[0] = std::max(dRange[0], dLo);
+  dRange[1] = std::min(dRange[1], dHi);
   std::vector<double> vX(static_cast<std::size_t>(n));
-  // A range beyond the window's logical limits is cut to them.
-  dRange[0] = std::max(dRange[0], std::min(pW->llim[0], pW->llim[1]));
-  dRange[1] = std::min(dRange[1], std::max(pW->llim[0], pW->llim[1]));
-  if (_GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0) return 0;
+  if (_GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0)
+    return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
   SFITDATA sRec;
   if (FitXRecord(sFit.data, vX, sFit.cal, sRec, iFlags) != 0) return 0;
 

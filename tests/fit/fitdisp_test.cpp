@@ -113,5 +113,28 @@ TEST_F(FitDisp, CurvePointsAreBounded) {
   }
 }
 
+// WINDOW limits that run backwards, leave no range or miss the plot draw
+// nothing and say so once, naming the range; limits partly beyond the plot
+// are cut to it.
+TEST_F(FitDisp, WindowRanges) {
+  struct Case {
+    const char* cLine;
+    const char* cText;
+  };
+  const Case cCases[] = {
+      {"FDISPLAY /window(8,2)", "<E> x range 8..2: bad window or window list specified\n0"},
+      {"FDISPLAY /window(back)", "<E> x range 7..3: bad window or window list specified\n0"},
+      {"FDISPLAY /window(5,5) /npts(20)",
+       "<E> x range 5..5: bad window or window list specified\n0"},
+      {"FDISPLAY /window(20,30)",
+       "<E> x range 20..30 outside the plot's 0..10: bad window or window list specified\n0"},
+      {"FDISPLAY /window(-30,-20) /confidence(0.9)",
+       "<E> x range -30..-20 outside the plot's 0..10: bad window or window list specified\n0"},
+      {"FDISPLAY /window(2,*) /npts(20)", "19"},
+      {"FDISPLAY /window(-5,5) /npts(20)", "19"},
+  };
+  for (const Case& c : cCases) EXPECT_EQ(c.cText, Drawn({c.cLine}, "w.eps")) << c.cLine;
+}
+
 }  // namespace
 }  // namespace hv
