@@ -151,7 +151,6 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
       iRc = f.call(&f, f.val.data(), nullptr, x, pm, f.np, n, kFitCallValue);
     f.val[j] = v;
     if (iRc != 0 && iRc != 1) return MapRc(iRc, true);
-    CmdPollInterrupt();  // the parameter is restored: a step abandoned here changed nothing
     // The step actually taken, as represented in doubles.
     const double h2 = (v + h) - (v - h);
     double* r = f.deriv.Row(j);
