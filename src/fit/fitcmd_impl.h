@@ -73,9 +73,12 @@ class FitLines {
   SFITTXTXFER sLines;
 };
 
-// The displayed data ready for a computation: the error mode of FERRORS
-// when set, x and y errors, the current calibration, both dimensions in the
-// fit scale with errors.
+// The errors of the displayed data: the error mode of FERRORS when set, x
+// and y errors in the true scale.
+int FitDataErrors(SFITDATA& sData, int iFlags);
+// The displayed data ready for a computation: their errors, the current
+// calibration, both dimensions in the fit scale with errors (a point an axis
+// cannot take missing there).
 int FitDataPrepare(SFITDATA& sData, int iFlags);
 // Derivatives, curvature (likelihood form with sFit.status kFitLike) and
 // covariance of the block on the data.

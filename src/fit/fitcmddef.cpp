@@ -19,6 +19,7 @@
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "num/polyfit.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -169,20 +170,23 @@ int fitCmdExp(std::span<void* const> pVal) {
         }
         SFITDATA sNet;
         if (fitDataWdw(s, sW, sNet, iFlags) != 0) return 0;
-        const int n = sNet.nn;
+        // The line through the points whose x the axis can take.
+        const double* x = FitUse(FitPd(sNet, 0, 0), sNet.nn);
+        const int n = static_cast<int>(sNet.nn - std::count(x, x + sNet.nn, kMissing));
         SPOLFITDATA sD;
         SPOLFITPAR sP;
         if (n < 3 || polfitDataAlloc(n, &sD, 0) != 0 || polfitParAlloc(2, &sP, 0) != 0)
           return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
-        const double* x = FitUse(FitPd(sNet, 0, 0), n);
-        const double* y = FitUse(sNet.pdD[1][0], n);
-        const double* e1 = FitUse(sNet.pdD[1][1], n);
-        const double* e2 = FitUse(sNet.pdD[1][2], n);
-        for (int j = 0; j < n; ++j) {
-          sD.x[j] = x[j];
-          sD.y[j] = std::log(y[j]);
-          sD.dy1[j] = e1[j];
-          sD.dy2[j] = e2[j];
+        const double* y = FitUse(sNet.pdD[1][0], sNet.nn);
+        const double* e1 = FitUse(sNet.pdD[1][1], sNet.nn);
+        const double* e2 = FitUse(sNet.pdD[1][2], sNet.nn);
+        for (int j = 0, m = 0; j < sNet.nn; ++j) {
+          if (x[j] == kMissing) continue;
+          sD.x[m] = x[j];
+          sD.y[m] = std::log(y[j]);
+          sD.dy1[m] = e1[j];
+          sD.dy2[m] = e2[j];
+          ++m;
         }
         if (polfitFit(&sD, &sP, 0) != 0) return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
         sFct.val[1 + 2 * i] = std::exp(sP.coef[0]);

@@ -120,13 +120,18 @@ int FitLines::ToPlot(int iFlags) {
   return fitGfxTxtXfer(sLines, iFlags);
 }
 
-int FitDataPrepare(SFITDATA& sData, int iFlags) {
+int FitDataErrors(SFITDATA& sData, int iFlags) {
   if (sFit.errmode != kFitModeUndef) {
     sData.errmode[1] = sFit.errmode;
     sData.errpct[1] = sFit.errpct;
   }
   for (int d = 0; d < 2; ++d)
     if (int iRc = fitDataErr(sData, d, iFlags); iRc != 0) return iRc;
+  return 0;
+}
+
+int FitDataPrepare(SFITDATA& sData, int iFlags) {
+  if (int iRc = FitDataErrors(sData, iFlags); iRc != 0) return iRc;
   sData.cal = sFit.cal;
   for (int d = 0; d < 2; ++d)
     if (int iRc = fitDataScale(sData, d, iFlags | kFitWithErrors); iRc != 0) return iRc;

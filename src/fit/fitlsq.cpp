@@ -171,10 +171,21 @@ int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iF
   double* ff = FitSize(s.pdFF[0], n);
   double* out = FitSize(s.pdW[1][0], n);
   std::fill(ff, ff + n, 0.0);
+  // Points whose x the axis could not take are missing: the functions see
+  // the first x present there instead, and the model is missing at them.
+  const double* x0 = ax.data();
+  std::vector<double> vPresent;
+  if (std::find(x0, x0 + n, kMissing) != x0 + n) {
+    const double* p = std::find_if(x0, x0 + n, [](double v) { return v != kMissing; });
+    const double dFill = p != x0 + n ? *p : 0.0;
+    vPresent.assign(x0, x0 + n);
+    std::replace(vPresent.begin(), vPresent.end(), kMissing, dFill);
+    x0 = vPresent.data();
+  }
   for (SFITFCT& f : b.psFF) {
     if (f.call == nullptr || static_cast<int>(f.val.size()) != f.np || f.np < 1)
       return FitErr(cLabel, kFitErrAddress, iFlags);
-    const double* x = ax.data();
+    const double* x = x0;
     if ((f.status & (kFitFctDegrees | kFitFctRadians)) != 0) {
       double* w = FitSize(s.pdW[0][0], n);
       if ((f.status & kFitFctRadians) != 0)
@@ -203,6 +214,17 @@ int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iF
         }
     }
     vadd(ff, 1, out, 1, ff, 1, n);
+  }
+  if (!vPresent.empty()) {
+    const double* x = ax.data();
+    for (int i = 0; i < n; ++i) {
+      if (x[i] != kMissing) continue;
+      ff[i] = kMissing;
+      if (!bDeriv) continue;
+      for (SFITFCT& f : b.psFF)
+        for (int j = 0; j < f.np; ++j)
+          if (i >= f.deriv.rng[2 * j] && i < f.deriv.rng[2 * j + 1]) f.deriv.Row(j)[i] = 0;
+    }
   }
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(ff[i])) return FitErr(cLabel, kFitErrFctCalc, iFlags);
@@ -353,9 +375,12 @@ int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags) {
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const double* y = FitPd(sData, 1, 0).data();
   const double* f = FitUse(sData.pdFF[0], n);
+  // A point with a missing value or model is left out.
+  const auto Missing = [y, f](int i) { return y[i] == kMissing || f[i] == kMissing; };
   if ((sStat.status & kFitStatLike) != 0) {
     double s = 0;
     for (int i = 0; i < n; ++i) {
+      if (Missing(i)) continue;
       if (!(f[i] > 0) || !(y[i] + 1 > 0)) return FitErr(cLabel, kFitErrLikeCalc, iFlags);
       s += y[i] * std::log(f[i]) - f[i];
     }
@@ -367,6 +392,7 @@ int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags) {
   Weights(sData, w);
   double s = 0;
   for (int i = 0; i < n; ++i) {
+    if (Missing(i)) continue;
     const double d = y[i] - f[i];
     s += w[i] * d * d;
   }
@@ -386,15 +412,26 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   const double* f = FitUse(sData.pdFF[0], n);
   double* c = FitSize(sData.pdAux[0], n);
   double* r = FitSize(sData.pdAux[1], n);
+  // A point with a missing value or model adds nothing.
+  const auto Missing = [y, f](int i) { return y[i] == kMissing || f[i] == kMissing; };
   if ((iFlags & kFitCurvLike) != 0) {
     for (int i = 0; i < n; ++i) {
+      if (Missing(i)) {
+        r[i] = c[i] = 0;
+        continue;
+      }
       if (!(f[i] > 0)) return FitErr(cLabel, kFitErrLikeCalc, iFlags);
       r[i] = y[i] / f[i] - 1;
       c[i] = y[i] / (f[i] * f[i]);
     }
   } else {
     Weights(sData, c);
-    for (int i = 0; i < n; ++i) r[i] = c[i] * (y[i] - f[i]);
+    for (int i = 0; i < n; ++i) {
+      if (Missing(i))
+        r[i] = c[i] = 0;
+      else
+        r[i] = c[i] * (y[i] - f[i]);
+    }
   }
   thread_local SCurvWork sWork;
   SCurvWork& w = sWork;  // the second thread must see this thread's work space
@@ -677,9 +714,10 @@ int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dCon
   double* c1 = FitSize(sData.pdCS[1], n);
   double* c2 = FitSize(sData.pdCS[2], n);
   for (int i = 0; i < n; ++i) {
+    const bool bMiss = f[0][i] == kMissing;
     c0[i] = f[0][i];
-    c1[i] = f[0][i] - f[1][i];
-    c2[i] = f[0][i] + f[2][i];
+    c1[i] = bMiss ? kMissing : f[0][i] - f[1][i];
+    c2[i] = bMiss ? kMissing : f[0][i] + f[2][i];
   }
   for (uint8_t& k : sData.iPdC) k = kFitTrue;
   return 0;

@@ -18,6 +18,7 @@
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -262,12 +263,15 @@ double AreaFactor(const SFITDATA& s) {
   return s.binsize > 0 && (s.flag & kFitDataBinArea) == 0 ? s.binsize : 1;
 }
 
-// x values of the display into the fit scale (calibration, axis scale).
+// x values of the display into the fit scale (calibration, axis scale); a
+// value the axis cannot take is refused (an open limit stays open).
 int ToFitScale(std::vector<double>& v, int iFlags) {
   if (v.empty()) return 0;
   SFITDATA s;
   if (int iRc = FitXRecord(sFit.data, v, sFit.cal, s, iFlags); iRc != 0) return iRc;
   const double* p = FitUse(FitPd(s, 0, 0), s.nn);
+  for (int i = 0; i < s.nn; ++i)
+    if (p[i] == kMissing && v[i] != kMissing) return FitErr(FitFmt("%G", v[i]), kFitErrNaN, iFlags);
   std::copy(p, p + s.nn, v.begin());
   return 0;
 }
@@ -289,7 +293,7 @@ void NetPoints(SFITDATA& s, std::vector<double>& vX, std::vector<double>& vY) {
   vY.reserve(static_cast<std::size_t>(n));
   bool bSorted = true;
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(x[i])) continue;
+    if (!std::isfinite(x[i]) || x[i] == kMissing) continue;
     bSorted &= vX.empty() || !(x[i] < vX.back());
     vX.push_back(x[i]);
     vY.push_back(y[i] == -DBL_MAX || !std::isfinite(y[i]) ? NAN : y[i]);

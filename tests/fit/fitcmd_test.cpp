@@ -43,6 +43,13 @@ int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   return -66;
 }
 
+// The same with x (0, 100], as a logarithmic x axis shows it.
+int HostWdwPositive(const char* cName, int iLen, SFITWDW* pOut, int iFlags) {
+  const int iRc = HostWdw(cName, iLen, pOut, iFlags);
+  pOut->lim[0][0] = 1e-3;
+  return iRc;
+}
+
 std::vector<std::string> cPlotLines;
 int HostTxt(SFITTXTXFER* pLines, int) {
   for (const std::string& c : pLines->lLines) cPlotLines.push_back(c);
@@ -50,6 +57,12 @@ int HostTxt(SFITTXTXFER* pLines, int) {
 }
 
 int HostLikeStore(SFITANLXFER*, SFITDATAXFER*, int) { return 0; }
+
+int Count(const std::string& c, const std::string& cWhat) {
+  int n = 0;
+  for (std::size_t i = c.find(cWhat); i != std::string::npos; i = c.find(cWhat, i + 1)) ++n;
+  return n;
+}
 
 // A straight line p1 + p2 x that raises a signal's flag at its nRaiseAt-th
 // call, as the signal's handler would while a command runs.
@@ -276,6 +289,55 @@ TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
       60);
   ASSERT_TRUE(s.bInTime);
   EXPECT_EQ(128 + SIGTERM, s.iStatus) << "after " << s.cText << " evaluations";
+}
+
+// On a logarithmic axis a point the axis cannot take (y or x not above 0)
+// is a missing point that the fit commands leave out, whichever command:
+// FIT fits the others, as if the point were not there, and the sums,
+// listings, exponentials and peaks go on without it.
+TEST_F(FitCmd, AxisScalesLeaveOutWhatTheyCannotTake) {
+  struct Case {
+    const char* cWhat;
+    int iAxis;              // the axis that is logarithmic
+    std::vector<int> vOut;  // the points it cannot take
+  };
+  const Case cCases[] = {{"log y", 1, {3, 7}}, {"log x", 0, {0}}};
+  for (const Case& c : cCases) {
+    Line();
+    std::vector<double> vXs = vX, vYs = vY, vEs = vE;
+    for (int i : c.vOut) (c.iAxis == 0 ? vXs : vYs)[i] = i == 7 ? -1 : 0;
+    SFITPOINTS sPts{.x = vXs, .y = vYs, .ylo = vEs, .yhi = vEs, .flag = kFitDataAxes};
+    sPts.scale[c.iAxis] = kFitScaleLog;
+    // The same points without those the axis cannot take.
+    std::vector<double> vXk, vYk, vEk;
+    for (int i = 0; i < 20; ++i)
+      if (std::find(c.vOut.begin(), c.vOut.end(), i) == c.vOut.end())
+        vXk.push_back(vXs[i]), vYk.push_back(vYs[i]), vEk.push_back(vEs[i]);
+    SFITPOINTS sKept{.x = vXk, .y = vYk, .ylo = vEk, .yhi = vEk, .flag = kFitDataAxes};
+    sKept.scale[c.iAxis] = kFitScaleLog;
+    ASSERT_EQ(0, fitDataBuild(sKept, sFit.data, 0));
+    Quiet({"fpol 1", "FIT /nodisplay /zeroes"});
+    const double dA = Par(1).val, dB = Par(2).val, dChi = sFit.fctblk.stat.chisq;
+    ASSERT_EQ(0, fitDataBuild(sPts, sFit.data, 0));
+    Quiet({"fpol 1", "FIT /nodisplay /zeroes"});
+    EXPECT_EQ(static_cast<int>(20 - c.vOut.size()), sFit.fitdata.nn) << c.cWhat;
+    EXPECT_NEAR(dA, Par(1).val, 1e-9 * std::fabs(dA)) << c.cWhat;
+    EXPECT_NEAR(dB, Par(2).val, 1e-9 * std::fabs(dB)) << c.cWhat;
+    EXPECT_NEAR(dChi, sFit.fctblk.stat.chisq, 1e-9 * dChi) << c.cWhat;
+    Quiet({"FSUM *", "FSUM * /total", "FSUM * /net /fwhm", "FRESULT /function(2,5)"});
+    Run("FLIST *");
+    EXPECT_EQ("", cErr) << c.cWhat;
+    EXPECT_EQ(21, std::count(cOut.begin(), cOut.end(), '\n')) << c.cWhat << cOut;
+    // No model at an x the axis cannot take.
+    EXPECT_EQ(c.iAxis == 0 ? 3 : 0, Count(cOut, "-1.79769E+308")) << c.cWhat << cOut;
+    Quiet({"FEXPONENTIAL 1 /nodisp"});
+    // The peaks within a display that a logarithmic x axis can take.
+    sFit.wdw = c.iAxis == 0 ? HostWdwPositive : HostWdw;
+    Quiet({"FPEAKS 1 /nosearch", "FPEAKS *"});
+    sFit.wdw = HostWdw;
+  }
+  Run("FRESULT /function(0)");  // an x typed that the axis cannot take
+  EXPECT_EQ("<E> 0: conversion error (not a number)\n", cErr);
 }
 
 // Relations: the constant from the reference's value, or given with
