@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/interrupt.h"
 #include "cmd/prtcl.h"
 #include "fit/fit.h"
 #include "fit/fitlsq.h"
@@ -18,6 +19,16 @@ namespace hv {
 // Listings: a header line with a time stamp, table rows without.
 inline constexpr int kFitPrtHead = kPrtTerm | kPrtFile;               // 3
 inline constexpr int kFitPrtRow = kPrtTerm | kPrtFile | kPrtNoStamp;  // 259
+
+// The interrupt poll of the loops that can run long, cheap enough for every
+// point: the question is asked only when a signal came.
+inline void FitPoll() {
+  if (iCmdBreak != 0 || iCmdTerm != 0) CmdPollInterrupt();
+}
+
+// The most values a list typed by the user or a table of the fit commands
+// holds: the program's own vector limit (128 MB of doubles, as cn2vdalc).
+inline constexpr int kFitMaxValues = 1 << 24;
 
 // The trace bit of a handler's DEBUG switch.
 int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
@@ -32,7 +43,8 @@ bool FitConfirm(bool bNoConfirm);
 
 // An integer list (-22 with the text as subject when it does not convert).
 int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags);
-// A double list; entries left empty hold NaN (not given). -22 as above.
+// A double list; entries left empty hold NaN (not given). -22 as above; -4
+// naming the limit for more than kFitMaxValues values.
 int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
 // The comma-separated items of a list, blank-trimmed.
 std::vector<std::string_view> FitItems(std::string_view cText);
@@ -61,9 +73,12 @@ class FitLines {
   SFITTXTXFER sLines;
 };
 
-// The displayed data ready for a computation: the error mode of FERRORS
-// when set, x and y errors, the current calibration, both dimensions in the
-// fit scale with errors.
+// The errors of the displayed data: the error mode of FERRORS when set, x
+// and y errors in the true scale.
+int FitDataErrors(SFITDATA& sData, int iFlags);
+// The displayed data ready for a computation: their errors, the current
+// calibration, both dimensions in the fit scale with errors (a point an axis
+// cannot take missing there).
 int FitDataPrepare(SFITDATA& sData, int iFlags);
 // Derivatives, curvature (likelihood form with sFit.status kFitLike) and
 // covariance of the block on the data.

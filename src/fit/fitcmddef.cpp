@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "graphics/graphics.h"
 #include "num/numconv.h"
 #include "num/polyfit.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -46,15 +48,20 @@ int fitCmdPoly(std::span<void* const> pVal) {
   const int iFlags = FitCmdTrace(pVal, kFPolArgDebug);
   TraceScope sTr(cLabel, iFlags);
   const int n = CmdLong(pVal, kFPolArgOrder);
-  if (n < 0 || n >= kFitMaxPar) return (void)FitErr(cLabel, kFitErrPolyOrder, iFlags), 0;
-  // A negative exponential order counts as none: a negative order would
-  // make the function read parameters it does not have.
-  const int m = std::max(0, CmdLong(pVal, kFPolArgExp));
+  const int m = CmdLong(pVal, kFPolArgExp);
   const bool bSqrt = CmdSwitch(pVal, kFPolArgSqrt) != 0;
-  if (m == 0)
-    DefineBuiltin(bSqrt ? kFitTypePolySqrt : kFitTypePoly, n + 1, 0, 0, cLabel, iFlags);
+  // The polynomial's n + 1 coefficients and the exponential's m (none for
+  // m <= 0) must fit one function: counted in 64 bits, since both orders
+  // may be anything a long holds.
+  const int64_t nPar = int64_t{n} + 1 + std::max(m, 0);
+  if (n < 0 || nPar > kFitMaxPar) return (void)FitErr(cLabel, kFitErrPolyOrder, iFlags), 0;
+  // A negative exponential order means no exponential terms; with sqrt it
+  // still selects the square root of a polynomial times an exponential.
+  if (m > 0 || (m < 0 && bSqrt))
+    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, static_cast<int>(nPar), m, 0,
+                  cLabel, iFlags);
   else
-    DefineBuiltin(bSqrt ? kFitTypePolySqrtExp : kFitTypePolyExp, n + 1 + m, m, 0, cLabel, iFlags);
+    DefineBuiltin(bSqrt ? kFitTypePolySqrt : kFitTypePoly, n + 1, 0, 0, cLabel, iFlags);
   return 0;
 }
 
@@ -147,6 +154,7 @@ int fitCmdExp(std::span<void* const> pVal) {
       return 0;
     int i = 0;
     for (SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITWDW sW = w.sWdw;
       SFITWDW sPos;
       sPos.nDim = 2;
@@ -162,20 +170,23 @@ int fitCmdExp(std::span<void* const> pVal) {
         }
         SFITDATA sNet;
         if (fitDataWdw(s, sW, sNet, iFlags) != 0) return 0;
-        const int n = sNet.nn;
+        // The line through the points whose x the axis can take.
+        const double* x = FitUse(FitPd(sNet, 0, 0), sNet.nn);
+        const int n = static_cast<int>(sNet.nn - std::count(x, x + sNet.nn, kMissing));
         SPOLFITDATA sD;
         SPOLFITPAR sP;
         if (n < 3 || polfitDataAlloc(n, &sD, 0) != 0 || polfitParAlloc(2, &sP, 0) != 0)
           return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
-        const double* x = FitUse(FitPd(sNet, 0, 0), n);
-        const double* y = FitUse(sNet.pdD[1][0], n);
-        const double* e1 = FitUse(sNet.pdD[1][1], n);
-        const double* e2 = FitUse(sNet.pdD[1][2], n);
-        for (int j = 0; j < n; ++j) {
-          sD.x[j] = x[j];
-          sD.y[j] = std::log(y[j]);
-          sD.dy1[j] = e1[j];
-          sD.dy2[j] = e2[j];
+        const double* y = FitUse(sNet.pdD[1][0], sNet.nn);
+        const double* e1 = FitUse(sNet.pdD[1][1], sNet.nn);
+        const double* e2 = FitUse(sNet.pdD[1][2], sNet.nn);
+        for (int j = 0, m = 0; j < sNet.nn; ++j) {
+          if (x[j] == kMissing) continue;
+          sD.x[m] = x[j];
+          sD.y[m] = std::log(y[j]);
+          sD.dy1[m] = e1[j];
+          sD.dy2[m] = e2[j];
+          ++m;
         }
         if (polfitFit(&sD, &sP, 0) != 0) return (void)FitErr(cLabel, kFitErrPolyFit, iFlags), 0;
         sFct.val[1 + 2 * i] = std::exp(sP.coef[0]);

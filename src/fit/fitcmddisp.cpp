@@ -2,6 +2,7 @@
 // peaks, with their confidence bands, over a window of the plot, each in
 // the attributes given for it.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -38,6 +39,13 @@ class DrawScope {
   GWDW* pW;
   GFXATTR sKeep;
 };
+
+// The most points a curve across the plot field can show: one per pixel
+// column, a PostScript field counted at 1200 dots per inch.
+int MaxCurvePoints(const GWDW* pW) {
+  const double dCols = _GWdwIsScreen(pW) == 1 ? pW->pxfld[2] : pW->cmfld[2] * (1200 / 2.54);
+  return static_cast<int>(std::clamp(std::ceil(std::fabs(dCols)), 2.0, double{kFitMaxValues}));
+}
 
 std::optional<std::string_view> Item(const std::vector<std::string_view>& v, std::size_t i) {
   if (i < v.size() && !v[i].empty()) return v[i];
@@ -102,7 +110,15 @@ int fitCmdDisp(std::span<void* const> pVal) {
     }
   }
   int n = CmdLong(pVal, kFDispArgNpts);
-  if (n < 1) n = _GBrkPnt(pW, 0);
+  if (n < 1) {
+    n = _GBrkPnt(pW, 0);
+  } else if (const int nMax = MaxCurvePoints(pW); n > nMax) {
+    _prtcl(FitFmt("<W> fitcmddisp: %d curve points asked for, %d drawn (one per pixel column of "
+                  "the plot field)",
+                  n, nMax),
+           kFitPrtHead);
+    n = nMax;
+  }
   n = std::max(n, 2);
   double dRange[2] = {sW.lim[0][0], sW.lim[0][1]};
   if (bSpanData && sFit.data.nn > 0) {
@@ -110,11 +126,23 @@ int fitCmdDisp(std::span<void* const> pVal) {
     const auto [pMin, pMax] = std::minmax_element(x, x + sFit.data.nn);
     dRange[0] = *pMin, dRange[1] = *pMax;
   }
+  // A range that runs backwards or misses the plot has nothing to draw; a
+  // range beyond the window's logical limits is cut to them.
+  const auto Range = [](double dA, double dB) { return FitFmt("x range %G..%G", dA, dB); };
+  if (!(dRange[0] < dRange[1]))
+    return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
+  const double dLo = std::min(pW->llim[0], pW->llim[1]);
+  const double dHi = std::max(pW->llim[0], pW->llim[1]);
+  if (!(dRange[0] < dHi && dRange[1] > dLo))
+    return (void)FitErr(
+               Range(dRange[0], dRange[1]) + FitFmt(" outside the plot's %G..%G", dLo, dHi),
+               kFitErrBadWdw, iFlags),
+           0;
+  dRange[0] = std::max(dRange[0], dLo);
+  dRange[1] = std::min(dRange[1], dHi);
   std::vector<double> vX(static_cast<std::size_t>(n));
-  // A range beyond the window's logical limits is cut to them.
-  dRange[0] = std::max(dRange[0], std::min(pW->llim[0], pW->llim[1]));
-  dRange[1] = std::min(dRange[1], std::max(pW->llim[0], pW->llim[1]));
-  if (_GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0) return 0;
+  if (_GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0)
+    return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
   SFITDATA sRec;
   if (FitXRecord(sFit.data, vX, sFit.cal, sRec, iFlags) != 0) return 0;
 
@@ -122,6 +150,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   const SFITGFX sGfx{pW, G_LOGICAL};
   const int nCurves = bEach ? sSel.nf : 1;
   for (int i = 0; i < nCurves; ++i) {
+    FitPoll();
     SFITFCTBLK sOne;
     const int k = i + 1;
     if (bEach && fitFctBlkByNum(sSel, &k, 1, sOne, iFlags) != 0) return 0;

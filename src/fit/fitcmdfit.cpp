@@ -124,6 +124,14 @@ int fitCmdFit(std::span<void* const> pVal) {
     sFit.errpct = sNew.errpct[1];
   }
   if (FitDataPrepare(sNew, iFlags) != 0) return 0;
+  // A point that an axis cannot take (an empty bin on a logarithmic axis)
+  // is missing in the fit scale: the fit leaves it out.
+  {
+    SFITDATA sPresent;
+    if (fitDataPresent(sNew, sPresent, iFlags) != 0) return 0;
+    if (sPresent.nn < 1) return (void)FitErr(cLabel, kFitErrNoDataInWdw, iFlags), 0;
+    if (sPresent.nn < sNew.nn) sNew = std::move(sPresent);
+  }
 
   if (bLike)
     b.stat.status |= kFitStatLike;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "cmd/cmd.h"
@@ -61,8 +62,17 @@ int fitCmdLike(std::span<void* const> pVal) {
   std::vector<int> vSteps;
   if (FitIntList(CmdText(pVal, kFLikeArgNSteps), vSteps, iFlags) != 0) return 0;
   vSteps.resize(static_cast<std::size_t>(std::max<int>(nDim, static_cast<int>(vSteps.size()))), 16);
-  for (int d = 0; d < nDim; ++d)
+  int64_t nGrid = 1;
+  for (int d = 0; d < nDim; ++d) {
     if (vSteps[d] <= 0) return (void)FitErr(cLabel, kFitErrLikeSteps, iFlags), 0;
+    nGrid *= vSteps[d];
+  }
+  // The table of chi-squares is one vector.
+  if (nGrid > kFitMaxValues)
+    return (void)FitErr(FitFmt("%lld grid points (at most %d)", static_cast<long long>(nGrid),
+                               kFitMaxValues),
+                        kFitErrLikeSteps, iFlags),
+           0;
 
   std::vector<double> vLim;
   const std::string_view cLim = FitTrim(CmdText(pVal, kFLikeArgLimits));
@@ -106,6 +116,7 @@ int fitCmdLike(std::span<void* const> pVal) {
   const int n0 = vSteps[0], n1 = nDim > 1 ? vSteps[1] : 1;
   for (int i = 0; i < n0; ++i) {
     for (int j = 0; j < n1; ++j) {
+      FitPoll();
       for (int d = 0; d < nDim; ++d) {
         SFITPAR p = sPar[d];
         p.val = sTab.pd[d][0][static_cast<std::size_t>(d == 0 ? i : j)];

@@ -8,6 +8,7 @@
 #include "cmd/cmd.h"
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -86,6 +87,9 @@ int fitCmdRes(std::span<void* const> pVal) {
     if (vX.empty()) return (void)FitErr(cFct, kFitErrNaN, iFlags), 0;
     SFITDATA sX;
     if (FitXRecord(d, vX, d.cal, sX, iFlags) != 0) return 0;
+    // An x that the axis cannot take has no model value.
+    for (double x : FitPd(sX, 0, 0))
+      if (x == kMissing) return (void)FitErr(cFct, kFitErrNaN, iFlags), 0;
     if (FitCovar(d, b, iFlags) != 0) return 0;
     if (fitDataFctBlkConf(sX, b, iFlags, dConf) != 0) return 0;
     const double* f = FitPdF(sX, 0).data();

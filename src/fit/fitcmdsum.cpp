@@ -12,6 +12,7 @@
 #include "fit/fitcmd.h"
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -103,9 +104,14 @@ int fitCmdSum(std::span<void* const> pVal) {
   SFITDATA sData;
   if (fitDataDup(sFit.data, sData, iFlags) != 0) return 0;
   if (sData.nn < 1) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-  if (FitDataPrepare(sData, iFlags) != 0) return 0;
   // The error analysis works on a copy: these commands leave the model as it is.
   const bool bModel = sFit.fctblk.nf > 0;
+  const bool bTotal = CmdSwitch(pVal, kFSumArgTotal) != 0;
+  const bool bNet = CmdSwitch(pVal, kFSumArgNet) != 0;
+  const bool bNetPass = bModel && (bNet || !bTotal);
+  // The sums of the data alone are taken in their true scale.
+  if ((!bSum || bNetPass ? FitDataPrepare(sData, iFlags) : FitDataErrors(sData, iFlags)) != 0)
+    return 0;
   SFITFCTBLK sBlk;
   if (bModel && fitFctBlkDup(sFit.fctblk, sBlk, iFlags) != 0) return 0;
   FitLines sOut(bGraphic);
@@ -127,18 +133,19 @@ int fitCmdSum(std::span<void* const> pVal) {
       const double* f = FitUse(FitPdF(s, 0), n);
       const double* lo = FitUse(s.pdCS[1], n);
       const double* hi = FitUse(s.pdCS[2], n);
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
+        // No model at an x the axis cannot take: the missing marker, band too.
+        const bool bMiss = f[i] == kMissing;
         sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i], a[3][i],
-                 a[4][i], a[5][i], f[i], f[i] - lo[i], hi[i] - f[i]);
+                 a[4][i], a[5][i], f[i], bMiss ? kMissing : f[i] - lo[i],
+                 bMiss ? kMissing : hi[i] - f[i]);
+      }
     }
     if (bGraphic) (void)sOut.ToPlot(iFlags);
     return 0;
   }
 
-  const bool bTotal = CmdSwitch(pVal, kFSumArgTotal) != 0;
-  const bool bNet = CmdSwitch(pVal, kFSumArgNet) != 0;
   const bool bFwhm = CmdSwitch(pVal, kFSumArgFwhm) != 0;
-  const bool bNetPass = bModel && (bNet || !bTotal);
   std::vector<double> vTab;
   for (int iPass = 0; iPass < (bNetPass ? 2 : 1); ++iPass) {
     if (iPass == 1) {
@@ -153,6 +160,7 @@ int fitCmdSum(std::span<void* const> pVal) {
                     bFwhm ? "FWHM" : "Variance", bFwhm ? "Rel.Skew" : "Skewness"));
     vTab.clear();
     for (const SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITDATA s;
       if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
       SFITMOM sNeg, sPos;

@@ -59,8 +59,12 @@ int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags) {
 
 int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags) {
   const std::string c(cText);
-  const int n = c2vd(c.c_str(), nullptr, 1, 1 << 24);
+  const int n = c2vd(c.c_str(), nullptr, 1, kFitMaxValues + 1);
   if (n < 0) return FitErr(cText, kFitErrNaN, iFlags);
+  // A short range ("1 TO 1E9") can ask for any number of values.
+  if (n > kFitMaxValues)
+    return FitErr(FitFmt("%s (at most %d values)", c.c_str(), kFitMaxValues), kFitErrDataCount,
+                  iFlags);
   std::vector<double> v(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   if (n > 0 && c2vd(c.c_str(), v.data(), 1, n) != n) return FitErr(cText, kFitErrNaN, iFlags);
   vOut.swap(v);
@@ -80,6 +84,7 @@ std::vector<std::string_view> FitItems(std::string_view cText) {
 }
 
 void FitLines::Put(std::string_view cLine) {
+  FitPoll();  // a listing of many points
   if (bFirst) {
     bFirst = false;
     _prtcl(cLine, kFitPrtHead);
@@ -116,13 +121,18 @@ int FitLines::ToPlot(int iFlags) {
   return fitGfxTxtXfer(sLines, iFlags);
 }
 
-int FitDataPrepare(SFITDATA& sData, int iFlags) {
+int FitDataErrors(SFITDATA& sData, int iFlags) {
   if (sFit.errmode != kFitModeUndef) {
     sData.errmode[1] = sFit.errmode;
     sData.errpct[1] = sFit.errpct;
   }
   for (int d = 0; d < 2; ++d)
     if (int iRc = fitDataErr(sData, d, iFlags); iRc != 0) return iRc;
+  return 0;
+}
+
+int FitDataPrepare(SFITDATA& sData, int iFlags) {
+  if (int iRc = FitDataErrors(sData, iFlags); iRc != 0) return iRc;
   sData.cal = sFit.cal;
   for (int d = 0; d < 2; ++d)
     if (int iRc = fitDataScale(sData, d, iFlags | kFitWithErrors); iRc != 0) return iRc;

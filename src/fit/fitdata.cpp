@@ -70,17 +70,6 @@ struct Forward {
     if constexpr (kType == kFitScaleLog) return kLog10e * e / v;
     return e;
   }
-  // Whether the value and its errors come out finite. The logarithm of a
-  // finite positive value always is, so it is not taken here.
-  static bool Finite(double v, double e1, double e2, bool bErr) {
-    double t;
-    if constexpr (kType == kFitScaleLog)
-      t = v > 0.0 && v <= DBL_MAX ? 0.0 : NAN;
-    else
-      t = Value(v);
-    return std::isfinite(t) &&
-           (!bErr || (std::isfinite(Error(e1, v, t)) && std::isfinite(Error(e2, v, t))));
-  }
 };
 
 template <int kType>
@@ -111,16 +100,56 @@ decltype(auto) WithScale(int iType, F f) {
 }
 
 // Applies one transform, chosen once outside the loop, to n values and to
-// the errors whose output is given. pIn[k] null reads zeros.
+// the errors whose output is given. pIn[k] null reads zeros. A missing
+// value stays missing, and so do its errors.
 template <typename T>
 void Apply(T, const double* const pIn[3], double* const pOut[3], int n) {
   const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
   for (int i = 0; i < n; ++i) {
     const double v = At(pIn[0], i);
-    const double t = T::Value(v);
+    const bool bMiss = v == kMissing;
+    const double t = bMiss ? kMissing : T::Value(v);
     pOut[0][i] = t;
-    if (pOut[1] != nullptr) pOut[1][i] = T::Error(At(pIn[1], i), v, t);
-    if (pOut[2] != nullptr) pOut[2][i] = T::Error(At(pIn[2], i), v, t);
+    for (int k = 1; k < 3; ++k)
+      if (pOut[k] != nullptr) pOut[k][i] = bMiss ? kMissing : T::Error(At(pIn[k], i), v, t);
+  }
+}
+
+// Whether the values, calibrated (c1 x + c0), and with bErr their errors
+// (scaled by c1) are finite: not a number or an infinity in the data is a
+// fault of the data, refused as a whole.
+bool FiniteInput(const double* const pIn[3], bool bErr, int n, double c0, double c1) {
+  const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(c1 * At(pIn[0], i) + c0)) return false;
+    if (bErr && !(std::isfinite(c1 * At(pIn[1], i)) && std::isfinite(c1 * At(pIn[2], i))))
+      return false;
+  }
+  return true;
+}
+
+// Calibrates and transforms n values, and the errors whose output is given,
+// point by point: a point that is missing already or whose value or error
+// the transform cannot take (the logarithm of 0, the reciprocal of 0, a
+// result beyond the doubles) becomes missing, value and errors, and the fit
+// leaves it out.
+template <typename T>
+void Forwards(T, const double* const pIn[3], double* const pOut[3], int n, double c0, double c1) {
+  const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
+  for (int i = 0; i < n; ++i) {
+    const double v0 = At(pIn[0], i);
+    const double v = c1 * v0 + c0;
+    const double t = T::Value(v);
+    bool bOk = v0 != kMissing && std::isfinite(v) && std::isfinite(t);
+    double e[3] = {t, 0, 0};
+    for (int k = 1; k < 3; ++k) {
+      if (pOut[k] == nullptr) continue;
+      const double e0 = At(pIn[k], i);
+      e[k] = T::Error(c1 * e0, v, t);
+      bOk = bOk && e0 != kMissing && std::isfinite(e[k]);
+    }
+    for (int k = 0; k < 3; ++k)
+      if (pOut[k] != nullptr) pOut[k][i] = bOk ? e[k] : kMissing;
   }
 }
 
@@ -321,6 +350,9 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
       } else {
         for (int i = 0; i < n; ++i) pLo[i] = std::sqrt(std::fabs(pSrc[i]));
       }
+      // A missing value (a model at an x the axis cannot take) has no error.
+      for (int i = 0; i < n; ++i)
+        if (pSrc[i] == kMissing) pLo[i] = kMissing;
       vmov(pLo, 1, FitSize(sUp, n), 1, n);
       break;
     }
@@ -343,18 +375,10 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
   const bool bScaled = d == 0 || bAxis;
   const double* pIn[3] = {Read(sData.pdD[d][0]), Read(sData.pdD[d][1]), Read(sData.pdD[d][2])};
 
-  // Every value and error must come out finite; checked before anything is
-  // written, so that a failure leaves the record as it was.
+  // Checked before anything is written, so that a refusal leaves the record
+  // as it was.
+  if (!FiniteInput(pIn, bErr, n, c0, c1)) return FitErr(cLabel, kFitErrNaN, iFlags);
   const int iAxis = bAxis ? iType : kFitScaleLin;
-  const auto At = [](const double* p, int i) { return p != nullptr ? p[i] : 0.0; };
-  const bool bFinite = WithScale<Forward>(iAxis, [&](auto sT) {
-    bool b = true;
-    for (int i = 0; i < n; ++i)
-      b &= sT.Finite(c1 * At(pIn[0], i) + c0, c1 * At(pIn[1], i), c1 * At(pIn[2], i), bErr);
-    return b;
-  });
-  if (!bFinite) return FitErr(cLabel, kFitErrNaN, iFlags);
-
   const int nArr = bErr ? 3 : 1;
   if (bScaled) {
     // Errors that are all zero stay so: the transforms keep a zero error 0.
@@ -365,19 +389,7 @@ int fitDataScale(SFITDATA& sData, int d, int iFlags) {
       else
         sData.pdDS[d][k].clear();
     }
-    if (d == 0 && (c0 != 0.0 || c1 != 1.0)) {
-      // Calibrate into pdDS, then transform there in place.
-      if (pIn[0] != nullptr)
-        vsmsa(pIn[0], 1, pOut[0], 1, n, c1, c0);
-      else
-        vfill(pOut[0], 1, n, c0);
-      for (int k = 1; k < 3; ++k)
-        if (pOut[k] != nullptr) vsmsa(pIn[k], 1, pOut[k], 1, n, c1, 0.0);
-      const double* pCal[3] = {pOut[0], pOut[1], pOut[2]};
-      if (bAxis) WithScale<Forward>(iAxis, [&](auto sT) { Apply(sT, pCal, pOut, n); });
-    } else {
-      WithScale<Forward>(iAxis, [&](auto sT) { Apply(sT, pIn, pOut, n); });
-    }
+    WithScale<Forward>(iAxis, [&](auto sT) { Forwards(sT, pIn, pOut, n, c0, c1); });
   }
   for (int k = 0; k < nArr; ++k) sData.iPd[d][k] = bScaled ? kFitScaled : kFitTrue;
   return 0;

@@ -167,6 +167,9 @@ inline double* FitSize(FitArr& a, int nn) {
 inline FitArr& FitPd(SFITDATA& s, int d, int k) {
   return s.iPd[d][k] == kFitScaled ? s.pdDS[d][k] : s.pdD[d][k];
 }
+inline const FitArr& FitPd(const SFITDATA& s, int d, int k) {
+  return s.iPd[d][k] == kFitScaled ? s.pdDS[d][k] : s.pdD[d][k];
+}
 inline FitArr& FitPdF(SFITDATA& s, int k) { return s.iPdF[k] == kFitScaled ? s.pdFF[k] : s.pdFS[k]; }
 inline FitArr& FitPdC(SFITDATA& s, int k) { return s.iPdC[k] == kFitScaled ? s.pdCC[k] : s.pdCS[k]; }
 // Net data: x as the fit uses it, the net values and errors in pdW[1].
@@ -200,21 +203,23 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags);
 
 // Errors of dimension d (0 or 1, else -20) into pdD[d][1..2] by errmode[d]:
 // 0 unchanged, 1 zero, 2 the given errors, 3 sqrt(|value|), 4 |value| *
-// errpct / 100, 5 sqrt(|model pdF[0]|). -4 without points; -22 for a
-// non-finite value, model or given error; -34 for another mode, a given
-// error below 0 or a percentage that is not above 0. On failure the record
-// is unchanged.
+// errpct / 100, 5 sqrt(|model pdF[0]|); a missing value (kMissing) has
+// missing errors. -4 without points; -22 for a non-finite value, model or
+// given error; -34 for another mode, a given error below 0 or a percentage
+// that is not above 0. On failure the record is unchanged.
 int fitDataErr(SFITDATA& sData, int d, int iFlags);
 // Dimension d into the fit scale: x calibrated (dcoeff), then, with flag
 // bit kFitDataAxes, x or y transformed by its axis scale (log10, sqrt,
 // reciprocal) into pdDS; pd[d] then names what the fit uses. kFitWithErrors
-// in iFlags includes the errors. -20 for d outside 0..1, -4 without points,
-// -22 when a value or error leaves the transform's domain (log of 0, ...);
-// on failure the record is unchanged.
+// in iFlags includes the errors. Point by point: a point whose value or
+// error the transform cannot take (log of 0, a result that is not finite)
+// becomes missing (kMissing, value and errors), which the fit leaves out.
+// -20 for d outside 0..1, -4 without points, -22 for a value or error that
+// is not finite before the transform; on failure the record is unchanged.
 int fitDataScale(SFITDATA& sData, int d, int iFlags);
 // Back into the true scale by scale[1] (a copy without kFitDataAxes): type 1
 // the model pdFF into pdFS (pdF then names pdFS when transformed), type 2 the
-// net data pdW[1] into pdWS[1]; other types -41.
+// net data pdW[1] into pdWS[1]; other types -41. Missing values stay missing.
 int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags);
 // Net data into pdW[1]: the data minus the model, errors 0.5 * sqrt((data
 // lower + upper)^2 + (model lower + upper)^2). Scaled: pd[1] and pdFF; true:
@@ -266,6 +271,11 @@ int fitDataWdwList(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
 int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
                         SFITDATA& sOut, int iFlags);
 
+// A new record of the points whose x and y in the fit scale (pd, with the
+// errors in use) are present, none of them missing, copied as fitDataWdw
+// does; no point present gives a record without points.
+int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags);
+
 // Moments of the points whose x lies in lim[0] and whose data y in lim[1]
 // (both tested whatever nDim), each a value and its lower and upper error.
 struct SFITMOM {
@@ -276,8 +286,8 @@ struct SFITMOM {
   double skew[3] = {0, 0, 0};      // weighted third central moment of x
 };
 // Weights from source 1 the data, 2 the model in the true scale (pdFS), 3 the
-// net data (pdW[1]); other sources -40. Mean, variance and skew stay 0 when
-// the weights sum to 0.
+// net data (pdW[1]); other sources -40; points with a missing weight are left
+// out. Mean, variance and skew stay 0 when the weights sum to 0.
 int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int iSource,
                   int iFlags);
 

@@ -17,7 +17,9 @@
 namespace hv {
 namespace {
 
-// One polyline of (x, y) pairs, sorted by x unless x already ascends.
+// One polyline of (x, y) pairs, sorted by x unless x already ascends. A
+// missing y (the model at an x the axis could not take) breaks the line:
+// the pieces between are drawn, each on its own.
 void Polyline(const SFITGFX& sGfx, const double* x, const double* y, int n,
               std::vector<double>& vPts) {
   bool bSorted = true;
@@ -32,7 +34,14 @@ void Polyline(const SFITGFX& sGfx, const double* x, const double* y, int n,
   }
   // The graphics library reports its own failures, such as points it
   // cannot transform; the rest of the curve is drawn all the same.
-  (void)_GLine(sGfx.pW, vPts.data(), n, sGfx.iGFlags);
+  for (int i = 0; i < n;) {
+    while (i < n && vPts[2 * i + 1] == kMissing) ++i;
+    int j = i;
+    while (j < n && vPts[2 * j + 1] != kMissing) ++j;
+    if (j - i >= 2 || (j - i == 1 && i == 0 && j == n))
+      (void)_GLine(sGfx.pW, vPts.data() + 2 * i, j - i, sGfx.iGFlags);
+    i = j;
+  }
 }
 
 }  // namespace

@@ -100,11 +100,16 @@ int fitPolySqrt(SFITFCT*, double* par, double* aux, const double* x, double* y, 
 
 namespace {
 
+// The exponential's order M of the polynomial-times-exponential types: an
+// order below 1 has no exponential terms (exp(E) = 1), and the polynomial
+// takes all np parameters.
+int ExpOrder(const SFITFCT* f) { return std::max(f->order, 0); }
+
 // P(x) and exp(E(x)) of the polynomial-times-exponential types into p and e.
-// Coefficients: a_0..a_N, then b_1..b_M with M = order.
+// Coefficients: a_0..a_N, then b_1..b_M with M = ExpOrder.
 bool PolyExp(const SFITFCT* f, const double* par, const double* x, int np, int n, double* p,
              double* e) {
-  const int m = f->order, nPoly = np - m;
+  const int m = ExpOrder(f), nPoly = np - m;
   vpoly(x, 1, par, nPoly - 1, p, 1, nullptr, n);
   std::vector<double> b(static_cast<std::size_t>(m) + 1, 0.0);
   for (int k = 1; k <= m; ++k) b[k] = par[nPoly + k - 1];
@@ -123,7 +128,7 @@ int fitPolyExp(SFITFCT* f, double* par, double* aux, const double* x, double* y,
   if (iMode == kFitCallInit) return 0;
   int iRc = 0;
   if (Trivial(par, np, iMode, iRc)) return iRc;
-  const int nPoly = np - f->order;
+  const int nPoly = np - ExpOrder(f);
   if (nPoly < 1) return kFitRcValues;
   std::vector<double> w(2 * static_cast<std::size_t>(n));
   double *p = w.data(), *e = w.data() + n;
@@ -141,13 +146,13 @@ int fitPolyExp(SFITFCT* f, double* par, double* aux, const double* x, double* y,
 
 int fitPolySqrtExp(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
                    int iMode) {
+  const int nPoly = np - ExpOrder(f);
   if (iMode == kFitCallInit) {
-    std::fill(par, par + (np - f->order), 1.0);
+    if (nPoly > 0) std::fill(par, par + nPoly, 1.0);
     return 0;
   }
   int iRc = 0;
   if (Trivial(par, np, iMode, iRc)) return iRc;
-  const int nPoly = np - f->order;
   if (nPoly < 1) return kFitRcValues;
   std::vector<double> w(2 * static_cast<std::size_t>(n));
   double *p = w.data(), *e = w.data() + n;
@@ -605,7 +610,7 @@ int fitFctBuiltin(int32_t iType, int np, int order, SFITFCT& sOut, int iFlags) {
       break;
     case kFitTypePolyExp:
     case kFitTypePolySqrtExp:
-      std::snprintf(c, sizeof c, pB->cText, static_cast<long>(np - order - 1),
+      std::snprintf(c, sizeof c, pB->cText, static_cast<long>(np - std::max(order, 0) - 1),
                     static_cast<long>(order));
       break;
     case kFitTypeGauss:

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "cmd/cmd.h"
@@ -170,10 +171,21 @@ int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iF
   double* ff = FitSize(s.pdFF[0], n);
   double* out = FitSize(s.pdW[1][0], n);
   std::fill(ff, ff + n, 0.0);
+  // Points whose x the axis could not take are missing: the functions see
+  // the first x present there instead, and the model is missing at them.
+  const double* x0 = ax.data();
+  std::vector<double> vPresent;
+  if (std::find(x0, x0 + n, kMissing) != x0 + n) {
+    const double* p = std::find_if(x0, x0 + n, [](double v) { return v != kMissing; });
+    const double dFill = p != x0 + n ? *p : 0.0;
+    vPresent.assign(x0, x0 + n);
+    std::replace(vPresent.begin(), vPresent.end(), kMissing, dFill);
+    x0 = vPresent.data();
+  }
   for (SFITFCT& f : b.psFF) {
     if (f.call == nullptr || static_cast<int>(f.val.size()) != f.np || f.np < 1)
       return FitErr(cLabel, kFitErrAddress, iFlags);
-    const double* x = ax.data();
+    const double* x = x0;
     if ((f.status & (kFitFctDegrees | kFitFctRadians)) != 0) {
       double* w = FitSize(s.pdW[0][0], n);
       if ((f.status & kFitFctRadians) != 0)
@@ -202,6 +214,17 @@ int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iF
         }
     }
     vadd(ff, 1, out, 1, ff, 1, n);
+  }
+  if (!vPresent.empty()) {
+    const double* x = ax.data();
+    for (int i = 0; i < n; ++i) {
+      if (x[i] != kMissing) continue;
+      ff[i] = kMissing;
+      if (!bDeriv) continue;
+      for (SFITFCT& f : b.psFF)
+        for (int j = 0; j < f.np; ++j)
+          if (i >= f.deriv.rng[2 * j] && i < f.deriv.rng[2 * j + 1]) f.deriv.Row(j)[i] = 0;
+    }
   }
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(ff[i])) return FitErr(cLabel, kFitErrFctCalc, iFlags);
@@ -352,9 +375,12 @@ int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags) {
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const double* y = FitPd(sData, 1, 0).data();
   const double* f = FitUse(sData.pdFF[0], n);
+  // A point with a missing value or model is left out.
+  const auto Missing = [y, f](int i) { return y[i] == kMissing || f[i] == kMissing; };
   if ((sStat.status & kFitStatLike) != 0) {
     double s = 0;
     for (int i = 0; i < n; ++i) {
+      if (Missing(i)) continue;
       if (!(f[i] > 0) || !(y[i] + 1 > 0)) return FitErr(cLabel, kFitErrLikeCalc, iFlags);
       s += y[i] * std::log(f[i]) - f[i];
     }
@@ -366,6 +392,7 @@ int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags) {
   Weights(sData, w);
   double s = 0;
   for (int i = 0; i < n; ++i) {
+    if (Missing(i)) continue;
     const double d = y[i] - f[i];
     s += w[i] * d * d;
   }
@@ -385,15 +412,26 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   const double* f = FitUse(sData.pdFF[0], n);
   double* c = FitSize(sData.pdAux[0], n);
   double* r = FitSize(sData.pdAux[1], n);
+  // A point with a missing value or model adds nothing.
+  const auto Missing = [y, f](int i) { return y[i] == kMissing || f[i] == kMissing; };
   if ((iFlags & kFitCurvLike) != 0) {
     for (int i = 0; i < n; ++i) {
+      if (Missing(i)) {
+        r[i] = c[i] = 0;
+        continue;
+      }
       if (!(f[i] > 0)) return FitErr(cLabel, kFitErrLikeCalc, iFlags);
       r[i] = y[i] / f[i] - 1;
       c[i] = y[i] / (f[i] * f[i]);
     }
   } else {
     Weights(sData, c);
-    for (int i = 0; i < n; ++i) r[i] = c[i] * (y[i] - f[i]);
+    for (int i = 0; i < n; ++i) {
+      if (Missing(i))
+        r[i] = c[i] = 0;
+      else
+        r[i] = c[i] * (y[i] - f[i]);
+    }
   }
   thread_local SCurvWork sWork;
   SCurvWork& w = sWork;  // the second thread must see this thread's work space
@@ -439,11 +477,21 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
         }
       }
     }
-    std::thread th([&w, na, c, r, iMid, n] {
+    const auto Upper = [&w, na, c, r, iMid, n] {
       CurvPart(w.vAct.data(), na, c, r, iMid, n, w.vA[1].data(), w.vB[1].data(), w.vT[1].data());
-    });
+    };
+    // A thread that cannot start (a limit on threads or on address space)
+    // leaves its half to this one, summed the same way.
+    std::thread th;
+    try {
+      th = std::thread(Upper);
+    } catch (const std::system_error&) {
+    }
     CurvPart(w.vAct.data(), na, c, r, 0, iMid, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());
-    th.join();
+    if (th.joinable())
+      th.join();
+    else
+      Upper();
     for (std::size_t i = 0; i < w.vA[0].size(); ++i) w.vA[0][i] += w.vA[1][i];
     for (int j = 0; j < na; ++j) w.vB[0][j] += w.vB[1][j];
   }
@@ -624,6 +672,7 @@ int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   // v = sum_j D_j u_j with u_j = sum_k covar[j][k] D_k.
   std::vector<double> v(n, 0.0), u(n);
   for (int j = 0; j < np; ++j) {
+    CancelPoll();
     const SRow& rj = vRows[j];
     if (rj.hi <= rj.lo) continue;
     std::fill(u.begin() + rj.lo, u.begin() + rj.hi, 0.0);
@@ -665,9 +714,10 @@ int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dCon
   double* c1 = FitSize(sData.pdCS[1], n);
   double* c2 = FitSize(sData.pdCS[2], n);
   for (int i = 0; i < n; ++i) {
+    const bool bMiss = f[0][i] == kMissing;
     c0[i] = f[0][i];
-    c1[i] = f[0][i] - f[1][i];
-    c2[i] = f[0][i] + f[2][i];
+    c1[i] = bMiss ? kMissing : f[0][i] - f[1][i];
+    c2[i] = bMiss ? kMissing : f[0][i] + f[2][i];
   }
   for (uint8_t& k : sData.iPdC) k = kFitTrue;
   return 0;
@@ -715,6 +765,7 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
         *vWork[k].val = p;
         double prev = DBL_MAX;
         for (int it = 0; it < st.eiter; ++it) {
+          CancelPoll();
           if (int iRc = fit1dlsq(sData, sWork, st, iFlags); iRc != 0) return iRc;
           if (prev - st.chisq < prev * st.eps3) break;
           prev = st.chisq;
@@ -765,14 +816,17 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
   bool bPrev = false;
-  long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
+  // The budget is measured against the CPU time since the fit started: the
+  // sum of each iteration's time in whole milliseconds would never reach it
+  // when the iterations are shorter than a millisecond.
+  const long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
+  SCMDTIME sStart;
+  (void)itaskt(1000, &sStart);
   double p = DBL_MAX;
   bool bMore = sPar.iIter > 0;
   if (sPar.bList)
     _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
   while (bMore) {
-    SCMDTIME sMark;
-    (void)itaskt(1000, &sMark);
     sNow.vVal.resize(vPar.size());
     for (std::size_t g = 0; g < vPar.size(); ++g) sNow.vVal[g] = *vPar[g].val;
     sNow.vDiag = sBlk.diag;
@@ -825,8 +879,8 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
       std::swap(sPrev, sNow);
       bPrev = true;
     }
-    nBudget -= itaskt(1000, &sMark);
-    if (bMore && nBudget <= 0) {
+    SCMDTIME sSince = sStart;
+    if (bMore && itaskt(1000, &sSince) >= nBudget) {
       char c[64];
       std::snprintf(c, sizeof c, "<W> fitdo: timeout (%d sec) expired", sPar.iTime);
       _prtcl(c, kPrtTerm | kPrtFile);

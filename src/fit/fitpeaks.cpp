@@ -18,6 +18,7 @@
 #include "fit/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "num/numconv.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -37,6 +38,7 @@ using Sums = std::vector<long double>;
 int WidestWindow(const double* x, int n, double h) {
   int iMax = 0;
   for (int i = 0, r = 0; i < n; ++i) {
+    FitPoll();
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
     iMax = std::max(iMax, 2 * (r - i) + 1);
@@ -63,6 +65,7 @@ double EstimateWidth(const double* x, const double* y, int n) {
   for (double w = 1; 3 * w <= dRange; w *= 1.4142135623730951) {
     long double dTop = 0;
     for (int i = 0, j1 = 0, j2 = 0, j3 = 0; i < n; ++i) {
+      FitPoll();
       j1 = std::max(j1, i);
       while (j1 < n && x[j1] - x[i] <= w) ++j1;
       j2 = std::max(j2, j1);
@@ -96,6 +99,7 @@ void Smooth(const double* x, const double* y, int n, double h, double g, bool bW
   }
   const double g2 = 2 * g;
   for (int i = 0, l = 0, r = 0; i < n; ++i) {
+    FitPoll();
     while (x[i] - x[l] > h) ++l;
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
@@ -122,6 +126,7 @@ void Derive(const double* x, const double* smooth, int n, double h, double gc, b
     for (int j = 0; j < n; ++j) Q[j + 1] = Q[j] + smooth[j];
   }
   for (int i = 0, l = 0, r = 0; i < n; ++i) {
+    FitPoll();
     while (x[i] - x[l] > h) ++l;
     r = std::max(r, i);
     while (r + 1 < n && x[r + 1] - x[i] <= h) ++r;
@@ -173,6 +178,7 @@ int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int
   while (kFirst < kLast && x[kFirst] - x[0] < 2 * h) ++kFirst;
   while (kLast > kFirst && x[n - 1] - x[kLast] < 2 * h) --kLast;
   for (int k = kFirst; k <= kLast; ++k) {
+    FitPoll();
     const double d = deriv[k];
     if (deriv[k - 1] < d && d > deriv[k + 1] && d > 0) {
       a = k;
@@ -257,12 +263,15 @@ double AreaFactor(const SFITDATA& s) {
   return s.binsize > 0 && (s.flag & kFitDataBinArea) == 0 ? s.binsize : 1;
 }
 
-// x values of the display into the fit scale (calibration, axis scale).
+// x values of the display into the fit scale (calibration, axis scale); a
+// value the axis cannot take is refused (an open limit stays open).
 int ToFitScale(std::vector<double>& v, int iFlags) {
   if (v.empty()) return 0;
   SFITDATA s;
   if (int iRc = FitXRecord(sFit.data, v, sFit.cal, s, iFlags); iRc != 0) return iRc;
   const double* p = FitUse(FitPd(s, 0, 0), s.nn);
+  for (int i = 0; i < s.nn; ++i)
+    if (p[i] == kMissing && v[i] != kMissing) return FitErr(FitFmt("%G", v[i]), kFitErrNaN, iFlags);
   std::copy(p, p + s.nn, v.begin());
   return 0;
 }
@@ -284,7 +293,7 @@ void NetPoints(SFITDATA& s, std::vector<double>& vX, std::vector<double>& vY) {
   vY.reserve(static_cast<std::size_t>(n));
   bool bSorted = true;
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(x[i])) continue;
+    if (!std::isfinite(x[i]) || x[i] == kMissing) continue;
     bSorted &= vX.empty() || !(x[i] < vX.back());
     vX.push_back(x[i]);
     vY.push_back(y[i] == -DBL_MAX || !std::isfinite(y[i]) ? NAN : y[i]);
@@ -383,6 +392,7 @@ int fitCmdPeaks(std::span<void* const> pVal) {
   if (cNum == "*") {
     int nIn = 0;
     for (const SFITWDWNODE& w : lWdw) {
+      FitPoll();
       SFITDATA s;
       if (nShown < 1 || fitDataWdw(sData, w.sWdw, s, iFlags | kFlgQuiet) != 0) continue;
       nIn += s.nn;

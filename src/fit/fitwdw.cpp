@@ -12,6 +12,7 @@
 
 #include "fit/fitdata.h"
 #include "fit/fitmsg.h"
+#include "num/vector.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -51,11 +52,13 @@ void Walk(const SFITDATA& s, std::span<const SFITWDW> sWdw, F f) {
   }
 }
 
-// The runs of points inside at least one window; returns the point count.
-int Runs(const SFITDATA& s, std::span<const SFITWDW> sWdw, std::vector<Run>& vRuns) {
+// The runs of the points that walk(f) calls f(i, true) for; returns their
+// count.
+template <typename W>
+int RunsOf(W walk, std::vector<Run>& vRuns) {
   int nPts = 0, nRuns = 0;
   bool bPrev = false;
-  Walk(s, sWdw, [&](int, bool bIn) {
+  walk([&](int, bool bIn) {
     nPts += bIn;
     nRuns += bIn && !bPrev;
     bPrev = bIn;
@@ -63,12 +66,17 @@ int Runs(const SFITDATA& s, std::span<const SFITWDW> sWdw, std::vector<Run>& vRu
   vRuns.clear();
   vRuns.reserve(static_cast<std::size_t>(nRuns));
   bPrev = false;
-  Walk(s, sWdw, [&](int i, bool bIn) {
+  walk([&](int i, bool bIn) {
     if (bIn && !bPrev) vRuns.push_back({i, 0});
     if (bIn) ++vRuns.back().n;
     bPrev = bIn;
   });
   return nPts;
+}
+
+// The runs of points inside at least one window; returns the point count.
+int Runs(const SFITDATA& s, std::span<const SFITWDW> sWdw, std::vector<Run>& vRuns) {
+  return RunsOf([&](auto f) { Walk(s, sWdw, f); }, vRuns);
 }
 
 void CopyRuns(const FitArr& a, FitArr& b, const std::vector<Run>& vRuns, int nPts) {
@@ -194,6 +202,29 @@ int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWd
   return 0;
 }
 
+int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags) {
+  TraceScope sTr("fitwdw(fitDataPresent)", iFlags);
+  const int n = sData.nn;
+  const FitArr* pArr[6];
+  for (int d = 0; d < 2; ++d)
+    for (int k = 0; k < 3; ++k) pArr[3 * d + k] = &FitPd(sData, d, k);
+  const auto Present = [&](int i) {
+    for (const FitArr* p : pArr)
+      if (p->size() == static_cast<std::size_t>(n) && (*p)[i] == kMissing) return false;
+    return true;
+  };
+  std::vector<Run> vRuns;
+  const int nPts = RunsOf(
+      [&](auto f) {
+        for (int i = 0; i < n; ++i) f(i, Present(i));
+      },
+      vRuns);
+  SFITDATA sNew;
+  Select(sData, vRuns, nPts, sNew);
+  sOut = std::move(sNew);
+  return 0;
+}
+
 int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int iSource,
                   int iFlags) {
   static constexpr char cLabel[] = "fitwdw(fitDataWdwMom)";
@@ -218,8 +249,10 @@ int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int
 
   SFITMOM sNew;
   double dSum = 0, dSumX = 0, dErr2 = 0;
+  // A missing weight (net data of a point the axis could not take) is left out.
+  const auto In = [&](int i) { return Inside(sBox, At(x, i), At(y, i)) && At(w, i) != kMissing; };
   for (int i = 0; i < sData.nn; ++i) {
-    if (!Inside(sBox, At(x, i), At(y, i))) continue;
+    if (!In(i)) continue;
     const double dW = At(w, i);
     const double dE = 0.5 * (At(e1, i) + At(e2, i));
     ++sNew.count;
@@ -235,7 +268,7 @@ int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int
     const double dMean = dSumX / dSum;
     double dM2 = 0, dM3 = 0;
     for (int i = 0; i < sData.nn; ++i) {
-      if (!Inside(sBox, At(x, i), At(y, i))) continue;
+      if (!In(i)) continue;
       const double dx = At(x, i) - dMean;
       const double dWx2 = At(w, i) * dx * dx;
       dM2 += dWx2;

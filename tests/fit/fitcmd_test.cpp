@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,9 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "cmd/interrupt.h"
 #include "expr/ipar.h"
+#include "fit/bounded.h"
 #include "fit/fit.h"
 #include "num/polyfit.h"
 
@@ -41,9 +44,42 @@ int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   return -66;
 }
 
+// The same with x (0, 100], as a logarithmic x axis shows it.
+int HostWdwPositive(const char* cName, int iLen, SFITWDW* pOut, int iFlags) {
+  const int iRc = HostWdw(cName, iLen, pOut, iFlags);
+  pOut->lim[0][0] = 1e-3;
+  return iRc;
+}
+
 std::vector<std::string> cPlotLines;
 int HostTxt(SFITTXTXFER* pLines, int) {
   for (const std::string& c : pLines->lLines) cPlotLines.push_back(c);
+  return 0;
+}
+
+int HostLikeStore(SFITANLXFER*, SFITDATAXFER*, int) { return 0; }
+
+int Count(const std::string& c, const std::string& cWhat) {
+  int n = 0;
+  for (std::size_t i = c.find(cWhat); i != std::string::npos; i = c.find(cWhat, i + 1)) ++n;
+  return n;
+}
+
+// A straight line p1 + p2 x that raises a signal's flag at its nRaiseAt-th
+// call, as the signal's handler would while a command runs.
+struct SRaise {
+  int nCalls = 0, nRaiseAt = 0;
+  volatile std::sig_atomic_t* pFlag = nullptr;
+  int iValue = 0;
+} sRaise;
+int RaisingLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int np, int n,
+                int iMode) {
+  if (iMode == kFitCallNPar) return np;
+  if (iMode == kFitCallInit || iMode == kFitCallFree) return 0;
+  if (++sRaise.nCalls == sRaise.nRaiseAt && sRaise.pFlag != nullptr) *sRaise.pFlag = sRaise.iValue;
+  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * x[i];
+  if (iMode == kFitCallDeriv && aux != nullptr)
+    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
   return 0;
 }
 
@@ -134,6 +170,175 @@ TEST_F(FitCmd, FitSelectsPoints) {
   EXPECT_EQ("<E> nowhere: no such window\n", cErr);
   Run("FIT lo /poisson");
   EXPECT_EQ("<E> poisson: command parameter not yet implemented\n", cErr);
+}
+
+// The time limit holds however short the iterations: a perfect fit, whose
+// chi-square no longer falls, runs into it instead of through all its
+// iterations.
+TEST_F(FitCmd, TimeLimitOfShortIterations) {
+  vX.resize(20), vY.resize(20);
+  for (int i = 0; i < 20; ++i) vX[i] = i, vY[i] = 3 + 0.5 * i;
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
+  Quiet({"fpol 1"});
+  const test::SBounded s = test::RunBounded(
+      [&] {
+        Run("FIT /nodisplay /iterations(2000000000) /time(1)");
+        return cOut + cErr;
+      },
+      30);
+  ASSERT_TRUE(s.bInTime) << "FIT ran past 30 s";
+  EXPECT_EQ(0, s.iStatus);
+  EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
+}
+
+// Counts typed by the user are bounded where they enter, with a message
+// naming the bound: a likelihood grid and a list of x values hold no more
+// values than the program's vectors. Each command runs in a child with a
+// limited address space, so that a count let through fails the test
+// instead of exhausting the machine.
+TEST_F(FitCmd, CountsAreBounded) {
+  Line();
+  Quiet({"fpol 1", "FIT /nodisplay"});
+  sFit.likestore = HostLikeStore;
+  struct Case {
+    const char* cLine;
+    const char* cErr;
+  };
+  const Case cCases[] = {
+      {"FLIKELIHOOD /nsteps(2000000000)",
+       "<E> 2000000000 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(65536,65536) /limits(0,1,0,1)",
+       "<E> 4294967296 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(4097,4096) /limits(0,1,0,1)",
+       "<E> 16781312 grid points (at most 16777216): invalid # of steps for likelihood "
+       "evaluation\n"},
+      {"FRESULT /function(1 TO 1E9)", "<E> 1 TO 1E9 (at most 16777216 values): bad data count\n"},
+  };
+  for (const Case& c : cCases) {
+    const test::SBounded s = test::RunBounded(
+        [&] {
+          Run(c.cLine);
+          return cOut + cErr;
+        },
+        120, std::size_t{1} << 30);
+    ASSERT_TRUE(s.bInTime) << c.cLine;
+    EXPECT_EQ(0, s.iStatus) << c.cLine;
+    EXPECT_EQ(c.cErr, s.cText) << c.cLine;
+  }
+  // Within the bounds the grid is computed.
+  Quiet({"FLIKELIHOOD /parameters(1,2) /nsteps(40,40) /limits(0,1,0,1)"});
+}
+
+// Every loop of the fit commands that can run long polls the interrupt: an
+// interrupt answered "no" abandons the command within a few evaluations of
+// the model after it came, wherever it came.
+TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
+  Line(400);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = RaisingLine;
+  f.type = kFitTypeUser;
+  f.name = "raising line";
+  f.val = {3, 0.5};
+  ASSERT_EQ(0, fitFctBlkFctPut(sFit.fctblk, f, 0));
+  sFit.likestore = HostLikeStore;
+  Quiet({"FIT /nodisplay", "FPARAMETERS 1,2 /eon"});
+  struct Case {
+    const char* cLine;
+    int nRaiseAt;
+  };
+  const Case cCases[] = {
+      {"FLIKELIHOOD /parameters(1,2) /nsteps(300,300) /limits(2,4,0,1)", 5},  // the grid
+      {"FRESULT", 5},                        // the asymmetric errors
+      {"FRESULT /function(0 TO 99999)", 1},  // the rows printed
+      {"FLIST *", 1},                        // the same
+      {"FLAST /keep", 0},
+      {"FPEAKS 1", 1},  // the peak search, after the model kept is evaluated
+  };
+  for (const Case& c : cCases) {
+    if (c.nRaiseAt == 0) {
+      Quiet({c.cLine});
+      continue;
+    }
+    sRaise = SRaise{0, c.nRaiseAt, &iCmdBreak, 1};
+    bool bThrown = false;
+    std::string cText;
+    {
+      test::StdinFeed sIn("n\n");
+      test::FdCapture sOut(1), sErr(2);
+      try {
+        (void)_cmddec(c.cLine, 0);
+      } catch (const Interrupted&) {
+        bThrown = true;
+      }
+      cText = sErr.Text();
+    }
+    EXPECT_TRUE(bThrown) << c.cLine << "\n" << cText;
+    EXPECT_LE(sRaise.nCalls, c.nRaiseAt + 3) << c.cLine;
+    EXPECT_EQ(0, iCmdBreak) << c.cLine;
+    iCmdBreak = 0;
+  }
+  // A signal that ends the session (SIGTERM) ends it from the grid too.
+  const test::SBounded s = test::RunBounded(
+      [&] {
+        sRaise = SRaise{0, 5, &iCmdTerm, SIGTERM};
+        Run("FLIKELIHOOD /parameters(1,2) /nsteps(300,300) /limits(2,4,0,1)");
+        return std::to_string(sRaise.nCalls);
+      },
+      60);
+  ASSERT_TRUE(s.bInTime);
+  EXPECT_EQ(128 + SIGTERM, s.iStatus) << "after " << s.cText << " evaluations";
+}
+
+// On a logarithmic axis a point the axis cannot take (y or x not above 0)
+// is a missing point that the fit commands leave out, whichever command:
+// FIT fits the others, as if the point were not there, and the sums,
+// listings, exponentials and peaks go on without it.
+TEST_F(FitCmd, AxisScalesLeaveOutWhatTheyCannotTake) {
+  struct Case {
+    const char* cWhat;
+    int iAxis;              // the axis that is logarithmic
+    std::vector<int> vOut;  // the points it cannot take
+  };
+  const Case cCases[] = {{"log y", 1, {3, 7}}, {"log x", 0, {0}}};
+  for (const Case& c : cCases) {
+    Line();
+    std::vector<double> vXs = vX, vYs = vY, vEs = vE;
+    for (int i : c.vOut) (c.iAxis == 0 ? vXs : vYs)[i] = i == 7 ? -1 : 0;
+    SFITPOINTS sPts{.x = vXs, .y = vYs, .ylo = vEs, .yhi = vEs, .flag = kFitDataAxes};
+    sPts.scale[c.iAxis] = kFitScaleLog;
+    // The same points without those the axis cannot take.
+    std::vector<double> vXk, vYk, vEk;
+    for (int i = 0; i < 20; ++i)
+      if (std::find(c.vOut.begin(), c.vOut.end(), i) == c.vOut.end())
+        vXk.push_back(vXs[i]), vYk.push_back(vYs[i]), vEk.push_back(vEs[i]);
+    SFITPOINTS sKept{.x = vXk, .y = vYk, .ylo = vEk, .yhi = vEk, .flag = kFitDataAxes};
+    sKept.scale[c.iAxis] = kFitScaleLog;
+    ASSERT_EQ(0, fitDataBuild(sKept, sFit.data, 0));
+    Quiet({"fpol 1", "FIT /nodisplay /zeroes"});
+    const double dA = Par(1).val, dB = Par(2).val, dChi = sFit.fctblk.stat.chisq;
+    ASSERT_EQ(0, fitDataBuild(sPts, sFit.data, 0));
+    Quiet({"fpol 1", "FIT /nodisplay /zeroes"});
+    EXPECT_EQ(static_cast<int>(20 - c.vOut.size()), sFit.fitdata.nn) << c.cWhat;
+    EXPECT_NEAR(dA, Par(1).val, 1e-9 * std::fabs(dA)) << c.cWhat;
+    EXPECT_NEAR(dB, Par(2).val, 1e-9 * std::fabs(dB)) << c.cWhat;
+    EXPECT_NEAR(dChi, sFit.fctblk.stat.chisq, 1e-9 * dChi) << c.cWhat;
+    Quiet({"FSUM *", "FSUM * /total", "FSUM * /net /fwhm", "FRESULT /function(2,5)"});
+    Run("FLIST *");
+    EXPECT_EQ("", cErr) << c.cWhat;
+    EXPECT_EQ(21, std::count(cOut.begin(), cOut.end(), '\n')) << c.cWhat << cOut;
+    // No model at an x the axis cannot take.
+    EXPECT_EQ(c.iAxis == 0 ? 3 : 0, Count(cOut, "-1.79769E+308")) << c.cWhat << cOut;
+    Quiet({"FEXPONENTIAL 1 /nodisp"});
+    // The peaks within a display that a logarithmic x axis can take.
+    sFit.wdw = c.iAxis == 0 ? HostWdwPositive : HostWdw;
+    Quiet({"FPEAKS 1 /nosearch", "FPEAKS *"});
+    sFit.wdw = HostWdw;
+  }
+  Run("FRESULT /function(0)");  // an x typed that the axis cannot take
+  EXPECT_EQ("<E> 0: conversion error (not a number)\n", cErr);
 }
 
 // Relations: the constant from the reference's value, or given with
@@ -361,6 +566,67 @@ TEST_F(FitCmd, Exponentials) {
   Run("FEXPONENTIAL x");
   EXPECT_EQ("<E> x: invalid order of exponential\n", cErr);
   EXPECT_EQ(3, sFit.fctblk.np);
+}
+
+// fpol: the type from exp and sqrt, with its parameter count, order, text
+// and start values.
+TEST_F(FitCmd, PolynomialTypes) {
+  Line();
+  struct Case {
+    const char* cLine;
+    int32_t iType;
+    int np, order;
+    const char* cText;
+    double dStart;
+  };
+  const Case cCases[] = {
+      {"fpol 2", kFitTypePoly, 3, 0, "polynomial of order 2", 0},
+      {"fpol 2 /exp(-1)", kFitTypePoly, 3, 0, "polynomial of order 2", 0},
+      {"fpol 2 /sqrt", kFitTypePolySqrt, 3, 0, "sqrt(polynomial of order 2)", 1},
+      {"fpol 2 /exp(1)", kFitTypePolyExp, 4, 1, "(polynomial of order 2)*(exponential of order 1)",
+       0},
+      {"fpol 2 /exp(1) /sqrt", kFitTypePolySqrtExp, 4, 1,
+       "sqrt(polynomial of order 2)*(exponential of order 1)", 1},
+      {"fpol 2 /exp(-1) /sqrt", kFitTypePolySqrtExp, 3, -1,
+       "sqrt(polynomial of order 2)*(exponential of order -1)", 1},
+      {"fpol 998 /exp(1)", kFitTypePolyExp, 1000, 1,
+       "(polynomial of order 998)*(exponential of order 1)", 0},
+  };
+  for (const Case& c : cCases) {
+    Quiet({c.cLine});
+    ASSERT_EQ(1, sFit.fctblk.nf) << c.cLine;
+    const SFITFCT& f = sFit.fctblk.psFF[0];
+    EXPECT_EQ(c.iType, f.type) << c.cLine;
+    EXPECT_EQ(c.np, f.np) << c.cLine;
+    EXPECT_EQ(c.order, f.order) << c.cLine;
+    EXPECT_EQ(c.cText, f.text) << c.cLine;
+    for (int j = 0; j < f.np - std::max(c.order, 0); ++j) EXPECT_EQ(c.dStart, f.val[j]) << c.cLine;
+  }
+  // Without exponential terms the square root of a polynomial times an
+  // exponential is the square root of the polynomial: the fit of both agree.
+  Quiet({"fpol 1 /sqrt", "FIT /nodisplay"});
+  const double dChi = sFit.fctblk.stat.chisq, dA = Par(1).val, dB = Par(2).val;
+  Quiet({"fpol 1 /exp(-3) /sqrt", "FIT /nodisplay"});
+  EXPECT_NEAR(dChi, sFit.fctblk.stat.chisq, 1e-6 * dChi);
+  EXPECT_NEAR(dA, Par(1).val, 1e-4 * std::fabs(dA));
+  EXPECT_NEAR(dB, Par(2).val, 1e-4 * std::fabs(dB));
+}
+
+// fpol: an order whose parameters would not fit one function is refused
+// like fpol 1000, whichever part carries it, and the model stays.
+TEST_F(FitCmd, PolynomialOrders) {
+  Line();
+  Quiet({"fpol 998 /exp(1)"});
+  EXPECT_EQ(1000, sFit.fctblk.np);
+  Quiet({"fpol 1"});
+  for (const char* c :
+       {"fpol 1000", "fpol 999 /exp(1)", "fpol 0 /exp(1000)", "fpol 1 /exp(2147483647)",
+        "fpol 2147483647 /exp(2147483647)", "fpol 2147483647 /exp(-1) /sqrt"}) {
+    Run(c);
+    EXPECT_EQ("<E> fitcmdpoly: invalid order of polynomial\n", cErr) << c;
+    ASSERT_EQ(1, sFit.fctblk.nf) << c;
+    EXPECT_EQ(2, sFit.fctblk.np) << c;
+  }
 }
 
 // FLAST: KEEP appends, LIST shows global parameter numbers, DELETE drops.

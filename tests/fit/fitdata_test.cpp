@@ -299,9 +299,11 @@ TEST(FitData, ScaleCalibratesX) {
   EXPECT_EQ(&t.pdD[0][1], &FitPd(t, 0, 1));
 }
 
-// A value or error outside the transform's domain gives the fit's message;
-// the record, an earlier transform included, stays as it was.
-TEST(FitData, ScaleRefusesValuesOutsideTheDomain) {
+// A value or error outside the transform's domain makes that point missing,
+// value and errors alike (and only it); the rest is transformed, the true
+// scale stays as it was, and the missing point comes back missing from the
+// model's transform.
+TEST(FitData, ScaleMarksValuesOutsideTheDomainMissing) {
   struct Case {
     const char* cWhat;
     int iScale;
@@ -310,16 +312,44 @@ TEST(FitData, ScaleRefusesValuesOutsideTheDomain) {
   };
   const Case cCases[] = {
       {"log of 0", kFitScaleLog, {10, 0}, {1, 1}, 0},
-      {"log of < 0", kFitScaleLog, {10, -1}, {1, 1}, 0},
+      {"log of < 0", kFitScaleLog, {10, -1}, {1, 1}, kFitWithErrors},
       {"sqrt of < 0", kFitScaleSqrt, {4, -4}, {1, 1}, 0},
       {"sqrt of 0 with errors", kFitScaleSqrt, {4, 0}, {1, 0}, kFitWithErrors},
       {"reciprocal of 0", kFitScaleRecip, {4, 0}, {1, 1}, 0},
       {"reciprocal of a denormal", kFitScaleRecip, {4, 1e-310}, {1, 1}, 0},
-      {"NaN", kFitScaleLin, {4, kNaN}, {1, 1}, 0},
-      {"infinity", kFitScaleLog, {kInf, 4}, {1, 1}, 0},
-      {"infinite error", kFitScaleLin, {1, 4}, {1, kInf}, kFitWithErrors},
+      {"missing already", kFitScaleSqrt, {4, -DBL_MAX}, {1, 1}, kFitWithErrors},
   };
   for (const Case& c : cCases) {
+    SFITDATA s = Make({1, 2}, c.y, c.e, c.e);
+    s.flag = kFitDataAxes;
+    s.scale[1] = c.iScale;
+    SFITDATA sGood = Make({1}, {c.y[0]}, {c.e[0]}, {c.e[0]});
+    sGood.flag = kFitDataAxes;
+    sGood.scale[1] = c.iScale;
+    for (SFITDATA* p : {&s, &sGood}) {
+      ASSERT_EQ(0, fitDataErr(*p, 1, 0));
+      ASSERT_EQ(0, fitDataScale(*p, 1, c.iFlags)) << c.cWhat;
+    }
+    const int nArr = (c.iFlags & kFitWithErrors) != 0 ? 3 : 1;
+    for (int k = 0; k < nArr; ++k) {
+      ASSERT_EQ(2u, FitPd(s, 1, k).size()) << c.cWhat;
+      EXPECT_EQ(FitPd(sGood, 1, k)[0], FitPd(s, 1, k)[0]) << c.cWhat << " " << k;
+      EXPECT_EQ(-DBL_MAX, FitPd(s, 1, k)[1]) << c.cWhat << " " << k;
+    }
+    EXPECT_EQ(c.y[0], s.pdD[1][0][0]) << c.cWhat;
+    EXPECT_EQ(c.e, s.pdD[1][1]) << c.cWhat;
+    s.pdFF[0] = FitPd(s, 1, 0);
+    ASSERT_EQ(0, fitDataScaleFct(s, 1, 0)) << c.cWhat;
+    EXPECT_EQ(-DBL_MAX, FitPdF(s, 0)[1]) << c.cWhat;
+  }
+  // A value or error that is not finite is a fault of the data: refused,
+  // and the record, an earlier transform included, stays as it was.
+  const Case cRefused[] = {
+      {"NaN", kFitScaleLin, {4, kNaN}, {1, 1}, 0},
+      {"infinity", kFitScaleLog, {100, kInf}, {1, 1}, 0},
+      {"infinite error", kFitScaleLin, {1, 4}, {1, kInf}, kFitWithErrors},
+  };
+  for (const Case& c : cRefused) {
     const Vec vOne(c.y.size(), 1.0);
     SFITDATA s = Make(vOne, Vec(c.y.size(), 4.0), vOne, vOne);
     s.flag = kFitDataAxes;
@@ -334,7 +364,14 @@ TEST(FitData, ScaleRefusesValuesOutsideTheDomain) {
     EXPECT_EQ(sBefore.pdDS[1][1], s.pdDS[1][1]) << c.cWhat;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(sBefore.iPd[1][k], s.iPd[1][k]) << c.cWhat;
   }
-  SFITDATA s = Make({1}, {2});
+  // x as well, after its calibration: 2 x - 3 is 0 at x = 1.5.
+  SFITDATA s = Make({1.5, 2, 4}, {1, 2, 3});
+  s.flag = kFitDataAxes;
+  s.scale[0] = kFitScaleLog;
+  s.cal.dcoeff[0] = -3;
+  s.cal.dcoeff[1] = 2;
+  ASSERT_EQ(0, fitDataScale(s, 0, 0));
+  EXPECT_EQ((Vec{-DBL_MAX, 0, std::log10(5.0)}), FitPd(s, 0, 0));
   EXPECT_EQ(-kFitErrDim, fitDataScale(s, 2, kFlgQuiet));
   SFITDATA sEmpty;
   EXPECT_EQ(-kFitErrDataCount, fitDataScale(sEmpty, 0, kFlgQuiet));

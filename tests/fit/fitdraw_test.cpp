@@ -72,6 +72,25 @@ TEST_F(FitDraw, ConfidenceBandUpperEdgeFirst) {
   EXPECT_EQ(cWant, cFit);
 }
 
+// A missing model value (at an x the axis could not take) breaks the curve
+// into the pieces on either side; a piece of one point draws nothing.
+TEST_F(FitDraw, MissingModelBreaksTheCurve) {
+  const FitArr x = {5, 1, 2, 3, 4, 6, 7}, y(7, 5.0);
+  SFITDATA s;
+  ASSERT_EQ(0, fitDataBuild({.x = x, .y = y}, s, 0));
+  s.pdFF[0] = {35, 10, 20, -DBL_MAX, 28, -DBL_MAX, 39};
+  const std::string cFit = Drawn("fit.eps", [&](GWDW* pW) {
+    EXPECT_EQ(0, fitDataGfxLine(s, {pW, G_LOGICAL}, 0));
+  });
+  const std::string cWant = Drawn("want.eps", [](GWDW* pW) {
+    const double d1[] = {1, 10, 2, 20}, d2[] = {4, 28, 5, 35};
+    EXPECT_EQ(0, _GLine(pW, d1, 2, G_LOGICAL));
+    EXPECT_EQ(0, _GLine(pW, d2, 2, G_LOGICAL));
+  });
+  ASSERT_EQ(2, gtest::Count(cWant, "\ns\n")) << cWant;
+  EXPECT_EQ(cWant, cFit);
+}
+
 TEST_F(FitDraw, NothingToDraw) {
   SFITDATA sEmpty;
   SFITDATA s = Curve();

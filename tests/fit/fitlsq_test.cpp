@@ -5,13 +5,17 @@
 #include "fit/fitlsq.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "fit/bounded.h"
 #include "fit/fitmsg.h"
 #include "num/special.h"
 #include "util/cancel.h"
@@ -247,6 +251,53 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
       EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs) << j << " " << k;
     }
   }
+}
+
+// A second thread that cannot start (here: its stack does not fit under an
+// address-space limit) leaves the curvature to the one thread, with the
+// same sums as two threads give.
+TEST(FitLsq, CurvatureWithoutASecondThread) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one thread only";
+  // Large enough to be split between two threads.
+  const int n = 500000;
+  Vec x(n), y(n), e(n, 2.0);
+  for (int i = 0; i < n; ++i) x[i] = i * 1e-5, y[i] = 1 + x[i] + Noise(i);
+  SFITFCT f = Builtin(kFitTypePoly, Vec(10, 0.5));
+  SFITFCTBLK b = Block({&f});
+  SFITDATA d = Data(x, y, e);
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
+  ASSERT_EQ(0, fitDataFctBlkCurv(d, b, 0));
+  const Vec vAlpha = b.alpha, vBeta = b.beta;
+  const test::SBounded s = test::RunBounded(
+      [&] {
+        // Every new thread asks for a stack of a terabyte, beyond the limit.
+        pthread_attr_t sAttr;
+        if (pthread_getattr_default_np(&sAttr) != 0 ||
+            pthread_attr_setstacksize(&sAttr, std::size_t{1} << 40) != 0 ||
+            pthread_setattr_default_np(&sAttr) != 0)
+          return std::string("no default stack size");
+        try {
+          std::thread th([] {});
+          th.join();
+          return std::string("a thread started all the same");
+        } catch (const std::system_error&) {
+        }
+        std::fill(b.alpha.begin(), b.alpha.end(), 0.0);
+        std::fill(b.beta.begin(), b.beta.end(), 0.0);
+        if (fitDataFctBlkCurv(d, b, kQ) != 0) return std::string("failed");
+        std::string c;
+        for (std::size_t i = 0; i < vAlpha.size(); ++i)
+          if (std::fabs(b.alpha[i] - vAlpha[i]) > 1e-12 * std::fabs(vAlpha[i]))
+            c += "alpha " + std::to_string(i) + "\n";
+        for (std::size_t i = 0; i < vBeta.size(); ++i)
+          if (std::fabs(b.beta[i] - vBeta[i]) > 1e-9 * std::fabs(vAlpha[i * (vBeta.size() + 1)]))
+            c += "beta " + std::to_string(i) + "\n";
+        return c.empty() ? std::string("same") : c;
+      },
+      60, 64 << 20);
+  ASSERT_TRUE(s.bInTime);
+  EXPECT_EQ(0, s.iStatus) << "the curvature ended the process";
+  EXPECT_EQ("same", s.cText);
 }
 
 // ---- User functions ----------------------------------------------------------------
