@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,28 @@ int ExtCode(std::string_view cFile) {
   if (EqualNoCase(cExt, "fig")) return G_DEV_FIG;
   if (EqualNoCase(cExt, "iff")) return G_DEV_IFF;
   if (EqualNoCase(cExt, "hpgl")) return G_DEV_HPGL;
+  if (EqualNoCase(cExt, "pdf")) return G_DEV_PDF;
+  if (EqualNoCase(cExt, "svg")) return G_DEV_SVG;
+  if (EqualNoCase(cExt, "png")) return G_DEV_PNG;
+  return 0;
+}
+
+// The resolution suffix of a PNG figure, "fig.png@300": cFile loses it and
+// iDpi takes it. A name that is no PNG figure before its last "@" keeps the
+// "@" as part of the name. 0, or GErr(kGErrDevice) for a suffix that is not
+// a whole number of pixels per inch in 1..kGPngDpiMax.
+int PngDpi(std::string_view& cFile, int& iDpi) {
+  iDpi = 0;
+  const std::size_t iAt = cFile.rfind('@');
+  if (iAt == std::string_view::npos || ExtCode(cFile.substr(0, iAt)) != G_DEV_PNG) return 0;
+  const std::string_view cNum = cFile.substr(iAt + 1);
+  int iVal = 0;
+  const auto [p, ec] = std::from_chars(cNum.data(), cNum.data() + cNum.size(), iVal);
+  if (cNum.empty() || !std::isdigit(static_cast<unsigned char>(cNum.front())) ||
+      ec != std::errc() || p != cNum.data() + cNum.size() || iVal < 1 || iVal > kGPngDpiMax)
+    return GErr(kGErrDevice);
+  iDpi = iVal;
+  cFile = cFile.substr(0, iAt);
   return 0;
 }
 
@@ -241,6 +264,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
+  pW->dpi = 0;
   std::string_view s = TrimSpace(cDevice);
   std::size_t iColon = s.find(':');
   int iCode = 0;
@@ -253,6 +277,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
       iCode = G_DEV_X11;  // host:0.0, a display
       pW->device = Cut(s);
     } else if (!cRest.empty()) {
+      if (int iRc = PngDpi(cRest, pW->dpi); iRc != 0) return iRc;
       iCode = ExtCode(cRest);
       if (iCode != 0) {
         pW->file = Cut(cRest);  // written, then printed on queue cDev
@@ -268,6 +293,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
     }
   } else {
     if (s.empty()) return GErr(kGErrDevice);
+    if (int iRc = PngDpi(s, pW->dpi); iRc != 0) return iRc;
     if (s == "*") {
       iCode = G_DEV_X11;
     } else if ((iCode = ExtCode(s)) != 0) {
@@ -312,7 +338,7 @@ int ScaleField(GWDW& sW, const double* dValues, int iType) {
     sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
     sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
     sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
-  } else if (iCode != G_DEV_PS) {
+  } else if (!GDevInCm(iCode)) {
     return GErr(kGErrDevice);
   }
   return iRec;
@@ -358,7 +384,7 @@ int ScaleLimits(GWDW& sW, const double* dValues, const int* iAxtypes, int iNdim)
 // units per cm. A zero range keeps the factor it had.
 int ScaleMatrices(GWDW& sW) {
   const int iCode = sW.flags & G_DEV_MASK;
-  if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
+  if (!GDevInCm(iCode) && iCode != G_DEV_X11) return GErr(kGErrDevice);
   const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
   double sx = sW.l2cm[0], sy = sW.l2cm[4];
   if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
@@ -376,7 +402,7 @@ int ScaleMatrices(GWDW& sW) {
     sW.cm2l[4] = 1 / sy;
     sW.cm2l[5] = -cy / sy;
   }
-  if (iCode == G_DEV_PS) {
+  if (GDevInCm(iCode)) {
     const double id[6] = {1, 0, 0, 0, 1, 0};
     std::copy(id, id + 6, sW.cm2d);
     std::copy(id, id + 6, sW.d2cm);
@@ -415,7 +441,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
   const auto* cIn = static_cast<const unsigned char*>(pIn);
   auto* cOut = static_cast<unsigned char*>(pOut);
   const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
-  const bool bPS = (sW.flags & G_DEV_MASK) == G_DEV_PS;
+  const bool bCm = GDevInCm(sW.flags);  // device units are cm
   // Points are read and written through memcpy: pIn and pOut may be one array.
   auto Get = [&](int i, double& x, double& y) {
     double p[2];
@@ -451,7 +477,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
       return 0;
     }
     case 2:
-      if (bPS) {
+      if (bCm) {
         for (int i = 0; i < n; ++i) {
           double x, y, xo, yo;
           Get(i, x, y);
@@ -472,7 +498,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
       }
       return GErr(kGErrDevice);
     case 8:
-      if (bPS) {
+      if (bCm) {
         for (int i = 0; i < n; ++i) {
           double x, y, xo, yo;
           Get(i, x, y);

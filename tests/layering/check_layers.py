@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the layering of the sources: every file under the given src/ tree
 belongs to the layer of its folder, and may include only headers of its own
-layer or of layers below it. The two device folders are one layer with the
+layer or of layers below it. The device folders are one layer with the
 graphics core but never include each other.
 
 Usage: check_layers.py SRC_DIR
@@ -21,12 +21,13 @@ LAYERS = {
     "graphics": 5,
     "graphics/ps": 5,
     "graphics/x11": 5,
+    "graphics/cairo": 5,
     "fit": 6,
     "plot": 7,
     "shell": 8,
 }
 # Folders of one layer that must not include each other.
-APART = [{"graphics/ps", "graphics/x11"}]
+APART = [{"graphics/ps", "graphics/x11", "graphics/cairo"}]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}

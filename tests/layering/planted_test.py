@@ -12,6 +12,7 @@ TREE = HERE.parent / "data" / "layering" / "src"
 EXPECTED = [
     'cmd/prtcl/prot.cpp:3: cmd/prtcl includes "expr/low.h" of the higher layer expr',
     'expr/up.cpp:4: expr includes "cmd/top.h" of the higher layer cmd',
+    'graphics/cairo/fig.cpp:3: graphics/cairo includes "graphics/ps/dev.h" of the device folder graphics/ps',
     'graphics/ps/dev.cpp:4: graphics/ps includes "graphics/x11/win.h" of the device folder graphics/x11',
     'graphics/x11/win.h:3: graphics/x11 includes "graphics/ps/dev.h" of the device folder graphics/ps',
     'misc/stray.cpp:1: lies in no known layer',
