@@ -123,7 +123,10 @@ class FigDevice final : public GDevice {
     dBox[2] = std::max(dBox[2], x);
     dBox[3] = std::max(dBox[3], y);
   }
+  // Boxes side by side (a cluster plot) fill best together: a raster
+  // draws no seam between boxes of one fill.
   bool Full() const {
+    if (eGather == Gather::kFill) return nGather >= kBatch;
     return nGather >= nBatch || (dSpan > 0 && (dBox[2] - dBox[0]) * (dBox[3] - dBox[1]) > dSpan);
   }
   void Gathered(int n) {
