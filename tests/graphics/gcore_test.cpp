@@ -112,8 +112,11 @@ TEST_F(GraphicsCore, DeviceStrings) {
   }
   EXPECT_EQ(-4, _GGetDev(nullptr, "x.ps", 0));
   // The resolution of a PNG figure, and none for any other name.
-  const std::pair<const char*, int> cDpi[] = {
-      {"fig.png@300", 300}, {"lp2:x/fig.png@4800", 4800}, {"fig.png@1", 1}, {"fig.png", 0}, {"f.pdf", 0}};
+  const std::pair<const char*, int> cDpi[] = {{"fig.png@300", 300},
+                                              {"lp2:x/fig.png@4800", 4800},
+                                              {"fig.png@1", 1},
+                                              {"fig.png", 0},
+                                              {"f.pdf", 0}};
   for (const auto& [cDev, iDpi] : cDpi) {
     GWDW s;
     s.dpi = 7;
