@@ -6,6 +6,7 @@
 # Three cases, each a command script piped into hv (gread, gdisp, exit), so
 # the time covers start-up, reading the plot file, the display and closing:
 #   errbars  10^6 points with y error bars (filled circles, no line) -> EPS
+#   errpdf   the same plot -> PDF (the figure device, through cairo)
 #   histo    a 10^5-channel histogram with errors                    -> EPS
 #   x11      the 10^6 points of errbars on an X11 window (Xvfb is started
 #            on a free display when DISPLAY is unset and Xvfb exists); the
@@ -13,7 +14,8 @@
 #            the whole process is the time until the window is drawn.
 #   save     gsave /full of the 10^6-row block: the file's text, the P: lines
 #            and the block in processed form, every value exact
-# Prints the median and range of RUNS runs (default 5) and the EPS sizes.
+# Prints the median and range of RUNS runs (default 5), the peak memory of a
+# run (when /usr/bin/time is there) and the sizes of the files.
 # Data are generated once into build-bench/display/ (python3, no modules).
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -57,7 +59,7 @@ fi
 trap '[ -n "$XVFB_PID" ] && kill $XVFB_PID' EXIT
 
 run_case() {  # name, plot file, device
-    local name=$1 plot=$2 dev=$3 t0 t1 times=()
+    local name=$1 plot=$2 dev=$3 t0 t1 times=() peak=""
     printf "gread '%s'\ngdisp /device(%s)\nexit\n" "$W/$plot" "$dev" > "$W/$name.hv"
     for ((r = 0; r <= RUNS; r++)); do
         t0=$(date +%s.%N)
@@ -65,12 +67,17 @@ run_case() {  # name, plot file, device
         t1=$(date +%s.%N)
         [ $r -gt 0 ] && times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk -v n="$name" '
-        { v[NR] = $1 } END { printf "%-8s median %6.3f s  (%.3f-%.3f, %d runs)\n", n, v[int((NR + 1) / 2)], v[1], v[NR], NR }'
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -f %M -o "$W/$name.rss" "$HV" < "$W/$name.hv" > /dev/null 2>&1
+        peak=$(awk '{ printf "  peak %.0f MB", $1 / 1024 }' "$W/$name.rss")
+    fi
+    printf '%s\n' "${times[@]}" | sort -n | awk -v n="$name" -v p="$peak" '
+        { v[NR] = $1 } END { printf "%-8s median %6.3f s  (%.3f-%.3f, %d runs)%s\n", n, v[int((NR + 1) / 2)], v[1], v[NR], NR, p }'
 }
 
 echo "# display_bench: hv=$HV runs=$RUNS nproc=$(nproc) load=$(cut -d' ' -f1-3 /proc/loadavg)"
 run_case errbars errbars.hvp "$W/errbars.eps"
+run_case errpdf errbars.hvp "$W/errbars.pdf"
 run_case histo histo.hvp "$W/histo.eps"
 if [ -n "${DISPLAY:-}" ]; then run_case x11 errbars.hvp "*"; else echo "x11      skipped: no X display"; fi
 printf "gread '%s'\ngsave '%s' /full\nexit\n" "$W/errbars.hvp" "$W/saved.hvp" > "$W/save.hv"
@@ -85,4 +92,4 @@ done
 printf '%s\n' "${times[@]}" | sort -n | awk '
     { v[NR] = $1 } END { printf "%-8s median %6.3f s  (%.3f-%.3f, %d runs)\n", "save", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
 ls -l "$W"/saved.hvp | awk '{ printf "%-40s %8.1f MB\n", $9, $5 / 1e6 }'
-ls -l "$W"/errbars.eps "$W"/histo.eps | awk '{ printf "%-40s %8.1f MB\n", $9, $5 / 1e6 }'
+ls -l "$W"/errbars.eps "$W"/errbars.pdf "$W"/histo.eps | awk '{ printf "%-40s %8.1f MB\n", $9, $5 / 1e6 }'

@@ -4,10 +4,10 @@
 # Runs apt-get directly as root, through sudo otherwise.
 set -e
 PKGS="build-essential cmake ninja-build python3
-libx11-dev libxmu-dev libxtst-dev zlib1g-dev
+libx11-dev libxmu-dev libxtst-dev zlib1g-dev libcairo2-dev pkg-config
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gzip zip unzip ncompress
-ghostscript xvfb xauth"
+ghostscript librsvg2-bin xvfb xauth"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -16,7 +16,7 @@ namespace {
 int CheckWindow(const GWDW* pW) {
   if (pW == nullptr) return GErr(kGErrHandle);
   const int iCode = pW->flags & G_DEV_MASK;
-  if ((iCode != G_DEV_PS && iCode != G_DEV_X11) || !pW->pDev) return GErr(kGErrDevice);
+  if ((!GDevInCm(iCode) && iCode != G_DEV_X11) || !pW->pDev) return GErr(kGErrDevice);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,28 @@ int ExtCode(std::string_view cFile) {
   if (EqualNoCase(cExt, "fig")) return G_DEV_FIG;
   if (EqualNoCase(cExt, "iff")) return G_DEV_IFF;
   if (EqualNoCase(cExt, "hpgl")) return G_DEV_HPGL;
+  if (EqualNoCase(cExt, "pdf")) return G_DEV_PDF;
+  if (EqualNoCase(cExt, "svg")) return G_DEV_SVG;
+  if (EqualNoCase(cExt, "png")) return G_DEV_PNG;
+  return 0;
+}
+
+// The resolution suffix of a PNG figure, "fig.png@300": cFile loses it and
+// iDpi takes it. A name that is no PNG figure before its last "@" keeps the
+// "@" as part of the name. 0, or GErr(kGErrDevice) for a suffix that is not
+// a whole number of pixels per inch in 1..kGPngDpiMax.
+int PngDpi(std::string_view& cFile, int& iDpi) {
+  iDpi = 0;
+  const std::size_t iAt = cFile.rfind('@');
+  if (iAt == std::string_view::npos || ExtCode(cFile.substr(0, iAt)) != G_DEV_PNG) return 0;
+  const std::string_view cNum = cFile.substr(iAt + 1);
+  int iVal = 0;
+  const auto [p, ec] = std::from_chars(cNum.data(), cNum.data() + cNum.size(), iVal);
+  if (cNum.empty() || !std::isdigit(static_cast<unsigned char>(cNum.front())) ||
+      ec != std::errc() || p != cNum.data() + cNum.size() || iVal < 1 || iVal > kGPngDpiMax)
+    return GErr(kGErrDevice);
+  iDpi = iVal;
+  cFile = cFile.substr(0, iAt);
   return 0;
 }
 
@@ -245,6 +268,7 @@ struct SDEVSPLIT {
   std::string cDevice;
   std::string cFile;
   bool bTemp = false;
+  int iDpi = 0;  // of a PNG figure, 0 for the default
 };
 
 int DevSplit(std::string_view s, SDEVSPLIT& d) {
@@ -258,6 +282,7 @@ int DevSplit(std::string_view s, SDEVSPLIT& d) {
       d.iCode = G_DEV_X11;  // host:0.0, a display
       d.cDevice = Cut(s);
     } else if (!cRest.empty()) {
+      if (int iRc = PngDpi(cRest, d.iDpi); iRc != 0) return iRc;
       d.iCode = ExtCode(cRest);
       if (d.iCode != 0) {
         d.cFile = Cut(cRest);  // written, then printed on queue cDev
@@ -273,6 +298,7 @@ int DevSplit(std::string_view s, SDEVSPLIT& d) {
     return 0;
   }
   if (s.empty()) return GErr(kGErrDevice);
+  if (int iRc = PngDpi(s, d.iDpi); iRc != 0) return iRc;
   if (s == "*") {
     d.iCode = G_DEV_X11;
   } else if ((d.iCode = ExtCode(s)) != 0) {
@@ -296,6 +322,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   SDEVSPLIT d;
   if (int iRc = DevSplit(TrimSpace(cDevice), d); iRc != 0) return iRc;
   pW->device = std::move(d.cDevice);
+  pW->dpi = d.iDpi;
   pW->file = std::move(d.cFile);
   if (d.bTemp) {
     if (int iRc = TempFile(pW->file); iRc != 0) return iRc;
@@ -310,7 +337,8 @@ int _GDevPrinter(const char* cDevice, int iFlags) {
   if (cDevice == nullptr) return GErr(kGErrAddress);
   SDEVSPLIT d;
   if (DevSplit(TrimSpace(cDevice), d) != 0) return 0;
-  return d.iCode == G_DEV_PS && !d.cDevice.empty() ? 1 : 0;
+  // A queue alone, or a file written and then printed on a queue.
+  return d.iCode != G_DEV_X11 && !d.cDevice.empty() ? 1 : 0;
 }
 
 int _GChkDev(GWDW* pW, const void* pLimits, int iFlags) {
@@ -342,7 +370,7 @@ int ScaleField(GWDW& sW, const double* dValues, int iType) {
     sW.pxfld[3] = static_cast<int16_t>(dT - dB + 1);
     sW.pxfld[0] = static_cast<int16_t>(dL + sW.pxwdw[0]);
     sW.pxfld[1] = static_cast<int16_t>(sW.pxwdw[1] + sW.pxwdw[3] - dT);
-  } else if (iCode != G_DEV_PS) {
+  } else if (!GDevInCm(iCode)) {
     return GErr(kGErrDevice);
   }
   return iRec;
@@ -388,7 +416,7 @@ int ScaleLimits(GWDW& sW, const double* dValues, const int* iAxtypes, int iNdim)
 // units per cm. A zero range keeps the factor it had.
 int ScaleMatrices(GWDW& sW) {
   const int iCode = sW.flags & G_DEV_MASK;
-  if (iCode != G_DEV_PS && iCode != G_DEV_X11) return GErr(kGErrDevice);
+  if (!GDevInCm(iCode) && iCode != G_DEV_X11) return GErr(kGErrDevice);
   const double cmx = sW.cmfld[0], cmy = sW.cmfld[1];
   double sx = sW.l2cm[0], sy = sW.l2cm[4];
   if (sW.tlim[1] - sW.tlim[0] != 0) sx = sW.cmfld[2] / (sW.tlim[1] - sW.tlim[0]);
@@ -406,7 +434,7 @@ int ScaleMatrices(GWDW& sW) {
     sW.cm2l[4] = 1 / sy;
     sW.cm2l[5] = -cy / sy;
   }
-  if (iCode == G_DEV_PS) {
+  if (GDevInCm(iCode)) {
     const double id[6] = {1, 0, 0, 0, 1, 0};
     std::copy(id, id + 6, sW.cm2d);
     std::copy(id, id + 6, sW.d2cm);
@@ -445,7 +473,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
   const auto* cIn = static_cast<const unsigned char*>(pIn);
   auto* cOut = static_cast<unsigned char*>(pOut);
   const bool bX11 = (sW.flags & G_DEV_MASK) == G_DEV_X11;
-  const bool bPS = (sW.flags & G_DEV_MASK) == G_DEV_PS;
+  const bool bCm = GDevInCm(sW.flags);  // device units are cm
   // Points are read and written through memcpy: pIn and pOut may be one array.
   auto Get = [&](int i, double& x, double& y) {
     double p[2];
@@ -481,7 +509,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
       return 0;
     }
     case 2:
-      if (bPS) {
+      if (bCm) {
         for (int i = 0; i < n; ++i) {
           double x, y, xo, yo;
           Get(i, x, y);
@@ -502,7 +530,7 @@ int _GCoord(GWDW* pW, const void* pIn, void* pOut, int n, int iType) {
       }
       return GErr(kGErrDevice);
     case 8:
-      if (bPS) {
+      if (bCm) {
         for (int i = 0; i < n; ++i) {
           double x, y, xo, yo;
           Get(i, x, y);

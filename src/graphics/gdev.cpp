@@ -2,11 +2,16 @@
 // set-up, the limits check and the opening of a device.
 #include "graphics/gdev.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "graphics/cairo/cairodev.h"
 #include "graphics/graphics.h"
 #include "graphics/ps/psdev.h"
 #include "graphics/x11/x11dev.h"
+#include "util/spawn.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -68,6 +73,11 @@ int GDevCheck(GWDW& sW, const void* pLimits, int iFlags) {
     case G_DEV_HPGL:
     case G_DEV_IFF:
       return PageLimits(sW, pLimits);
+    case G_DEV_PDF:
+    case G_DEV_SVG:
+    case G_DEV_PNG:
+      if (int iRc = PageLimits(sW, pLimits); iRc != 0) return iRc;
+      return cairo::ChkPage(sW, iFlags);
     default:
       return GErr(kGErrDevice);
   }
@@ -80,9 +90,26 @@ int GDevOpen(GWDW& sW, int iFlags) {
       return ps::Open(sW, iFlags);
     case G_DEV_X11:
       return x11::Open(sW, iFlags);
+    case G_DEV_PDF:
+    case G_DEV_SVG:
+    case G_DEV_PNG:
+      return cairo::Open(sW, iFlags);
     default:
       return GErr(kGErrDevice);
   }
+}
+
+void GDevPrint(const std::string& cQueue, const std::string& cFile) {
+  // A file name that looks like an option would be taken as one.
+  const std::string cArgv[] = {"lpr", "-P" + cQueue, cFile.starts_with('-') ? "./" + cFile : cFile};
+  ChildProc sChild;
+  if (sChild.Start(cArgv, 0, 1, 2) != 0) {
+    std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(errno));
+    std::fflush(stderr);
+    return;
+  }
+  if (int iExit = sChild.Wait(); iExit != 0)
+    std::fprintf(stderr, "<W> shell exit status = %d\n", iExit);
 }
 
 GWDW::~GWDW() {

@@ -1,10 +1,10 @@
 // The device interface of the graphics library: what the core asks of a
-// PostScript file or an X11 screen window once points are converted, clipped
-// and recorded. Everything here is in device units (PostScript: cm of the
-// window; X11: pixels, origin top left, y down) and already normalised by the
-// core (clamped widths, hatch modes reduced, colours scaled), so a back end
-// only writes or draws. The one switch from device code to back end is
-// GDevOpen in gdev.cpp.
+// PostScript file, a figure drawn through cairo or an X11 screen window once
+// points are converted, clipped and recorded. Everything here is in device
+// units (PostScript and figures: cm of the window; X11: pixels, origin top
+// left, y down) and already normalised by the core (clamped widths, hatch
+// modes reduced, colours scaled), so a back end only writes or draws. The one switch from device
+// code to back end is GDevOpen in gdev.cpp.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace hv {
@@ -104,8 +105,7 @@ class GDevice {  // what the core asks of a device: clipped, in device units
   // kind taking one point repeats it). 0 for a pick with the first button,
   // 1 when another button ended it, or a failure status. A device without
   // input has none.
-  [[nodiscard]] virtual int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4],
-                                   int iFlags);
+  [[nodiscard]] virtual int Cursor(GWDW& sW, int16_t* iStart, int iMode, int iPts[4], int iFlags);
   // Shows a one-plane image as the window's background (black on white,
   // tiled). A device without a background has none.
   [[nodiscard]] virtual int Background(GWDW& sW, const GIMG& sImg, int iFlags);
@@ -121,6 +121,10 @@ void GDevInit(int iFlags);
 [[nodiscard]] int GDevCheck(GWDW& sW, const void* pLimits, int iFlags);
 // Creates the window's device after GDevCheck: sets sW.pDev, csize and dpc.
 [[nodiscard]] int GDevOpen(GWDW& sW, int iFlags);
+// Prints a finished file on a printer queue: "lpr -P<queue> <file>" run
+// without a shell and waited for. A failure to start it or a non-zero exit
+// is reported; the caller goes on.
+void GDevPrint(const std::string& cQueue, const std::string& cFile);
 // Reads an X bitmap file from its start into w, h and the rows of sData
 // ((w + 7) / 8 bytes each): 0, 1 when the reader refuses the file,
 // GErr(kGErrSystem) when memory runs out.

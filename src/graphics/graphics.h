@@ -34,6 +34,10 @@ inline constexpr int G_DEV_FIG = 0x0200;
 inline constexpr int G_DEV_HPGL = 0x0400;
 inline constexpr int G_DEV_IFF = 0x0800;
 inline constexpr int G_DEV_X11 = 0x1000;
+inline constexpr int G_DEV_PDF = 0x2000;  // figures drawn through cairo
+inline constexpr int G_DEV_SVG = 0x4000;
+inline constexpr int G_DEV_PNG = 0x8000;
+inline constexpr int G_DEV_FIGURE = G_DEV_PDF | G_DEV_SVG | G_DEV_PNG;
 inline constexpr int G_DEV_MASK = 0xFF00;
 inline constexpr int G_CLIP_FIELD = 0x100000;
 inline constexpr int G_CLIP_WINDOW = 0x200000;
@@ -57,6 +61,17 @@ inline constexpr int G_ATTR_ALL = 0x7F0000;
 
 // Longest device or file name kept in a window; longer ones are cut.
 inline constexpr std::size_t kGNameMax = 4096;
+// Resolution of a PNG figure unless the device string gives one, and the
+// largest it may give ("fig.png@300"), in pixels per inch.
+inline constexpr int kGPngDpi = 150;
+inline constexpr int kGPngDpiMax = 4800;
+
+// True for the devices whose units are cm of the window (the PostScript file
+// and the figures): their maps from cm are the identity.
+inline bool GDevInCm(int iFlags) {
+  const int iCode = iFlags & G_DEV_MASK;
+  return iCode == G_DEV_PS || iCode == G_DEV_PDF || iCode == G_DEV_SVG || iCode == G_DEV_PNG;
+}
 
 // Graphic attributes: what a drawing is done with.
 struct GFXATTR {
@@ -106,6 +121,7 @@ struct GWDW {
   GFXATTR attr;                 // attributes in force on the device
   std::string device;           // X11 display name or printer queue
   std::string file;             // output file name
+  int dpi = 0;                  // PNG figure: pixels per inch from the device string, 0: kGPngDpi
   std::unique_ptr<GDevice> pDev;  // the back end: PostScript stream or X11 connection
   // Point buffers lent to the drawing calls (GPtsBuf), kept with their
   // capacity so that drawing does not allocate once they have grown.

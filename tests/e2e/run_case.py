@@ -8,10 +8,12 @@ tree NAME.files/ (checked only when it exists). NAME.setup/, when present, is
 copied into the directory first. NAME.env holds lines KEY=VALUE that are set
 and lines -KEY that are removed from hv's environment. Cases under e2e/x11/
 run on the fixture's virtual X server (HV_XVFB_STATE names its state). Each NAME.FILE.ref.png
-is a reference image of the EPS file FILE.eps that the case writes: the file
-is rendered by Ghostscript (no PostScript error allowed) and at most 0.2 % of
-its pixels may differ from the reference by more than 48 in a channel (a
-NAME.FILE.diff.png showing them is left in the current directory). In expected text, {{any}} matches any run of
+is a reference image of the EPS file FILE.eps that the case writes, and of the
+PDF figure FILE.pdf when the case writes one (the case writes at least one of
+them): each file is rendered by Ghostscript (no error allowed) and at most
+0.2 % of its pixels may differ from the reference by more than 48 in a
+channel (a NAME.FILE.diff.png, NAME.FILE.pdf.diff.png for the PDF figure,
+showing them is left in the current directory). In expected text, {{any}} matches any run of
 characters within one line (dates, times, user, host); in expected file names
 it matches any part of the name. A line that differs only in real numbers
 (numbers with a decimal point or an exponent: fitted values, chi-squares)
@@ -99,7 +101,7 @@ TOL = 48          # difference in a channel that makes a pixel differ
 
 
 def render(eps):
-    """Renders an EPS file into (width, height, rgb bytes), or raises."""
+    """Renders an EPS or PDF file into (width, height, rgb bytes), or raises."""
     ppm = eps + ".ppm"
     r = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
                         "-sDEVICE=ppmraw", "-r%d" % RES, "-sOutputFile=" + ppm, eps],
@@ -157,7 +159,8 @@ def read_png(path):
 
 
 def compare_image(ref, eps, update):
-    """None when the rendering of eps matches the reference image ref."""
+    """None when the rendering of eps (an EPS or PDF file) matches the
+    reference image ref."""
     if not os.path.exists(eps):
         return "%s was not written" % os.path.basename(eps)
     try:
@@ -178,7 +181,8 @@ def compare_image(ref, eps, update):
             bad[i:i + 3] = b"\xff\0\0"
     if n > MAX_BAD * w * h:
         # Into the directory the test runs in (the build tree), not the sources.
-        diff = os.path.join(os.getcwd(), os.path.basename(ref)[:-len(".ref.png")] + ".diff.png")
+        kind = "" if eps.endswith(".eps") else "." + eps.rsplit(".", 1)[-1]
+        diff = os.path.join(os.getcwd(), os.path.basename(ref)[:-len(".ref.png")] + kind + ".diff.png")
         write_png(diff, w, h, bytes(bad))
         return "%d pixels of %s differ from %s; see %s" % (n, os.path.basename(eps), ref, diff)
     return None
@@ -225,11 +229,13 @@ def main():
                       if f.startswith(os.path.basename(base) + ".") and f.endswith(".ref.png"))
         image_failures = []
         for ref in refs:
-            eps = ref[len(os.path.basename(base)) + 1:-len(".ref.png")] + ".eps"
-            why = compare_image(os.path.join(os.path.dirname(case), ref),
-                                os.path.join(work, eps), update)
-            if why:
-                image_failures.append(why)
+            stem = os.path.join(work, ref[len(os.path.basename(base)) + 1:-len(".ref.png")])
+            files = [stem + ext for ext in (".eps", ".pdf") if os.path.exists(stem + ext)]
+            # The first file makes the reference when the expectations are rewritten.
+            for i, f in enumerate(files or [stem + ".eps"]):
+                why = compare_image(os.path.join(os.path.dirname(case), ref), f, update and i == 0)
+                if why:
+                    image_failures.append(why)
 
         if update:
             # The build stamp of the banner changes with every build.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "graphics/graphics.h"
 #include "gtestutil.h"
@@ -77,13 +78,30 @@ TEST_F(GraphicsCore, DeviceStrings) {
       {"host:0.0", 0, G_DEV_X11, "host:0.0", ""},
       {":0", 0, G_DEV_X11, ":0", ""},
       {"lp2:foo", 0, G_DEV_X11, "lp2", ""},
+      {"fig.pdf", 0, G_DEV_PDF, "", "fig.pdf"},
+      {" out/Fig.SVG", 0, G_DEV_SVG, "", "out/Fig.SVG"},
+      {"fig.png", 0, G_DEV_PNG, "", "fig.png"},
+      {"fig.png@300", 0, G_DEV_PNG, "", "fig.png"},
+      {"a@b.png", 0, G_DEV_PNG, "", "a@b.png"},
+      {"lp2:fig.pdf", 0, G_DEV_PDF, "lp2", "fig.pdf"},
+      {"lp2:fig.png@72", 0, G_DEV_PNG, "lp2", "fig.png"},
+      {"fig.pdf@300", 0, G_DEV_PS, "fig.pdf@300", "?"},  // no PNG: a queue's name
+      {"fig.png@0", -8, 0, "", ""},
+      {"fig.png@4801", -8, 0, "", ""},
+      {"fig.png@", -8, 0, "", ""},
+      {"fig.png@3x", -8, 0, "", ""},
+      {"fig.png@+3", -8, 0, "", ""},
+      {"lp2:fig.png@99999999999", -8, 0, "", ""},
       {"*", 0, G_DEV_X11, "", ""},
       {"", -8, 0, "", ""},
       {"   ", -8, 0, "", ""},
   };
   for (const Case& c : cCases) {
-    // Whether the output is printed, told without making a temporary file.
-    EXPECT_EQ(c.iCode == G_DEV_PS && *c.cDevice != '\0' ? 1 : 0, _GDevPrinter(c.cDev, 0)) << c.cDev;
+    // Whether the output is printed (a queue alone, or a file written and
+    // then printed), told without making a temporary file.
+    EXPECT_EQ(c.iCode != 0 && c.iCode != G_DEV_X11 && *c.cDevice != '\0' ? 1 : 0,
+              _GDevPrinter(c.cDev, 0))
+        << c.cDev;
     EXPECT_TRUE(fs::is_empty(cDir)) << c.cDev;
     GWDW s;
     ASSERT_EQ(c.iRc, _GGetDev(&s, c.cDev, 0)) << c.cDev;
@@ -100,6 +118,18 @@ TEST_F(GraphicsCore, DeviceStrings) {
   }
   EXPECT_EQ(-4, _GGetDev(nullptr, "x.ps", 0));
   EXPECT_EQ(-4, _GDevPrinter(nullptr, 0));
+  // The resolution of a PNG figure, and none for any other name.
+  const std::pair<const char*, int> cDpi[] = {{"fig.png@300", 300},
+                                              {"lp2:x/fig.png@4800", 4800},
+                                              {"fig.png@1", 1},
+                                              {"fig.png", 0},
+                                              {"f.pdf", 0}};
+  for (const auto& [cDev, iDpi] : cDpi) {
+    GWDW s;
+    s.dpi = 7;
+    ASSERT_EQ(0, _GGetDev(&s, cDev, 0)) << cDev;
+    EXPECT_EQ(iDpi, s.dpi) << cDev;
+  }
 }
 
 TEST_F(GraphicsCore, OpenFailuresLeaveNothing) {

@@ -1,6 +1,7 @@
 // Helpers of the graphics tests: a fixture with a fresh library handle and a
-// scratch directory, running programs, rendering EPS with Ghostscript, and
-// reading and writing the reference images (8-bit RGB PNG deflated by zlib).
+// scratch directory, running programs, rendering EPS and PDF with
+// Ghostscript, reading and writing the reference images (8-bit RGB PNG
+// deflated by zlib), comparing figures, and a recording lpr.
 #pragma once
 
 #include <fcntl.h>
@@ -9,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -252,6 +256,95 @@ inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const f
   }
 }
 
+// The resolution the figures are compared at (the PNG figure's default).
+inline constexpr int kFigDpi = 150;
+
+// Reads any PNG file that cairo reads (the figures themselves, converter
+// output with alpha) as RGB over white.
+inline bool ReadPngAny(const fs::path& p, Image& s) {
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> pS(
+      cairo_image_surface_create_from_png(p.c_str()), &cairo_surface_destroy);
+  if (cairo_surface_status(pS.get()) != CAIRO_STATUS_SUCCESS) return false;
+  const cairo_format_t iFmt = cairo_image_surface_get_format(pS.get());
+  if (iFmt != CAIRO_FORMAT_RGB24 && iFmt != CAIRO_FORMAT_ARGB32) return false;
+  cairo_surface_flush(pS.get());
+  s.iW = cairo_image_surface_get_width(pS.get());
+  s.iH = cairo_image_surface_get_height(pS.get());
+  const int nStride = cairo_image_surface_get_stride(pS.get());
+  const unsigned char* pData = cairo_image_surface_get_data(pS.get());
+  s.cRgb.clear();
+  for (int y = 0; y < s.iH; ++y) {
+    for (int x = 0; x < s.iW; ++x) {
+      uint32_t u = 0;
+      std::memcpy(&u, pData + static_cast<std::ptrdiff_t>(y) * nStride + 4 * x, 4);
+      const int a = iFmt == CAIRO_FORMAT_RGB24 ? 255 : static_cast<int>(u >> 24);
+      for (int k = 16; k >= 0; k -= 8)  // premultiplied, over white
+        s.cRgb.push_back(static_cast<uint8_t>(((u >> k) & 255) + 255 - a));
+    }
+  }
+  return true;
+}
+
+// Renders an EPS or PDF file with Ghostscript at kFigDpi, each pixel the
+// mean of 4 x 4 pixels rendered at four times the resolution: the share of
+// the pixel the drawing covers, as an anti-aliased figure shows it. Any
+// Ghostscript error fails the test.
+inline bool RenderFine(const fs::path& cIn, Image& s) {
+  const fs::path cPng = cIn.string() + ".fine.png";
+  std::vector<std::string> cArgs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                    "-sDEVICE=png16m", "-r" + std::to_string(4 * kFigDpi),
+                                    "-dDownScaleFactor=4", "-sOutputFile=" + cPng.string()};
+  if (cIn.extension() == ".eps") cArgs.emplace_back("-dEPSCrop");
+  cArgs.push_back(cIn.string());
+  std::string cLog;
+  EXPECT_EQ(0, Run(cArgs, cLog)) << cIn << ": " << cLog;
+  EXPECT_EQ(std::string::npos, cLog.find("Error")) << cIn << ": " << cLog;
+  return ReadPngAny(cPng, s);
+}
+
+// Compares a figure with the reference in blocks of 3 x 3 pixels: a block
+// differs when the mean of a channel differs by more than 48, so that the
+// anti-aliasing of two renderers (a pixel more or less along an edge) is
+// not counted, while a missing or misplaced line, fill or marker is. The
+// sizes may differ by a pixel (a page size rounded up); the common part is
+// compared. More than iMaxBad differing blocks fail, leaving NAME.diff.png
+// (differing blocks red over a faint copy of the reference) in cDiffDir.
+inline void ExpectSameFigure(const Image& sRef, const Image& sGot, const std::string& cName,
+                             const fs::path& cDiffDir, int iMaxBad) {
+  ASSERT_LE(std::abs(sRef.iW - sGot.iW), 1) << cName;
+  ASSERT_LE(std::abs(sRef.iH - sGot.iH), 1) << cName;
+  constexpr int k = 3;
+  const int w = std::min(sRef.iW, sGot.iW), h = std::min(sRef.iH, sGot.iH);
+  Image sDiff{w, h, std::vector<uint8_t>(3 * static_cast<std::size_t>(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        sDiff.cRgb[3 * (y * w + x) + c] =
+            static_cast<uint8_t>(192 + sRef.cRgb[3 * (y * sRef.iW + x) + c] / 4);
+  int iBad = 0;
+  for (int by = 0; by + k <= h; by += k) {
+    for (int bx = 0; bx + k <= w; bx += k) {
+      int dSum[3] = {0, 0, 0};
+      for (int y = by; y < by + k; ++y)
+        for (int x = bx; x < bx + k; ++x)
+          for (int c = 0; c < 3; ++c)
+            dSum[c] += sRef.cRgb[3 * (y * sRef.iW + x) + c] - sGot.cRgb[3 * (y * sGot.iW + x) + c];
+      bool bBad = false;
+      for (int c = 0; c < 3; ++c) bBad |= std::abs(dSum[c]) > 48 * k * k;
+      if (!bBad) continue;
+      ++iBad;
+      for (int y = by; y < by + k; ++y)
+        for (int x = bx; x < bx + k; ++x)
+          for (int c = 0; c < 3; ++c) sDiff.cRgb[3 * (y * w + x) + c] = c == 0 ? 255 : 0;
+    }
+  }
+  if (iBad > iMaxBad) {
+    const fs::path cOut = cDiffDir / (cName + ".diff.png");
+    WritePng(cOut, sDiff);
+    ADD_FAILURE() << iBad << " blocks of " << cName << " differ; see " << cOut;
+  }
+}
+
 // A device that accepts every call and draws nothing: the base of the test
 // devices that note only the calls a test looks at.
 class SilentDevice : public GDevice {
@@ -383,6 +476,29 @@ class GraphicsTest : public ::testing::Test {
   fs::path cDir;
   std::string cOldTmp;
   bool bHadTmp = false;
+};
+
+// A recording lpr first on PATH: it writes its arguments and, for the
+// queue "bad", fails with status 3.
+class LprTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    cBin = cDir / "bin";
+    fs::create_directory(cBin);
+    std::ofstream(cBin / "lpr") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+                                << (cDir / "lpr.log").string() << "\n"
+                                << "[ \"$1\" = -Pbad ] && exit 3\nexit 0\n";
+    fs::permissions(cBin / "lpr", fs::perms::owner_all);
+    cOldPath = std::getenv("PATH");
+    setenv("PATH", (cBin.string() + ":" + cOldPath).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", cOldPath.c_str(), 1);
+    GraphicsTest::TearDown();
+  }
+  fs::path cBin;
+  std::string cOldPath;
 };
 
 }  // namespace hv::gtest

@@ -350,28 +350,7 @@ TEST_F(PSDevice, WriteFailuresAreReported) {
   }
 }
 
-// A recording lpr first on PATH: it writes its arguments and, for the
-// queue "bad", fails with status 3.
-class PSPrint : public GraphicsTest {
- protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    cBin = cDir / "bin";
-    fs::create_directory(cBin);
-    std::ofstream(cBin / "lpr") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
-                                << (cDir / "lpr.log").string() << "\n"
-                                << "[ \"$1\" = -Pbad ] && exit 3\nexit 0\n";
-    fs::permissions(cBin / "lpr", fs::perms::owner_all);
-    cOldPath = std::getenv("PATH");
-    setenv("PATH", (cBin.string() + ":" + cOldPath).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", cOldPath.c_str(), 1);
-    GraphicsTest::TearDown();
-  }
-  fs::path cBin;
-  std::string cOldPath;
-};
+using PSPrint = LprTest;
 
 TEST_F(PSPrint, QueueThroughTemporaryFile) {
   const double d[4] = {0, 0, 10, 8};

@@ -23,12 +23,13 @@ USES = {
     "graphics": ["num"],
     "graphics/ps": ["graphics"],
     "graphics/x11": ["graphics"],
+    "graphics/cairo": ["graphics"],
     "fit": ["graphics", "cmd"],
     "plot": ["fit"],
     "shell": ["plot"],
 }
 # The device folders share their layer with the core.
-SAME = {"graphics/ps": "graphics", "graphics/x11": "graphics"}
+SAME = {"graphics/ps": "graphics", "graphics/x11": "graphics", "graphics/cairo": "graphics"}
 
 
 def below(folder):
@@ -48,7 +49,7 @@ def below(folder):
 
 
 # Folders of one layer that must not include each other.
-APART = [{"graphics/ps", "graphics/x11"}]
+APART = [{"graphics/ps", "graphics/x11", "graphics/cairo"}]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}

@@ -23,7 +23,6 @@
 #include "graphics/ps/psfmt.h"
 #include "graphics/ps/psprolog.h"
 #include "util/files.h"
-#include "util/spawn.h"
 #include "util/trace.h"
 
 namespace hv::ps {
@@ -40,22 +39,6 @@ constexpr int kPointChunk = 512;                     // dots per stroke
 
 // A width as written: a non-finite one (which the file cannot hold) is 0.
 double Fin(double d) { return std::isfinite(d) ? d : 0.0; }
-
-// Runs "lpr -P<queue> <file>" without a shell and waits for it. A failure
-// to start it or a non-zero exit is reported; the caller goes on.
-void Print(const std::string& cQueue, const std::string& cFile) {
-  // A file name that looks like an option would be taken as one.
-  const std::string cArgv[] = {"lpr", "-P" + cQueue,
-                               cFile.starts_with('-') ? "./" + cFile : cFile};
-  ChildProc sChild;
-  if (sChild.Start(cArgv, 0, 1, 2) != 0) {
-    std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(errno));
-    std::fflush(stderr);
-    return;
-  }
-  if (int iExit = sChild.Wait(); iExit != 0)
-    std::fprintf(stderr, "<W> shell exit status = %d\n", iExit);
-}
 
 class PSDevice final : public GDevice {
  public:
@@ -193,7 +176,7 @@ class PSDevice final : public GDevice {
     errno = 0;
     if (iErrno == 0 && sOut->Commit() != 0) Failed(iFlags);
     sOut.reset();  // an uncommitted file is removed here
-    if (bPrint && iErrno == 0 && !cQueue.empty()) Print(cQueue, cFile);
+    if (bPrint && iErrno == 0 && !cQueue.empty()) GDevPrint(cQueue, cFile);
     if (bTmp) std::remove(cFile.c_str());
     return Status(iFlags);
   }
