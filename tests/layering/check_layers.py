@@ -24,7 +24,8 @@ USES = {
     "graphics/ps": ["graphics"],
     "graphics/x11": ["graphics"],
     "fit": ["graphics", "cmd"],
-    "plot": ["fit"],
+    "datafile": ["num"],
+    "plot": ["fit", "datafile"],
     "shell": ["plot"],
 }
 # The device folders share their layer with the core.
