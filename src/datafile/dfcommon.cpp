@@ -78,12 +78,14 @@ int SpectrumFinish(SDFDATA& s, SDFMSG& sMsg, long iCalLine, long iCalByte) {
       sMsg.cDetail = c;
       return Err(kDfErrCalibration);
     }
-  while (!s.dCal.empty() && s.dCal.back() == 0) s.dCal.pop_back();
   if (s.cCalUnit.empty()) s.cCalUnit = "keV";
   if (s.dCal.empty()) {
     s.cNote.push_back("no energy calibration: x is the channel number");
     return 0;
   }
+  std::string cCal;
+  for (double e : s.dCal) cCal += (cCal.empty() ? "" : " ") + Num(e);
+  while (!s.dCal.empty() && s.dCal.back() == 0) s.dCal.pop_back();
   // Usable when the energy rises over the channels, edges included.
   auto E = [&s](double c) {
     double e = 0;
@@ -92,17 +94,16 @@ int SpectrumFinish(SDFDATA& s, SDFMSG& sMsg, long iCalLine, long iCalByte) {
   };
   const double c0 = static_cast<double>(s.iFirst) - 0.5;
   double ePrev = E(c0);
-  bool bRises = std::isfinite(ePrev);
+  bool bRises = !s.dCal.empty() && std::isfinite(ePrev);
   for (std::size_t i = 1; bRises && i <= s.dCounts.size(); ++i) {
     const double e = E(c0 + static_cast<double>(i));
     bRises = std::isfinite(e) && e > ePrev;
     ePrev = e;
   }
   if (!bRises) {
-    std::string c;
-    for (double e : s.dCal) c += (c.empty() ? "" : " ") + Num(e);
-    s.cNote.push_back("energy calibration " + c +
-                      " not usable (no rising energy): x is the channel number");
+    s.cNote.push_back("energy calibration " + cCal +
+                      " not usable (the energy does not rise with the channel): x is the channel "
+                      "number");
     s.dCal.clear();
   }
   return 0;

@@ -5,6 +5,7 @@
 // that is none of these is no data file; a binary one is an unknown format.
 #include <xylib/xylib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <streambuf>
@@ -91,15 +92,17 @@ bool HasExt(const char* cExts, const std::string& cExt) {
   return false;
 }
 
+// Binary when the first line holds a zero byte or is mostly control
+// characters: a text file (a plot file among them) may hold a stray zero
+// byte further on and stays a text.
 bool IsBinary(std::string_view c) {
+  c = c.substr(0, std::min(c.find_first_of("\n\r"), std::size_t{4096}));
   std::size_t nCtl = 0;
   for (unsigned char ch : c) {
     if (ch == 0) return true;
-    if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v' &&
-        ch != 0x1A)
-      ++nCtl;
+    if (ch < 0x20 && ch != '\t' && ch != '\f' && ch != '\v' && ch != 0x1A) ++nCtl;
   }
-  return nCtl * 100 > c.size();
+  return nCtl * 10 > c.size();
 }
 
 bool IsChn(std::string_view c, const std::string& cExt) {

@@ -14,6 +14,7 @@
 
 #include "cmd/cmd.h"
 #include "plot/hvcmd.h"
+#include "plot/hvdataread.h"
 #include "plot/hvdescr.h"
 #include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
@@ -90,8 +91,11 @@ void Blocks2D(SaveText& s, const SHVH2& h, int iFlags) {
 // The text to save, in its fixed order.
 std::string Build(bool bFull) {
   SaveText s;
-  if (sHV.sFile.sTxt)
-    for (const STXTLINE& l : TxtLines(sHV.sFile.sTxt.View()))
+  // A session read from a data file is the plot file that stands for it.
+  const std::string cData = HVDataPlotText(0);
+  const std::string_view cFile = sHV.sFile.bData ? std::string_view(cData) : sHV.sFile.sTxt.View();
+  if (!cFile.empty())
+    for (const STXTLINE& l : TxtLines(cFile))
       if (!IsReplacedLine(l.cText)) s.Line(l.cText);
   for (const SHVH1& h : sHV.lH1)
     for (const SHVH1BLK& b : h.sBlk)
@@ -152,7 +156,7 @@ int SysFail(const std::string& cSubject) {
 int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
-  if (cTarget.empty()) cTarget = sHV.sFile.cPath;
+  if (cTarget.empty() && !sHV.sFile.bData) cTarget = sHV.sFile.cPath;
   if (cTarget.empty()) {
     HVerrmsg("hvsave", HvErr(kHvErrNoFile));
     return HvErr(kHvErrNoFile);
