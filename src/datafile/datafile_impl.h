@@ -71,6 +71,14 @@ inline bool StartsNoCase(std::string_view c, std::string_view cWith) {
   return true;
 }
 
+// Appends cPart to c, after cSep when c is not empty (nothing for an empty
+// part).
+inline void Append(std::string& c, std::string_view cSep, std::string_view cPart) {
+  if (cPart.empty()) return;
+  if (!c.empty()) c += cSep;
+  c += cPart;
+}
+
 // A whole field as a double: optional "+", digits, point, exponent (E or D
 // as Fortran writes it); false for anything else, "inf" and "nan" included.
 inline bool ToDouble(std::string_view c, double& d) {

@@ -72,7 +72,7 @@ int SpectrumFinish(SDFDATA& s, SDFMSG& sMsg, long iCalLine, long iCalByte) {
   for (double d : s.dCal)
     if (!std::isfinite(d)) {
       std::string c;
-      for (double e : s.dCal) c += (c.empty() ? "" : " ") + Num(e);
+      for (double e : s.dCal) Append(c, " ", Num(e));
       sMsg.iLine = iCalLine;
       sMsg.iByte = iCalByte;
       sMsg.cDetail = c;
@@ -84,7 +84,7 @@ int SpectrumFinish(SDFDATA& s, SDFMSG& sMsg, long iCalLine, long iCalByte) {
     return 0;
   }
   std::string cCal;
-  for (double e : s.dCal) cCal += (cCal.empty() ? "" : " ") + Num(e);
+  for (double e : s.dCal) Append(cCal, " ", Num(e));
   while (!s.dCal.empty() && s.dCal.back() == 0) s.dCal.pop_back();
   // Usable when the energy rises over the channels, edges included.
   auto E = [&s](double c) {

@@ -79,7 +79,7 @@ int DfReadIec(std::string_view cText, SDFDATA& sOut, SDFMSG& sMsg, int iFlags) {
   for (; iRec < lRec.size() && iRec < 10; ++iRec) {
     const std::string_view c = df::Trim(lRec[iRec].first);
     if (AllNumbers(c)) break;
-    if (!c.empty()) s.cSample += (s.cSample.empty() ? "" : "; ") + std::string(c);
+    if (!c.empty()) df::Append(s.cSample, "; ", c);
   }
   for (; iRec < lRec.size(); ++iRec) {
     std::string_view w[1];

@@ -45,10 +45,6 @@
 namespace hv {
 namespace {
 
-// Files up to this size are read whole at once; larger ones are sniffed by
-// their start and read whole only when they are data files.
-constexpr std::size_t kWholeUpTo = std::size_t{4} << 20;
-
 [[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
 
 // How the plot file reader takes a line: untagged (a title or a data row),
@@ -102,6 +98,12 @@ std::string OneLine(std::string_view c) {
   return s;
 }
 
+void Append(std::string& c, std::string_view cSep, std::string_view cPart) {
+  if (cPart.empty()) return;
+  if (!c.empty()) c += cSep;
+  c += cPart;
+}
+
 std::string Num(double d) {
   char c[kFmtGExactMax + 1];
   return std::string(c, FmtGExact(c, d));
@@ -149,7 +151,7 @@ struct SDATAPLOT {
 
 std::string Times(const SDFDATA& d) {
   std::string c;
-  auto Add = [&c](const std::string& cPart) { c += (c.empty() ? "" : ", ") + cPart; };
+  auto Add = [&c](const std::string& cPart) { Append(c, ", ", cPart); };
   if (!std::isnan(d.dLive)) Add("live time " + Num(d.dLive) + " s");
   if (!std::isnan(d.dReal)) Add("real time " + Num(d.dReal) + " s");
   if (!d.cStart.empty()) Add("start " + d.cStart);
@@ -175,7 +177,8 @@ void FromSpectrum(SDFDATA& d, SDATAPLOT& p) {
     p.cComment.push_back(c + " " + d.cCalUnit);
   }
   for (const std::string& c : d.cNote) p.cComment.push_back(c);
-  p.cInfo.push_back(cWhat + (cTimes.empty() ? "" : ", " + cTimes));
+  p.cInfo.push_back(cWhat);
+  Append(p.cInfo.back(), ", ", cTimes);
   for (const std::string& c : d.cNote) p.cInfo.push_back(c);
 
   p.cHeader = "H: X Y,H D";
@@ -229,7 +232,7 @@ int FromColumns(SDFDATA& d, const SDFLAYOUT& l, SDATAPLOT& p) {
     cWhat += ", " + std::string(bOne ? "y" : "y" + std::to_string(k + 1)) + " = " +
              Name(b.iY, "column ");
     const std::string& cName = d.cColName[static_cast<std::size_t>(b.iY)];
-    if (!cName.empty()) p.cYText += (p.cYText.empty() ? "" : ", ") + cName;
+    if (!cName.empty()) Append(p.cYText, ", ", cName);
     if (b.iD >= 0) {
       p.cHeader += bOne ? " D" : " D" + std::to_string(k + 1);
       p.dCol.push_back(d.dCol[static_cast<std::size_t>(b.iD)]);
@@ -312,8 +315,9 @@ int DataReader::Run() {
   // What cannot be loaded here the plot file reader reports as it always has.
   std::string cBytes;
   bool bWhole = false;
-  // A plot file passes here untraced: its read traces as it always has.
-  if (ubin2mem(cPath_.c_str(), cBytes, kWholeUpTo, &bWhole, 0) != 0) return kHvDataNotData;
+  // The start of the file decides (a compressed file is expanded whole); a
+  // plot file passes here untraced, its read traces as it always has.
+  if (ubin2mem(cPath_.c_str(), cBytes, kDfSniffBytes, &bWhole, 0) != 0) return kHvDataNotData;
   const std::string_view cName = Unpacked(cPath_);
   const SDFKIND sKind = DfSniff(std::string_view(cBytes).substr(0, kDfSniffBytes),
                                 bWhole && cBytes.size() <= kDfSniffBytes, cName, 0);
