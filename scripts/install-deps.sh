@@ -4,7 +4,7 @@
 # Runs apt-get directly as root, through sudo otherwise.
 set -e
 PKGS="build-essential cmake ninja-build python3
-libx11-dev libxmu-dev libxtst-dev zlib1g-dev libcairo2-dev pkg-config
+libx11-dev libxmu-dev libxtst-dev zlib1g-dev libcairo2-dev pkg-config libxy-dev libpugixml-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gzip zip unzip ncompress
 ghostscript librsvg2-bin xvfb xauth"

@@ -26,6 +26,7 @@
 #include "cmd/cmd.h"
 #include "cmd/interrupt.h"
 #include "num/numconv.h"
+#include "plot/hvdataread.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
@@ -782,6 +783,9 @@ void TraceSummary() {
 
 int HVreadFile(const SHVREADARGS& sArgs, int iFlags) {
   TraceScope sTr("hvread", iFlags);
+  // A data file (a spectrum, a column file) is read as the plot file with
+  // its content; anything else is a plot file.
+  if (const int iData = HVDataRead(sArgs, iFlags); iData != kHvDataNotData) return iData;
   Reader sReader(sArgs, iFlags);
   int iRc = 0;
   try {
@@ -806,6 +810,7 @@ int HVread(std::span<void* const> pVal) {
   for (int k = 0; k < 8; ++k) sArgs.cRepl[k] = CmdText(pVal, kHVreadArgRepl1 + k);
   sArgs.cHeader = CmdText(pVal, kHVreadArgHeader);
   sArgs.cTrimLines = CmdText(pVal, kHVreadArgTrimLines);
+  sArgs.cColumns = CmdText(pVal, kHVreadArgColumns);
   (void)HVreadFile(sArgs, CmdSwitch(pVal, kHVreadArgCheck) != 0 ? kFlgTrace : 0);
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "cmd/cmd.h"
 #include "plot/hvcmd.h"
+#include "plot/hvdataread.h"
 #include "plot/hvdescr.h"
 #include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
@@ -122,8 +123,11 @@ void Copies2D(SaveText& s) {
 // The text to save, in its fixed order.
 std::string Build(bool bFull) {
   SaveText s;
-  if (sHV.sFile.sTxt)
-    for (const STXTLINE& l : TxtLines(sHV.sFile.sTxt.View()))
+  // A session read from a data file is the plot file that stands for it.
+  const std::string cData = HVDataPlotText(0);
+  const std::string_view cFile = sHV.sFile.bData ? std::string_view(cData) : sHV.sFile.sTxt.View();
+  if (!cFile.empty())
+    for (const STXTLINE& l : TxtLines(cFile))
       if (!IsReplacedLine(l.cText)) s.Line(l.cText);
   for (const SHVH1& h : sHV.lH1)
     for (const SHVH1BLK& b : h.sBlk)
@@ -223,7 +227,7 @@ namespace {
 int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
-  if (cTarget.empty()) cTarget = sHV.sFile.cPath;
+  if (cTarget.empty() && !sHV.sFile.bData) cTarget = sHV.sFile.cPath;
   if (cTarget.empty()) {
     HVerrmsg("hvsave", HvErr(kHvErrNoFile));
     return HvErr(kHvErrNoFile);

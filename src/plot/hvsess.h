@@ -22,12 +22,16 @@ namespace hv {
 
 // A plot file in memory: its expanded path, its text as the loader gives it
 // (lines ended by zero bytes, then the end mark), the offset of the next
-// line and the number of lines consumed so far.
+// line and the number of lines consumed so far. For a data file (bData) the
+// text holds the lines of the plot file that stands for it up to its H:
+// lines; gsave writes the blocks' rows after them, and needs a name to
+// write to (the data file itself is never overwritten).
 struct SHVFILE {
   std::string cPath;
   STXT sTxt;
   std::size_t nNext = 0;
   int iLine = 0;
+  bool bData = false;
 };
 
 // A text item (W:, T:, GWRITE) and the description (D:, GDESCR:, gdescr),

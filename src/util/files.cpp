@@ -531,6 +531,60 @@ STXT utxt2mem(const char* cPath, int iFlags) {
   return sText;
 }
 
+int ubin2mem(const char* cPath, std::string& cOut, std::size_t nMax, bool* pWhole, int iFlags) {
+  TraceScope sTr("files(ubin2mem)", iFlags);
+  if (cPath == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  // A FIFO or device is refused without waiting, as utxt2mem refuses it.
+  UniqueFd sFd = OpenRegular(cPath, iFlags & kFlgTrace);
+  if (sFd.Get() < 0) return -1;
+  struct stat sSt;
+  if (::fstat(sFd.Get(), &sSt) != 0) return -1;
+  try {
+    const TxtPack ePack = TxtPackOf(cPath);
+    if (ePack != TxtPack::kPlain) {
+      const int iFd3 = ePack == TxtPack::kZip && HasWildcard(cPath) ? sFd.Get() : -1;
+      std::vector<std::string> cArgv = UnpackArgv(ePack, cPath);
+      if (ePack == TxtPack::kZip) {
+        std::optional<std::string> cMember = ZipFirstMember(cPath, iFd3, iFlags);
+        if (!cMember) return -1;
+        cArgv.push_back(ZipMemberArg(*cMember));
+      }
+      std::vector<char> cData;
+      const int iStatus = RunCollect(cArgv, iFd3, cData, iFlags);
+      if (iStatus < 0) return -1;
+      if (iStatus != 0 && !(ePack == TxtPack::kGzip && iStatus == 2)) {
+        errno = EIO;
+        return -1;
+      }
+      cOut.assign(cData.data(), cData.size());
+      if (pWhole != nullptr) *pWhole = true;
+      return 0;
+    }
+    const std::size_t nSize = static_cast<std::size_t>(sSt.st_size);
+    const std::size_t nLen = std::min(nSize, nMax);
+    cOut.resize(nLen);
+    std::size_t nGot = 0;
+    while (nGot < nLen) {
+      ssize_t n = ::read(sFd.Get(), cOut.data() + nGot, nLen - nGot);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      nGot += static_cast<std::size_t>(n);
+    }
+    cOut.resize(nGot);
+    if (pWhole != nullptr) *pWhole = nGot == nSize;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+}
+
 SafeFile::~SafeFile() {
   if (!bOpen_) return;
   const int iErrno = errno;

@@ -121,6 +121,12 @@ TxtPack TxtPackOf(std::string_view cPath);
 // anything else, since opening a FIFO would wait for a reader, or the
 // error of stat for a name that cannot be examined; nullptr: EFAULT.
 [[nodiscard]] int CheckRegularOutput(const char* cPath, int iFlags = 0);
+// Loads a file's bytes as they are (no line ends changed), decompressed as
+// utxt2mem does by the name. A plain file is read up to nMax bytes; *pWhole
+// (when given) tells whether that was all of it. 0, or -1 with errno as for
+// utxt2mem.
+[[nodiscard]] int ubin2mem(const char* cPath, std::string& cOut, std::size_t nMax, bool* pWhole,
+                           int iFlags = 0);
 // Number of bytes of a loaded text, the end mark included.
 inline std::size_t utxtsize(const STXT& sText) { return sText.nSize; }
 

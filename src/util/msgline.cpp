@@ -33,4 +33,13 @@ void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const
   errno = iErrno;
 }
 
+void ModuleMsgText(std::string_view cSubject, std::string_view cText) {
+  const int iErrno = errno;
+  const bool bBold = ::isatty(2) != 0;
+  std::fprintf(stderr, "%s<E> %.*s: %.*s%s\n", bBold ? "\x1b[1m" : "",
+               static_cast<int>(cSubject.size()), cSubject.data(), static_cast<int>(cText.size()),
+               cText.data(), bBold ? "\x1b[0m" : "");
+  errno = iErrno;
+}
+
 }  // namespace hv

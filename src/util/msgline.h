@@ -14,5 +14,8 @@ namespace hv {
 // with the table's text 0 ("unknown error") and the code. Bold on a
 // terminal. errno is left as it was.
 void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const> cTable);
+// The same "<E>" line with a text made by the caller (a message that names
+// a file and a place in it).
+void ModuleMsgText(std::string_view cSubject, std::string_view cText);
 
 }  // namespace hv

@@ -25,7 +25,8 @@ USES = {
     "graphics/x11": ["graphics"],
     "graphics/cairo": ["graphics"],
     "fit": ["graphics", "cmd"],
-    "plot": ["fit"],
+    "datafile": ["num"],
+    "plot": ["fit", "datafile"],
     "shell": ["plot"],
 }
 # The device folders share their layer with the core.

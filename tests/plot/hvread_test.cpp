@@ -334,15 +334,15 @@ TEST_F(PlotRead, FileDeviceMayNotPrint) {
   EXPECT_EQ("lp0", sHV.pParPreset->cS[kPsDevice]);
 }
 
-// Input that is no plot file gets a message with file and line, never a
-// crash: binary bytes, NUL bytes, a line of a megabyte, a P: line of a
-// million items.
+// Input that is no plot file gets a message with the file (and line),
+// never a crash: binary bytes (an unknown binary format), NUL bytes, a line
+// of a megabyte, a P: line of a million items.
 TEST_F(PlotRead, HostileInput) {
   std::string cBin;
   for (int i = 0; i < 4096; ++i) cBin += static_cast<char>((i * 131 + 7) & 0xFF);
   const int iRc = Read(cBin);
   EXPECT_NE(0, iRc);
-  EXPECT_NE(std::string::npos, cErr.find("    Line ")) << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("f.hv, byte 0: unknown binary file format")) << cErr;
 
   EXPECT_EQ(0, Read(std::string("H: (0)x y\n1\0\0002\n3\n", 18))) << cErr;
   EXPECT_EQ(3, Rows1());

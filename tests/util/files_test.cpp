@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/spawn.h"
@@ -98,6 +100,35 @@ TEST_F(FilesTest, LoadsLines) {
     STXT p = utxt2mem(Path("t.txt").c_str());
     ASSERT_TRUE(p) << std::strerror(errno);
     EXPECT_EQ(c.cBlock, Bytes(p)) << '"' << c.cFile << '"';
+  }
+}
+
+// The bytes as they are, decompressed by the name; a plain file up to a
+// limit, which says whether that was all.
+TEST_F(FilesTest, LoadsBytes) {
+  const std::string cBytes("a\r\n\0\x1A\xFF\nb", 8);
+  Write(Path("b.bin"), cBytes);
+  std::string c;
+  bool bWhole = false;
+  ASSERT_EQ(0, ubin2mem(Path("b.bin").c_str(), c, SIZE_MAX, &bWhole));
+  EXPECT_EQ(cBytes, c);
+  EXPECT_TRUE(bWhole);
+  ASSERT_EQ(0, ubin2mem(Path("b.bin").c_str(), c, 3, &bWhole));
+  EXPECT_EQ(cBytes.substr(0, 3), c);
+  EXPECT_FALSE(bWhole);
+  ASSERT_EQ(0, ubin2mem(Path("b.bin").c_str(), c, 8, &bWhole));
+  EXPECT_TRUE(bWhole);
+  const std::string cGz = "gzip -c '" + Path("b.bin") + "' > '" + Path("b.bin.gz") + "'";
+  ASSERT_EQ(0, std::system(cGz.c_str()));
+  ASSERT_EQ(0, ubin2mem(Path("b.bin.gz").c_str(), c, 3, &bWhole));
+  EXPECT_EQ(cBytes, c) << "a compressed file is read whole";
+  EXPECT_TRUE(bWhole);
+  Write(Path("bad.gz"), "not compressed\n");
+  for (const auto& [cPath, iErrno] : {std::pair{Path("missing"), ENOENT}, std::pair{cDir, EISDIR},
+                                      std::pair{Path("bad.gz"), EIO}}) {
+    errno = 0;
+    EXPECT_EQ(-1, ubin2mem(cPath.c_str(), c, SIZE_MAX, nullptr)) << cPath;
+    EXPECT_EQ(iErrno, errno) << cPath;
   }
 }
 

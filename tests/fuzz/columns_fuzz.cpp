@@ -1,0 +1,7 @@
+// libFuzzer target: the column file reader of the data file library.
+#include "fuzz/datafile_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, std::size_t nSize) {
+  (void)hv::fuzz::ColumnsEntry(pData, nSize);
+  return 0;
+}
