@@ -45,6 +45,15 @@ int _cmderrMsg(SCMDERR* pErr, int iFlags) {
   return 0;
 }
 
+void CmdInfo(std::string_view cSubject, std::string_view cText) {
+  std::string cLine = "<I> ";
+  cLine += cSubject;
+  cLine += ": ";
+  cLine += cText;
+  std::fprintf(stderr, "%s\n", cLine.c_str());
+  _prtcl(cLine, kPrtFile);
+}
+
 int _cmderrInspect(SCMDERR* pErr, int iFlags) {
   (void)iFlags;
   if (pErr == nullptr) return CmdErr(kCmdErrAddress);

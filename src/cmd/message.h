@@ -24,6 +24,10 @@ constexpr int CmdErr(int iIdx) {
   return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx));
 }
 
+// An information line "<I> subject: text" on standard error, also into the
+// protocol: what a user can do about the message before it.
+void CmdInfo(std::string_view cSubject, std::string_view cText);
+
 int _cmderrInit(SCMDERR* pErr, int iFlags);
 int _cmderrMsg(SCMDERR* pErr, int iFlags);
 int _cmderrInspect(SCMDERR* pErr, int iFlags);

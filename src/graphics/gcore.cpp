@@ -235,13 +235,20 @@ int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize) {
   return 0;
 }
 
+std::string_view GDevText(std::string_view cDevice) {
+  std::string_view s = TrimSpace(cDevice);
+  if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front())
+    s = s.substr(1, s.size() - 2);
+  return s;
+}
+
 int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GGetDev)", iFlags);
   if (pW == nullptr || cDevice == nullptr) return GErr(kGErrAddress);
   pW->flags &= ~(G_DEV_MASK | G_TMPFILE);
   pW->device.clear();
   pW->file.clear();
-  std::string_view s = TrimSpace(cDevice);
+  std::string_view s = GDevText(cDevice);
   std::size_t iColon = s.find(':');
   int iCode = 0;
   if (iColon != std::string_view::npos) {  // device:file
