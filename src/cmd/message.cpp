@@ -54,6 +54,16 @@ void CmdInfo(std::string_view cSubject, std::string_view cText) {
   _prtcl(cLine, kPrtFile);
 }
 
+void CmdClickInfo(std::string_view cCmd, std::string_view cWhat) {
+  std::string cLine = "<I> ";
+  cLine += cCmd;
+  cLine += ": in the plot window, click ";
+  cLine += cWhat;
+  cLine += " with the left mouse button; any other button stops";
+  std::fprintf(stderr, "%s\n", cLine.c_str());
+  std::fflush(stderr);
+}
+
 int _cmderrInspect(SCMDERR* pErr, int iFlags) {
   (void)iFlags;
   if (pErr == nullptr) return CmdErr(kCmdErrAddress);

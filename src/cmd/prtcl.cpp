@@ -106,6 +106,17 @@ int PrtclClose(bool bKeep, int iFlags) {
     cName += ".prot";
     ::unlink(cName.c_str());
     iRc = MoveFile(sPrtcl.cPath.c_str(), cName.c_str());
+    if (iRc != 0) {
+      // The caller reports the failure; the protocol stays where it is.
+      const int iErrno = errno;
+      std::fprintf(stderr, "<I> protocol: the session stays in %s\n", sPrtcl.cPath.c_str());
+      errno = iErrno;
+    } else {
+      char* cCwd = ::getcwd(nullptr, 0);
+      const std::string cWhere = cCwd != nullptr ? std::string(cCwd) + "/" + cName : cName;
+      std::free(cCwd);
+      std::fprintf(stderr, "<I> protocol: kept in %s (EXEC runs it again)\n", cWhere.c_str());
+    }
   } else {
     ::unlink(sPrtcl.cPath.c_str());
   }

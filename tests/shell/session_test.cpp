@@ -76,6 +76,14 @@ TEST_F(Session, ExitQuestions) {
       Answer(sPty, "Do you want to have a protocol of your session (y/n)? ", c.cKeys[1], iFrom);
     EXPECT_EQ(0, sPty.Wait(10000)) << sPty.Output();
     EXPECT_EQ(c.nKept, Kept().size()) << sPty.Output();
+    // A kept protocol is named, with the directory it is in.
+    const std::size_t iSaid = sPty.Output().find("<I> protocol: kept in ");
+    EXPECT_EQ(c.nKept == 1, iSaid != std::string::npos) << sPty.Output();
+    if (c.nKept == 1 && iSaid != std::string::npos) {
+      EXPECT_NE(std::string::npos,
+                sPty.Output().find(Kept()[0].string() + " (EXEC runs it again)\r\n", iSaid))
+          << sPty.Output();
+    }
     EXPECT_TRUE(Files(cRoot / "tmp").empty());
     for (const std::string& f : Files(cRoot / "work")) fs::remove(cRoot / "work" / f);
   }
