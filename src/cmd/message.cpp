@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
+#include "util/msgline.h"
 
 namespace hv {
 
@@ -41,6 +42,7 @@ int _cmderrMsg(SCMDERR* pErr, int iFlags) {
     if (bSys) std::fflush(stderr);
   }
   _prtcl(cLine, kPrtFile);
+  MsgNoteLine(cLine);
   errno = iErrno;
   return 0;
 }

@@ -15,4 +15,13 @@ namespace hv {
 // terminal. errno is left as it was.
 void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const> cTable);
 
+// Every routine that prints an error line ("<E>", "<SYS>") counts it here,
+// so that a session can tell at its end whether a command failed (EXIT and
+// QUIT with /STATUS turn that into the exit code). Warnings do not count.
+void MsgNoteError();
+// The error lines counted so far.
+long MsgErrorCount();
+// Counts cLine when it is an error line.
+void MsgNoteLine(std::string_view cLine);
+
 }  // namespace hv

@@ -1,6 +1,7 @@
 // Whole sessions of the real program: what becomes of the protocol file, the
 // questions of EXIT, and interrupts on a real terminal.
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -86,6 +87,36 @@ TEST_F(Session, ExitQuestions) {
     }
     EXPECT_TRUE(Files(cRoot / "tmp").empty());
     for (const std::string& f : Files(cRoot / "work")) fs::remove(cRoot / "work" / f);
+  }
+}
+
+// EXIT and QUIT with /STATUS end with exit code 2 when a command of the
+// session reported an error ("<E>", "<SYS>"), whatever module it came
+// from; warnings and a clean session give 0, and without /STATUS the code
+// stays 0.
+TEST_F(Session, ExitStatusTellsWhetherACommandFailed) {
+  std::ofstream(cRoot / "work" / "ok.plot") << "H: x y\n1 2\n2 3\n3 2\n";
+  struct Case {
+    const char* cInput;
+    int iRc;
+  };
+  const Case cCases[] = {
+      {"HELP\nexit /status\n", 0},
+      {"bogus\nexit /status\n", 2},  // the decoder
+      {"bogus\nexit\n", 0},          // not asked for
+      {"bogus\nquit /status\n", 2},
+      {"gread missing.plot\nquit /st\n", 2},  // the plot program
+      {"FIT\nquit /status\n", 2},             // the fit
+      {"IPARDCL Y\nquit /status\n", 2},       // the parameters
+      {"gread ok.plot\ngdisp /device(ok.eps)\nquit /status\n", 0},
+      {"gread ok.plot\ngdisp /device(no/dir/x.eps)\nquit /status\n", 2},  // the graphics
+      {"exec none\nquit /status\n", 2},
+  };
+  for (const Case& c : cCases) {
+    std::string cOut, cErr;
+    EXPECT_EQ(c.iRc, RunPiped(c.cInput, cOut, cErr)) << c.cInput << cErr;
+    for (const std::string& f : Files(cRoot / "work"))
+      if (f != "ok.plot") fs::remove(cRoot / "work" / f);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "graphics/ps/psfmt.h"
 #include "graphics/ps/psprolog.h"
 #include "util/files.h"
+#include "util/msgline.h"
 #include "util/spawn.h"
 #include "util/trace.h"
 
@@ -49,6 +50,7 @@ void Print(const std::string& cQueue, const std::string& cFile) {
                                cFile.starts_with('-') ? "./" + cFile : cFile};
   ChildProc sChild;
   if (sChild.Start(cArgv, 0, 1, 2) != 0) {
+    MsgNoteError();
     std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(errno));
     std::fflush(stderr);
     return;
