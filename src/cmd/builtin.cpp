@@ -33,7 +33,7 @@ const SCMDBUILTIN cCmdBuiltin[] = {
 };
 
 int _cmdcmdexit(std::span<void* const> pVal) {
-  (void)pVal;
+  if (CmdSwitch(pVal, kExitArgStatus) != 0) sCMD.lFlags |= kCmdExitStatus;
   // A session fed from a file or pipe cannot answer: keep its protocol.
   if (_systso() == 0) {
     sCMD.lFlags |= kCmdKeepProt;
@@ -45,7 +45,7 @@ int _cmdcmdexit(std::span<void* const> pVal) {
 }
 
 int _cmdcmdquit(std::span<void* const> pVal) {
-  (void)pVal;
+  if (CmdSwitch(pVal, kQuitArgStatus) != 0) sCMD.lFlags |= kCmdExitStatus;
   return 2;
 }
 

@@ -69,11 +69,13 @@ enum : std::size_t {
   kExecArgCount
 };
 
-inline constexpr char cExitDef[] = "EXIT(A(4))/DEBUG(T(0))";
-enum : std::size_t { kExitArgDebug, kExitArgCount };
+// STATUS: the exit code tells whether a command of the session reported an
+// error (kCmdExitErrors) or not (0), for sessions run by a batch system.
+inline constexpr char cExitDef[] = "EXIT(A(4))/DEBUG(T(0))STATUS(T(0))";
+enum : std::size_t { kExitArgDebug, kExitArgStatus, kExitArgCount };
 
-inline constexpr char cQuitDef[] = "QUIT(A(4))/DEBUG(T(0))";
-enum : std::size_t { kQuitArgDebug, kQuitArgCount };
+inline constexpr char cQuitDef[] = "QUIT(A(4))/DEBUG(T(0))STATUS(T(0))";
+enum : std::size_t { kQuitArgDebug, kQuitArgStatus, kQuitArgCount };
 
 inline constexpr char cShellDef[] = "SHELL(a(5))|cmd(t(c)d())";
 enum : std::size_t { kShellArgCmd, kShellArgCount };

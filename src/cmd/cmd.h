@@ -50,6 +50,12 @@ extern SCMD sCMD;
 // sCMD.lFlags bits.
 inline constexpr int64_t kCmdKeepProt = 0x10000000;  // keep the protocol at the end
 inline constexpr int64_t kCmdTimeOn = 0x20000000;    // CPU report after each command
+inline constexpr int64_t kCmdExitStatus = 0x40000000;  // exit code by the errors reported
+
+// The exit code of a session that ended by EXIT or QUIT with /STATUS after
+// a command reported an error (0 when none did). 1 stays a failed start or
+// an interrupt that ended the session, 128 + n the end by signal n.
+inline constexpr int kCmdExitErrors = 2;
 
 // Flag bits of _cmddef, _cmddec and _cmdterm.
 inline constexpr int kCmdDefHidden = 0x10000;

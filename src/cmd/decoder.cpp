@@ -4,8 +4,10 @@
 // the interrupt poll.
 #include "cmd/cmd.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -125,15 +127,61 @@ int CmdFind(std::string_view cWord, std::string_view cCmdLine, SCMDITEM*& pCmd,
 // which one runs.
 bool IsFixed(const SCMDITEM& sPar) { return !sPar.cname.empty() && sPar.cname.front() == '$'; }
 
+// Whether a word names a file: an existing file that is no directory, or a
+// name in an existing directory (a file about to be written).
+bool NamesFile(const std::string& cWord) {
+  struct stat sSt {};
+  if (::stat(cWord.c_str(), &sSt) == 0) return !S_ISDIR(sSt.st_mode);
+  const std::size_t iSlash = cWord.rfind('/');
+  if (iSlash == std::string::npos || iSlash == 0) return false;
+  return ::stat(cWord.substr(0, iSlash).c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode);
+}
+
+// After "/" every word is a parameter name, so a file name that begins with
+// "/" (or follows an option) is read as options. When the unknown keyword
+// starting at b begins such a file name and the command takes a text before
+// its options, the hint is the line with the name quoted there; else empty.
+// iLine is where the command word starts, iKeys the "/" that began the
+// keyword part.
+std::string FileHint(const SCMDITEM& sCmd, std::string_view s, std::size_t iLine, std::size_t iKeys,
+                     std::size_t b) {
+  const bool bTakesText =
+      std::any_of(sCmd.params.begin(), sCmd.params.end(), [](const SCMDITEM& p) {
+        return (p.lflag & (kItemRequired | kItemPositional)) != 0 &&
+               (p.ltype == kItemFile || p.ltype == kItemChar);
+      });
+  if (!bTakesText) return {};
+  const std::size_t w = b > iKeys && s[b - 1] == '/' ? b - 1 : b;
+  std::size_t e = w;
+  while (e < s.size() && !IsBlank(s[e])) ++e;
+  const std::string cWord(s.substr(w, e - w));
+  if (cWord.find_first_of("()|") != std::string::npos || !NamesFile(cWord)) return {};
+  const char q = cWord.find('\'') == std::string::npos ? '\'' : '"';
+  if (cWord.find(q) != std::string::npos) return {};
+  std::string cHead(TrimBlanks(s.substr(iLine, iKeys - iLine)));
+  std::string cRest(s.substr(iKeys, w - iKeys));
+  cRest += s.substr(e);
+  cHead += ' ';
+  cHead += q + cWord + q;
+  if (std::string_view cTail = TrimBlanks(cRest); !cTail.empty()) {
+    cHead += ' ';
+    cHead += cTail;
+  }
+  return "\"" + cWord +
+         "\" names a file, but after \"/\" it is read as options: quote it: " + cHead;
+}
+
 // The parameter part of the line (from p on): positional tokens, "|"
 // tokens, then "/" keywords, assigned to the command's values. With bFixed
-// the line may not give a "$" parameter. 0 or an error index, with
-// cSubject as for CmdFind.
-int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_view& cSubject,
-              bool bFixed, int iSub) {
+// the line may not give a "$" parameter. 0 or an error index, with cSubject
+// as for CmdFind and, for an unknown keyword that begins a file name, cHint
+// saying how to give it (FileHint).
+int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t iLine, std::size_t p,
+              std::string_view& cSubject, std::string& cHint, bool bFixed, int iSub) {
   const std::size_t n = s.size();
   auto itCur = sCmd.params.begin();
   int nPos = 0;
+  std::size_t iKeys = n;
   enum { kPlain, kBar, kKeyword } iMode = kPlain;
   const bool bSlash = sCmd.noptpar > 0;
   const bool bWhole =
@@ -153,6 +201,7 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_vie
       continue;
     }
     if (c == '/' && bSlash) {
+      if (iMode != kKeyword) iKeys = p;
       iMode = kKeyword;
       ++p;
       continue;
@@ -163,7 +212,10 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t p, std::string_vie
       while (p < n && !IsBlank(s[p]) && std::strchr("/()|", s[p]) == nullptr) ++p;
       if (p == b) return kCmdErrSyntax;
       SCMDITEM* pPar = _cmditemListFindName(&sCmd.params, s.data() + b, p - b, iSub);
-      if (pPar == nullptr) return FailAt(kCmdErrParNotFound, b);
+      if (pPar == nullptr) {
+        cHint = FileHint(sCmd, s, iLine, iKeys, b);
+        return FailAt(kCmdErrParNotFound, b);
+      }
       if ((pPar->lflag & kItemOptional) == 0) return FailAt(kCmdErrNotOptional, b);
       SCMDITEM* pDst = pPar->alias.empty() ? pPar : pPar->target;
       if (bFixed && (IsFixed(*pPar) || IsFixed(*pDst))) return FailAt(kCmdErrParNotFound, b);
@@ -274,8 +326,12 @@ int _cmddec(const char* cLine, int iFlags) {
     if (int iIdx = CmdFind(s.substr(i, j - i), cCmdLine, pCmd, cSubject, iSub); iIdx != 0)
       return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
     const bool bFixed = (iFlags & kCmdDecFixed) != 0;
-    if (int iIdx = CmdAssign(*pCmd, s, j, cSubject, bFixed, iSub); iIdx != 0)
-      return DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
+    std::string cHint;
+    if (int iIdx = CmdAssign(*pCmd, s, i, j, cSubject, cHint, bFixed, iSub); iIdx != 0) {
+      const int iRc = DecFail(cCmdLine, !bQuiet, iIdx, cSubject);
+      if (!cHint.empty()) CmdInfo("cmddec", cHint);
+      return iRc;
+    }
 
     const bool bHidden = (pCmd->lflag & kItemHidden) != 0;
     if (!bHidden && !bQuiet) {

@@ -158,8 +158,9 @@ bool TagValue(std::string_view cLine, std::string_view cWord, std::string& cValu
 }
 
 // Asks at a STOP line or at the stop count; false when the user says no.
-bool AskContinue(std::string_view cNote) {
-  _prtcl(cNote, kPrtTerm | kPrtFile);
+// A note the echo has just shown goes to the protocol only.
+bool AskContinue(std::string_view cNote, bool bShown = false) {
+  _prtcl(cNote, bShown ? kPrtFile : kPrtTerm | kPrtFile);
   return _pyes("continue") != 0;
 }
 
@@ -300,7 +301,7 @@ Outcome GroupLine(SEXECRUN& sRun, int iKind, std::string_view cText) {
 Outcome SeekLabel(SEXECRUN& sRun, std::string_view cText) {
   if (stricnb(std::string(cText.substr(4)).c_str(), sRun.cLabel.c_str()) != 0) return std::nullopt;
   if (InGroup(sRun)) return ScriptFail(sRun, cText, kCmdErrJumpSelect);
-  if (_systso() != 0 && !AskContinue(cText)) return 0;
+  if (_systso() != 0 && !AskContinue(cText, sRun.bEcho)) return 0;
   sRun.lLevels.front().iFlags |= kLvlEnabled;
   sRun.cLabel.clear();
   return std::nullopt;
@@ -311,7 +312,7 @@ Outcome SeekLabel(SEXECRUN& sRun, std::string_view cText) {
 Outcome Breakpoint(const SEXECRUN& sRun, std::string_view cText) {
   if ((sRun.lLevels.back().iFlags & kLvlActive) == 0 || sRun.bNoStop || _systso() == 0)
     return std::nullopt;
-  if (!AskContinue(cText)) return 0;
+  if (!AskContinue(cText, sRun.bEcho)) return 0;
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "cmd/cmd.h"
 #include "cmd/message.h"
 #include "util/files.h"
+#include "util/msgline.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -123,6 +124,7 @@ void _iparemsg(const char* cLabel, int iCode) {
     std::fprintf(stderr, "%s\n", cLine.c_str());
     std::fflush(stderr);
     _prtcl(cLine, kPrtFile);
+    MsgNoteLine(cLine);
   }
   errno = iErrno;
 }
@@ -132,6 +134,7 @@ void IparSay(const IparMsgs& vMsg) {
     if (s.bError) {
       std::fprintf(stderr, "%s\n", s.cLine.c_str());
       _prtcl(s.cLine, kPrtFile);
+      MsgNoteLine(s.cLine);
     } else {
       _prtcl(s.cLine, kPrtTerm | kPrtFile | (s.bNoStamp ? kPrtNoStamp : 0));
     }

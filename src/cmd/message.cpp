@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
+#include "util/msgline.h"
 
 namespace hv {
 
@@ -41,8 +42,28 @@ int _cmderrMsg(SCMDERR* pErr, int iFlags) {
     if (bSys) std::fflush(stderr);
   }
   _prtcl(cLine, kPrtFile);
+  MsgNoteLine(cLine);
   errno = iErrno;
   return 0;
+}
+
+void CmdInfo(std::string_view cSubject, std::string_view cText) {
+  std::string cLine = "<I> ";
+  cLine += cSubject;
+  cLine += ": ";
+  cLine += cText;
+  std::fprintf(stderr, "%s\n", cLine.c_str());
+  _prtcl(cLine, kPrtFile);
+}
+
+void CmdClickInfo(std::string_view cCmd, std::string_view cWhat) {
+  std::string cLine = "<I> ";
+  cLine += cCmd;
+  cLine += ": in the plot window, click ";
+  cLine += cWhat;
+  cLine += " with the left mouse button; any other button stops";
+  std::fprintf(stderr, "%s\n", cLine.c_str());
+  std::fflush(stderr);
 }
 
 int _cmderrInspect(SCMDERR* pErr, int iFlags) {

@@ -24,6 +24,16 @@ constexpr int CmdErr(int iIdx) {
   return static_cast<int>(0x80000000u | static_cast<uint32_t>(iIdx));
 }
 
+// An information line "<I> subject: text" on standard error, also into the
+// protocol: what a user can do about the message before it.
+void CmdInfo(std::string_view cSubject, std::string_view cText);
+
+// Before a pick with the mouse in a plot window: "<I> cmd: in the plot
+// window, click WHAT with the left mouse button; any other button stops" on
+// standard error, whoever is at the terminal, so that a waiting session
+// says what it waits for. Not protocolled.
+void CmdClickInfo(std::string_view cCmd, std::string_view cWhat);
+
 int _cmderrInit(SCMDERR* pErr, int iFlags);
 int _cmderrMsg(SCMDERR* pErr, int iFlags);
 int _cmderrInspect(SCMDERR* pErr, int iFlags);

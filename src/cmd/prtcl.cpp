@@ -27,6 +27,9 @@ namespace {
 
 PrtclReadHook pBeforeRead = nullptr;
 
+// Numbered names tried for a kept protocol within one second.
+constexpr int kPrtclNames = 1000;
+
 // One byte of standard input: 1 read, 0 end of input or error. The hook runs
 // before every read, so a signal that ends the session ends it here, before
 // the question gets an answer.
@@ -99,13 +102,39 @@ int PrtclClose(bool bKeep, int iFlags) {
   sPrtcl.iFd = -1;
   int iRc = 0;
   if (bKeep) {
-    std::string cName = CmdTimeText();
-    cName.pop_back();
-    for (char& c : cName)
+    std::string cStem = CmdTimeText();
+    cStem.pop_back();
+    for (char& c : cStem)
       if (c == ':' || c == ' ') c = '.';
-    cName += ".prot";
-    ::unlink(cName.c_str());
-    iRc = MoveFile(sPrtcl.cPath.c_str(), cName.c_str());
+    // Sessions that end in the same second, such as a batch of them in one
+    // directory, each keep their own protocol: the name is taken by creating
+    // it, and a name taken already gets a number.
+    std::string cName;
+    for (int i = 0; i < kPrtclNames; ++i) {
+      cName = cStem + (i == 0 ? std::string() : "." + std::to_string(i)) + ".prot";
+      const int iFd = ::open(cName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (iFd >= 0) {
+        ::close(iFd);
+        break;
+      }
+      if (errno != EEXIST || i + 1 == kPrtclNames) {
+        cName.clear();
+        break;
+      }
+    }
+    iRc = cName.empty() ? -1 : MoveFile(sPrtcl.cPath.c_str(), cName.c_str());
+    if (iRc != 0) {
+      // The caller reports the failure; the protocol stays where it is.
+      const int iErrno = errno;
+      if (!cName.empty()) ::unlink(cName.c_str());
+      std::fprintf(stderr, "<I> protocol: the session stays in %s\n", sPrtcl.cPath.c_str());
+      errno = iErrno;
+    } else {
+      char* cCwd = ::getcwd(nullptr, 0);
+      const std::string cWhere = cCwd != nullptr ? std::string(cCwd) + "/" + cName : cName;
+      std::free(cCwd);
+      std::fprintf(stderr, "<I> protocol: kept in %s (EXEC runs it again)\n", cWhere.c_str());
+    }
   } else {
     ::unlink(sPrtcl.cPath.c_str());
   }

@@ -26,7 +26,8 @@ extern SPRTCL sPrtcl;
 // A file that cannot be created is not an error: entries are skipped.
 void PrtclOpen(int iFlags);
 // Closes the protocol. bKeep moves it to "<time text>.prot" in the working
-// directory (dots for blanks and colons), replacing a file of that name;
+// directory (dots for blanks and colons), or "<time text>.N.prot" with the
+// first number N that names no file yet, and says where on standard error;
 // otherwise it is removed. 0, or -1 with errno when the move failed.
 int PrtclClose(bool bKeep, int iFlags);
 

@@ -19,6 +19,7 @@
 #endif
 
 #include "num/numconv.h"
+#include "util/msgline.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -737,11 +738,15 @@ int btreeprc(const char* cSubject, const char* cRest, int iCode, int iAction) {
   const int iErrno = errno;
   const char* cSubj = cSubject != nullptr ? cSubject : "";
   if (iCode == -kBtErrSys) {
-    if (iErrno != 0) std::fprintf(stderr, "<SYS> %s: %s\n", cSubj, std::strerror(iErrno));
+    if (iErrno != 0) {
+      MsgNoteError();
+      std::fprintf(stderr, "<SYS> %s: %s\n", cSubj, std::strerror(iErrno));
+    }
     std::fflush(stderr);
   } else {
     const int iIdx = -iCode;
     std::string_view cMsg = cBTreeMsg[iIdx >= 0 && iIdx < kBtErrCount ? iIdx : 0];
+    MsgNoteError();
     std::fprintf(stderr, "<E> %s : %.*s\n", cSubj, static_cast<int>(cMsg.size()), cMsg.data());
     if (cRest != nullptr) std::fprintf(stderr, "    %s\n", cRest);
   }

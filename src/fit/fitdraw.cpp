@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cmd/message.h"
 #include "cmd/prtcl.h"
 #include "num/numconv.h"
 
@@ -96,6 +97,7 @@ int fitWdwPrompt(SFITWDW& sWdw, const SFITGFX& sGfx, int iFlags) {
     (void)_GGfxAttrInit(&sAttr, 0);
     if (_GGfxAttrSet(sGfx.pW, &sAttr, G_ATTR_ALL) != 0) return FitErr(cLabel, kFitErrCursor, iFlags);
     double dPts[4];
+    CmdClickInfo("fit", "the two ends of the fit window");
     if (_GCursor(sGfx.pW, nullptr, dPts, 4, G_LOGICAL) != 0)
       return FitErr(cLabel, kFitErrCursor, iFlags);
     dX[0] = dPts[0];

@@ -441,6 +441,7 @@ int fitCmdPeaks(std::span<void* const> pVal) {
       GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
       const bool bScreen = pW != nullptr && _GWdwIsScreen(pW) == 1;
       std::vector<double> vPos, vArea;
+      if (bScreen) CmdClickInfo("FPEAKS", "the top of each peak, one after the other,");
       for (int i = 0; i < k; ++i) {
         if (bScreen) {
           double dPts[4];

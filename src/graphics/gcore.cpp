@@ -313,6 +313,13 @@ int DevSplit(std::string_view s, SDEVSPLIT& d) {
 
 }  // namespace
 
+std::string_view GDevText(std::string_view cDevice) {
+  std::string_view s = TrimSpace(cDevice);
+  if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front())
+    s = s.substr(1, s.size() - 2);
+  return s;
+}
+
 int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GGetDev)", iFlags);
   if (pW == nullptr || cDevice == nullptr) return GErr(kGErrAddress);
@@ -320,7 +327,7 @@ int _GGetDev(GWDW* pW, const char* cDevice, int iFlags) {
   pW->device.clear();
   pW->file.clear();
   SDEVSPLIT d;
-  if (int iRc = DevSplit(TrimSpace(cDevice), d); iRc != 0) return iRc;
+  if (int iRc = DevSplit(GDevText(cDevice), d); iRc != 0) return iRc;
   pW->device = std::move(d.cDevice);
   pW->dpi = d.iDpi;
   pW->file = std::move(d.cFile);
@@ -336,7 +343,7 @@ int _GDevPrinter(const char* cDevice, int iFlags) {
   TraceScope sTr("ggetdev(_GDevPrinter)", iFlags);
   if (cDevice == nullptr) return GErr(kGErrAddress);
   SDEVSPLIT d;
-  if (DevSplit(TrimSpace(cDevice), d) != 0) return 0;
+  if (DevSplit(GDevText(cDevice), d) != 0) return 0;
   // A queue alone, or a file written and then printed on a queue.
   return d.iCode != G_DEV_X11 && !d.cDevice.empty() ? 1 : 0;
 }

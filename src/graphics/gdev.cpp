@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphics/ps/psdev.h"
 #include "graphics/x11/x11dev.h"
+#include "util/msgline.h"
 #include "util/spawn.h"
 #include "util/trace.h"
 
@@ -104,6 +105,7 @@ void GDevPrint(const std::string& cQueue, const std::string& cFile) {
   const std::string cArgv[] = {"lpr", "-P" + cQueue, cFile.starts_with('-') ? "./" + cFile : cFile};
   ChildProc sChild;
   if (sChild.Start(cArgv, 0, 1, 2) != 0) {
+    MsgNoteError();
     std::fprintf(stderr, "<SYS> lpr: %s\n", std::strerror(errno));
     std::fflush(stderr);
     return;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "graphics/graphics.h"
+#include "util/msgline.h"
 
 namespace hv {
 namespace {
@@ -79,10 +80,14 @@ int _Gerrmsg(const char* cSubject, int iRc) {
   if (iRc == 0) return 0;
   const char* cSubj = cSubject != nullptr ? cSubject : "";
   if (iRc == -1) {
-    if (errno != 0) std::fprintf(stderr, "<SYS> %s: %s\n", cSubj, std::strerror(errno));
+    if (errno != 0) {
+      MsgNoteError();
+      std::fprintf(stderr, "<SYS> %s: %s\n", cSubj, std::strerror(errno));
+    }
     std::fflush(stderr);
     return 0;
   }
+  MsgNoteError();
   std::fprintf(stderr, "<E> %s : %s, RC=%d\n", cSubj, _Gerrstr(iRc), iRc);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/gdev.h"
@@ -176,6 +177,10 @@ class GWdwRef {
 };
 [[nodiscard]] int _GWdwIsScreen(const GWDW* pW);
 int _GWdwName(const char* cBase, char* cBuf, std::size_t nSize);
+// The device string as a window reads it: blanks trimmed, and a name put
+// in single or double quotes (so that it may hold blanks) taken without
+// them.
+[[nodiscard]] std::string_view GDevText(std::string_view cDevice);
 [[nodiscard]] int _GGetDev(GWDW* pW, const char* cDevice, int iFlags);
 // 1 when output on the device string goes to a printer queue (a queue
 // alone, "queue:", or "queue:file.eps"), 0 when not (also for a string no

@@ -48,15 +48,18 @@ void SetAxis(int a, double d0, double d1) {
 }
 
 // Lets the user pick with the cursor in the plot window: the two points of
-// a band or the corners of a rectangle, in logical coordinates. 0, 1 when
-// the pick was ended by another button (nothing is to change), or a
-// negative code after its message.
-int Pick(const char* cLabel, int iKind, double dOut[4], int iFlags) {
+// a band or the corners of a rectangle, in logical coordinates; the command
+// cCmd first says what to click (cWhat). 0, 1 when the pick was ended by
+// another button (nothing is to change), or a negative code after its
+// message.
+int Pick(const char* cLabel, const char* cCmd, const char* cWhat, int iKind, double dOut[4],
+         int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) {
     HVerrmsg(cLabel, HvErr(kHvErrNoWindow));
     return HvErr(kHvErrNoWindow);
   }
+  if (_GWdwIsScreen(pW) == 1) CmdClickInfo(cCmd, cWhat);
   const int iRc = _GCursor(pW, nullptr, dOut, iKind, G_LOGICAL | (iFlags & kFlgTrace));
   if (iRc < 0) {
     HVerrmsg(cLabel, HvErr(kHvErrCursor));
@@ -79,7 +82,9 @@ int HVsetwdw(std::span<void* const> pVal) {
     return 0;
   }
   double d[4];
-  if (Pick("hvsetwdw", kCurRect, d, iTr) != 0) return 0;
+  if (Pick("hvsetwdw", "gswindow", "two opposite corners of the new display window", kCurRect, d,
+           iTr) != 0)
+    return 0;
   SetAxis(0, d[0], d[2]);
   SetAxis(1, d[1], d[3]);
   return 0;
@@ -91,6 +96,7 @@ int HVxpand(std::span<void* const> pVal) {
   const int iSwitch = CmdLong(pVal, kXpandArgSwitch);
   const double v0 = CmdDouble(pVal, kWdwArg0), v1 = CmdDouble(pVal, kWdwArg1);
   const char* cRedraw = nullptr;
+  const char* cCmd = iSwitch == kXpandX ? "gxexpand" : iSwitch == kXpandY ? "gyexpand" : "gexpand";
   if (iSwitch == kXpandX || iSwitch == kXpandY) {
     const int a = iSwitch == kXpandX ? 0 : 1;
     if (MinGiven(v0) || MaxGiven(v1)) {
@@ -98,7 +104,9 @@ int HVxpand(std::span<void* const> pVal) {
       if (MaxGiven(v1)) sHV.dWdwLim[2 * a + 1] = v1;
     } else {
       double d[4];
-      if (Pick("hvxpand", a == 0 ? kCurXBand : kCurYBand, d, iTr) != 0) return 0;
+      const char* cWhat =
+          a == 0 ? "the two ends of the new x range" : "the two ends of the new y range";
+      if (Pick("hvxpand", cCmd, cWhat, a == 0 ? kCurXBand : kCurYBand, d, iTr) != 0) return 0;
       SetAxis(a, d[a], d[a + 2]);
     }
     cRedraw = a == 0 ? "GDISP/XWINDOW" : "GDISP/YWINDOW";
@@ -106,7 +114,9 @@ int HVxpand(std::span<void* const> pVal) {
     const double y0 = CmdDouble(pVal, kWdwArg2), y1 = CmdDouble(pVal, kWdwArg3);
     if (!MinGiven(y0) && !MaxGiven(y1) && !MinGiven(v0) && !MaxGiven(v1)) {
       double d[4];
-      if (Pick("hvxpand", kCurRect, d, iTr) != 0) return 0;
+      if (Pick("hvxpand", cCmd, "two opposite corners of the new display window", kCurRect, d,
+               iTr) != 0)
+        return 0;
       SetAxis(0, d[0], d[2]);
       SetAxis(1, d[1], d[3]);
     } else {
@@ -143,6 +153,10 @@ int HVline(std::span<void* const> pVal) {
       0)
     return 0;  // reported by the attribute reader
   const bool bLoop = CmdSwitch(pVal, kHVlineArgLoop) != 0;
+  if (_GWdwIsScreen(pW) == 1)
+    CmdClickInfo("gline", bLoop ? "the start and the end of the first line, then the end of each "
+                                  "next one,"
+                                : "the start and the end of the line");
   int16_t iStart[4] = {0, 0, 0, 0};
   double dFrom[2] = {0, 0};
   for (bool bFirst = true;; bFirst = false) {

@@ -336,6 +336,7 @@ int HVDescrCmd(std::span<void* const> pVal) {
                            static_cast<int16_t>(std::lround((dBox[2] - dBox[0]) * pW->dpc[0])),
                            static_cast<int16_t>(std::lround((dBox[3] - dBox[1]) * pW->dpc[1]))};
       double d[2] = {0, 0};
+      if (_GWdwIsScreen(pW) == 1) CmdClickInfo("gdescr", "where the description goes");
       const int iPick = Pick(pW, "Description position (x y)", iStart, 1 | G_CUR_BOX, d);
       if (iPick == 1) return 0;
       if (iPick != 0) {
@@ -362,6 +363,8 @@ int HVPosCmd(std::span<void* const> pVal) {
     return 0;
   }
   const bool bLoop = CmdSwitch(pVal, kHVPosArgLoop) != 0;
+  if (_GWdwIsScreen(pW) == 1)
+    CmdClickInfo("gpos", bLoop ? "the positions, one after the other," : "a position");
   do {
     double d[2] = {0, 0};
     const int iPick = Pick(pW, "Position (x y)", nullptr, 1, d);

@@ -100,7 +100,8 @@ int HVcopy(std::span<void* const> pVal) {
   const std::string cDevice(TrimBlanks(CmdText(pVal, kHVcopyArgDevice)));
   if (cDevice.empty() || pW == nullptr) return 0;
   // A directory is no file to write and no printer queue.
-  if (struct stat sSt {}; stat(cDevice.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
+  if (struct stat sSt{};
+      stat(std::string(GDevText(cDevice)).c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
     errno = EISDIR;
     _Gerrmsg(cDevice.c_str(), GErr(kGErrSystem));
     return 0;

@@ -541,7 +541,7 @@ int Display::Open(GWDW** ppW) {
 
   // A directory is no file to write and no printer queue.
   {
-    std::string cPath(TrimBlanks(cDev));
+    std::string cPath(GDevText(cDev));
     struct stat sSt {};
     if (!cPath.empty() && cPath != "*" && stat(cPath.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
       errno = EISDIR;

@@ -3,6 +3,7 @@
 // in. Kept apart from the display driver, which calls it in place of
 // drawing data, since it is the one part of a display that waits for the
 // user.
+#include "cmd/message.h"
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
@@ -31,6 +32,7 @@ int HVimgprc(GWDW* pW, int iFlags) {
   // A click without a drag (or a drag along one line) gives no frame: the
   // user drags again.
   double d[4] = {0, 0, 0, 0};
+  CmdClickInfo("gdisp", "two opposite corners of the plot frame on the image");
   for (;;) {
     const int iRc = _GCursor(pW, nullptr, d, G_CUR_RECT, G_CM | iTr);
     if (iRc < 0) return Fail("hvimgprc", kHvErrCursor);

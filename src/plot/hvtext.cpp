@@ -624,6 +624,9 @@ int HVWcmd(std::span<void* const> pVal) {
     HVerrmsg("hvwcmd", HvErr(kHvErrNoWindow));
     return 0;
   }
+  if (_GWdwIsScreen(pW) == 1)
+    CmdClickInfo("GWRITE",
+                 bLoop ? "where each text goes, one after the other," : "where the text goes");
   do {
     SHVW s;
     if (int iRc = HVWDup(s, sNew); iRc != 0) {

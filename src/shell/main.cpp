@@ -25,6 +25,7 @@
 #include "plot/hvfitcb.h"
 #include "plot/hvsess.h"
 #include "shell/hvcmds.h"
+#include "util/msgline.h"
 #include "util/trace.h"
 
 // The build stamp of the banner in the compiler's date and time forms. The
@@ -157,6 +158,10 @@ int main() {
 
   ShutdownSubsystems();
   (void)_cmdterm(nullptr, 0);
+  // Errors of the shutdown count too: an EPS file that could not be
+  // completed is a failed session.
+  if (iExit == 0 && (sCMD.lFlags & kCmdExitStatus) != 0 && MsgErrorCount() > 0)
+    iExit = kCmdExitErrors;
   std::fflush(stdout);
   return iExit;
 }

@@ -9,6 +9,19 @@
 
 namespace hv {
 
+namespace {
+long nErrors = 0;
+}  // namespace
+
+void MsgNoteError() { ++nErrors; }
+
+long MsgErrorCount() { return nErrors; }
+
+void MsgNoteLine(std::string_view cLine) {
+  if (cLine.starts_with("\x1b[1m")) cLine.remove_prefix(4);
+  if (cLine.starts_with("<E>") || cLine.starts_with("<SYS>")) MsgNoteError();
+}
+
 void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const> cTable) {
   const int iErrno = errno;
   if (iCode == 0) return;
@@ -22,12 +35,15 @@ void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const
                         : 0;
   if (iIdx == 1) {
     if (iErrno != 0) {
+      MsgNoteError();
       std::fprintf(stderr, "%s<SYS> %.*s: %s%s\n", cOn, nSub, cSub, std::strerror(iErrno), cOff);
       std::fflush(stderr);
     }
   } else if (iIdx != 0) {
+    MsgNoteError();
     std::fprintf(stderr, "%s<E> %.*s: %s%s\n", cOn, nSub, cSub, cTable[iIdx], cOff);
   } else {
+    MsgNoteError();
     std::fprintf(stderr, "%s<E> %.*s: %s %d%s\n", cOn, nSub, cSub, cTable[0], iCode, cOff);
   }
   errno = iErrno;

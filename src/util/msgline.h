@@ -18,4 +18,13 @@ void ModuleMsg(std::string_view cSubject, int iCode, std::span<const char* const
 // a file and a place in it).
 void ModuleMsgText(std::string_view cSubject, std::string_view cText);
 
+// Every routine that prints an error line ("<E>", "<SYS>") counts it here,
+// so that a session can tell at its end whether a command failed (EXIT and
+// QUIT with /STATUS turn that into the exit code). Warnings do not count.
+void MsgNoteError();
+// The error lines counted so far.
+long MsgErrorCount();
+// Counts cLine when it is an error line.
+void MsgNoteLine(std::string_view cLine);
+
 }  // namespace hv

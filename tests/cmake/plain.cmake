@@ -5,7 +5,7 @@
 # the program under test is the plain one already.
 if(HV_SANITIZE)
   file(GLOB_RECURSE hv_plain_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-  add_executable(hv_plain ${hv_plain_srcs})
+  add_executable(hv_plain ${hv_plain_srcs} ${HV_HELP_SRC})
   target_include_directories(hv_plain PRIVATE ${CMAKE_SOURCE_DIR}/src)
   # Replaces the sanitizer options every other target inherits.
   set_property(TARGET hv_plain PROPERTY COMPILE_OPTIONS -Wall -Wextra -Wpedantic -Wshadow)

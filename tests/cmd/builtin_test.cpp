@@ -53,8 +53,8 @@ TEST_F(Builtin, ArgumentIndexesNameTheDefinedParameters) {
         {kExecArgPds, "PDS"},       {kExecArgUser, "USER"},     {kExecArgBegin, "BEGIN"},
         {kExecArgList, "LIST"},     {kExecArgNoTerm, "NOTERM"}, {kExecArgNoStop, "NOSTOP"},
         {kExecArgDebug, "DEBUG"}}},
-      {cExitDef, kExitArgCount, {{kExitArgDebug, "DEBUG"}}},
-      {cQuitDef, kQuitArgCount, {{kQuitArgDebug, "DEBUG"}}},
+      {cExitDef, kExitArgCount, {{kExitArgDebug, "DEBUG"}, {kExitArgStatus, "STATUS"}}},
+      {cQuitDef, kQuitArgCount, {{kQuitArgDebug, "DEBUG"}, {kQuitArgStatus, "STATUS"}}},
       {cShellDef, kShellArgCount, {{kShellArgCmd, "CMD"}}},
       {cDclDef, 0, {}},
       {cTimeDef, kTimeArgCount,
@@ -115,7 +115,9 @@ TEST_F(Builtin, HelpListsVisibleCommands) {
       "IPOPE*R Alias(iparop)\n"
       "OPER* Alias(iparop)\n"
       "g*read   Read a plot file\n"
-      "gm*ember Alias(gread)\n",
+      "gm*ember Alias(gread)\n"
+      "More: HELP name for a command, HELP name /FULL for all of it, HELP * /PURPOSE for every "
+      "purpose\n",
       cOut);
   // The first line carries the protocol's time stamp, the others do not.
   const std::string cStamp = R"(\* [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4}\n)";
@@ -134,7 +136,8 @@ TEST_F(Builtin, HelpListsVisibleCommands) {
       {"HELP *o*", "IPARC*ONST\nIPARO*P\nIPOPE*R Alias(iparop)\nOPER* Alias(iparop)\n"},
       {"HELP Ex", "EX*EC   Execute a command script\nEXIT*\n"},
       {"HELP   iparc", "IPARC*ONST\n"},
-      {"HELP dcl", "DCL* Alias(shell)\n"},
+      {"HELP dcl /definition",
+       "DCL* Alias(shell)\nSHELL*\nc*md              Positional CHAR[]     Default=\"\"\n"},
       {"HELP nosuch", ""},
   };
   ASSERT_EQ(0, _cmddef("PDS |x(t(c))", Nothing, 0));
@@ -165,13 +168,15 @@ TEST_F(Builtin, HelpListsParameters) {
       "al*               Alias(sw)\n",
       cOut);
 
-  // EXEC: the line of BEGIN, and PDS showing the directory last used.
-  Run("HELP exec");
+  // EXEC: the line of BEGIN, and PDS showing the directory last used. A
+  // command without documentation shows its definition; a documented one
+  // shows it with /DEFINITION.
+  Run("HELP exec /definition");
   EXPECT_NE(std::string::npos,
             cOut.find("\nB*EGIN            Optional   CHAR[]     Default=\"\"\n"))
       << cOut;
   Run("EXEC nosuch /PDS(/nowhere)");
-  Run("HELP exec");
+  Run("HELP exec /definition");
   EXPECT_NE(std::string::npos,
             cOut.find("\nP*DS              Optional   CHAR[]     Replace=\"/nowhere\"\n"))
       << cOut;

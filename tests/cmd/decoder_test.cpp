@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <regex>
@@ -210,6 +211,51 @@ TEST_F(Decoder, FixedParametersOfFileLines) {
   EXPECT_EQ("5 1 3", Joined());
   EXPECT_EQ(0, Run("FIX", "FIX 7 /$sw(2) /ali(4)"));
   EXPECT_EQ("7 4 0", Joined());
+}
+
+// After "/" every word is an option, so an absolute file name is read as
+// options; when the unknown keyword begins a file name, an information line
+// shows the line with the name quoted before the options.
+TEST_F(Decoder, FileNameReadAsOptions) {
+  std::ofstream(cDir + "/x.plot") << "H: x y\n";
+  std::ofstream(cDir + "/it's.plot") << "H: x y\n";
+  const std::string d = cDir;
+  struct Case {
+    std::string cLine;
+    std::string cHint;  // the quoted form, "" for no information line
+  };
+  const Case cCases[] = {
+      {"gread " + d + "/x.plot", "gread '" + d + "/x.plot'"},
+      {"  gread " + d + "/x.plot /error", "gread '" + d + "/x.plot' /error"},
+      {"gread /error " + d + "/x.plot", "gread '" + d + "/x.plot' /error"},
+      {"gread /num(3) " + d + "/new.plot", "gread '" + d + "/new.plot' /num(3)"},
+      {"gread " + d + "/it's.plot", "gread \"" + d + "/it's.plot\""},
+      {"REQ 1 2 /x(a) " + d + "/x.plot", "REQ 1 2 '" + d + "/x.plot' /x(a)"},
+      {"gread /nope", ""},
+      {"gread " + d, ""},                  // a directory
+      {"gread " + d + "/no/x.plot", ""},   // in no directory
+      {"exit " + d + "/x.plot", ""},       // EXIT takes no file
+  };
+  for (const Case& c : cCases) {
+    nCalls = 0;
+    EXPECT_EQ(CmdErr(kCmdErrParNotFound), Run("gread", c.cLine.c_str())) << c.cLine;
+    EXPECT_EQ(0, nCalls) << c.cLine;
+    const std::size_t iInfo = cErr.find("<I> cmddec: ");
+    if (c.cHint.empty()) {
+      EXPECT_EQ(std::string::npos, iInfo) << c.cLine << "\n" << cErr;
+      continue;
+    }
+    ASSERT_NE(std::string::npos, iInfo) << c.cLine << "\n" << cErr;
+    EXPECT_LT(cErr.find("<E> "), iInfo) << "the error comes first";
+    const std::string cInfo = cErr.substr(iInfo);
+    EXPECT_NE(std::string::npos, cInfo.find(" names a file, but after \"/\" it is read as options"))
+        << cInfo;
+    EXPECT_TRUE(cInfo.ends_with(": quote it: " + c.cHint + "\n")) << cInfo;
+    EXPECT_NE(std::string::npos, Protocol().find("* " + cInfo)) << "into the protocol too";
+  }
+  // The quoted form is what it says: the file name.
+  EXPECT_EQ(0, Run("gread", ("gread '" + d + "/x.plot' /error").c_str())) << cErr;
+  EXPECT_EQ("[" + d + "/x.plot] 1 7", Joined());
 }
 
 TEST_F(Decoder, ResultsOfExitQuitAndExec) {

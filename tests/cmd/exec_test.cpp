@@ -455,13 +455,20 @@ TEST_F(ExecSession, KeptProtocolWithListingsRunsWithoutErrors) {
                                               "EXIT"};
   std::string cInput;
   for (const std::string& c : cCommands) cInput += c + "\n";
-  // Standard error carries the prompts with the lines read, and messages.
-  auto Messages = [](const std::string& cErr) {
+  // Standard error carries the prompts with the lines read, and messages;
+  // the last line tells where the protocol went (EXIT keeps it).
+  const std::string cKeptLine = "<I> protocol: kept in " + (cRoot / "work").string() + "/";
+  auto Messages = [&](const std::string& cErr) {
     std::istringstream sIn(cErr);
     std::string cMsgs;
-    for (std::string cLine; std::getline(sIn, cLine);)
-      if (cLine.rfind("Enter Command : ", 0) != 0) cMsgs += cLine + "\n";
-    return cMsgs;
+    bool bKept = false;
+    for (std::string cLine; std::getline(sIn, cLine);) {
+      if (cLine.rfind(cKeptLine, 0) == 0 && !bKept)
+        bKept = true;
+      else if (cLine.rfind("Enter Command : ", 0) != 0)
+        cMsgs += cLine + "\n";
+    }
+    return bKept ? cMsgs : cMsgs + "(no protocol kept)\n";
   };
   std::string cOut, cErr;
   ASSERT_EQ(0, RunPiped(cInput, cOut, cErr));
@@ -525,6 +532,25 @@ TEST_F(ExecSession, StopAndExitAskOnATerminal) {
   };
   EXPECT_EQ(2u, Count("\r\nthree\r\n")) << sPty.Output();
   EXPECT_EQ(1u, Count("\r\nfour\r\n")) << sPty.Output();
+}
+
+// The echo has shown the STOP line just before the question, so it is not
+// shown a second time; without the echo the question shows it.
+TEST_F(ExecSession, StopLineShownOnceBeforeTheQuestion) {
+  Write("s", "SHELL echo one\nSTOP here\nSHELL echo two\n");
+  test::PtyProcess sPty;
+  StartOnTerminal(sPty);
+  std::size_t iFrom = 0;
+  ASSERT_TRUE(sPty.Send("EXEC s\r"));
+  Answer(sPty, "\r\n>STOP here\r\ncontinue (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "EXEC s /NOTERM\r", iFrom);
+  Answer(sPty, "one\r\nSTOP here\r\ncontinue (y/n)? ", "n\r", iFrom);
+  Answer(sPty, "Enter Command : ", "quit\r", iFrom);
+  EXPECT_EQ(0, sPty.Wait(10000)) << sPty.Output();
+  std::size_t n = 0;
+  for (std::size_t i = 0; (i = sPty.Output().find("STOP here", i)) != std::string::npos; ++i) ++n;
+  EXPECT_EQ(2u, n) << sPty.Output();
+  EXPECT_EQ(std::string::npos, sPty.Output().find("two")) << sPty.Output();
 }
 
 TEST_F(ExecSession, StatementCountAsksAcrossScripts) {

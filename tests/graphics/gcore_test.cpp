@@ -95,6 +95,16 @@ TEST_F(GraphicsCore, DeviceStrings) {
       {"*", 0, G_DEV_X11, "", ""},
       {"", -8, 0, "", ""},
       {"   ", -8, 0, "", ""},
+      // Quotes delimit the string, which may then hold blanks; one quote
+      // alone, or two of different kinds, are characters of the name.
+      {"'/tmp/a b.eps'", 0, G_DEV_PS, "", "/tmp/a b.eps"},
+      {" \"dir/x.ps\" ", 0, G_DEV_PS, "", "dir/x.ps"},
+      {"'lp2:fig.eps'", 0, G_DEV_PS, "lp2", "fig.eps"},
+      {"\"*\"", 0, G_DEV_X11, "", ""},
+      {"'lp2'", 0, G_DEV_PS, "lp2", "?"},
+      {"'x.eps\"", 0, G_DEV_PS, "'x.eps\"", "?"},
+      {"'plot.eps", 0, G_DEV_PS, "", "'plot.eps"},
+      {"''", -8, 0, "", ""},
   };
   for (const Case& c : cCases) {
     // Whether the output is printed (a queue alone, or a file written and

@@ -89,7 +89,11 @@ TEST_F(X11FitCurve, PeakTopPickedWithTheCursor) {
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());
   }
-  ASSERT_EQ("", cErr);
+  // Before it waits, the command says what to click.
+  ASSERT_EQ(
+      "<I> FPEAKS: in the plot window, click the top of each peak, one after the other, with the "
+      "left mouse button; any other button stops\n",
+      cErr);
   ASSERT_EQ(3, sFit.fctblk.np);
   double dWant[4];
   {

@@ -119,7 +119,11 @@ TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());
   }
-  EXPECT_EQ("", cErr);
+  // Before it waits, the command says what to click and how to get out.
+  EXPECT_EQ(
+      "<I> gexpand: in the plot window, click two opposite corners of the new display window with "
+      "the left mouse button; any other button stops\n",
+      cErr);
   const double dPx = 100.0 / pw, dPy = 50.0 / ph;  // data per pixel
   EXPECT_NEAR(20, sHV.dWdwLim[0], 2 * dPx);
   EXPECT_NEAR(80, sHV.dWdwLim[1], 2 * dPx);
@@ -140,9 +144,40 @@ TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());
   }
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> gexpand: in the plot window, click two opposite corners of the new display window with "
+      "the left mouse button; any other button stops\n",
+      cErr);
   EXPECT_TRUE(std::equal(dBefore, dBefore + 6, sHV.dWdwLim));
   EXPECT_EQ(iZoomed, sHV.pWdw.Get()->serial);
+}
+
+// The band commands say which two clicks they wait for; on a file device
+// nothing waits, so nothing is said before the cursor error.
+TEST_F(X11DisplayVsEps, BandPicksSayWhatToClick) {
+  ASSERT_TRUE(x11test::HaveServer());
+  ASSERT_EQ(0, ReadPlot("'t'\nH: x y\n0 0\n100 50\n"));
+  Run("gdisp /device(*) /nospace /nodsname");
+  ASSERT_EQ("", cErr);
+  struct Case {
+    const char* cCmd;
+    const char* cWhat;
+  };
+  for (const Case& c : {Case{"gxexpand", "x range"}, Case{"gyexpand", "y range"}}) {
+    GWDW* pW = sHV.pWdw.Get();
+    ASSERT_NE(nullptr, pW);
+    x11test::PointerScript sPtr(x11::DevOf(*pW)->Win(), {{10, 10, 3}});
+    Run(c.cCmd);
+    sPtr.Join();
+    ASSERT_EQ("", sPtr.Error());
+    EXPECT_EQ(std::string("<I> ") + c.cCmd +
+                  ": in the plot window, click the two ends of the new " + c.cWhat +
+                  " with the left mouse button; any other button stops\n",
+              cErr);
+  }
+  Run("gdisp /device(band.eps) /nodsname");
+  Run("gxexpand");
+  EXPECT_EQ("<E> hvxpand: cursor error\n", cErr);
 }
 
 }  // namespace

@@ -194,7 +194,11 @@ TEST_F(X11ImageDisplay, DraggedRectangleBecomesFrame) {
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());
   }
-  EXPECT_EQ("", cErr);
+  // Said once, before the first pick.
+  EXPECT_EQ(
+      "<I> gdisp: in the plot window, click two opposite corners of the plot frame on the image "
+      "with the left mouse button; any other button stops\n",
+      cErr);
   GWDW* pW = sHV.pWdw.Get();
   ASSERT_NE(nullptr, pW);
   EXPECT_EQ(kW, pW->pxwdw[2]);
@@ -244,7 +248,10 @@ TEST_F(X11ImageDisplay, AbortedPick) {
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());
   }
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> gdisp: in the plot window, click two opposite corners of the plot frame on the image "
+      "with the left mouse button; any other button stops\n",
+      cErr);
   GWDW* pW = sHV.pWdw.Get();
   ASSERT_NE(nullptr, pW);
   EXPECT_EQ(0, sHV.dFrameX);

@@ -90,7 +90,10 @@ TEST_F(X11Items, CursorPlacedItems) {
   // One click: the item is kept at the clicked point and drawn there.
   const x11test::Image sBefore = Shot();
   RunWith("gwrite 'Clicked' /s(5)", {{px, py, 1}});
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> GWRITE: in the plot window, click where the text goes with the left mouse button; any "
+      "other button stops\n",
+      cErr);
   ASSERT_EQ(1u, sHV.lW.size());
   EXPECT_NEAR(3, sHV.lW.back().dX, dTol());
   EXPECT_NEAR(7, sHV.lW.back().dY, dTol());
@@ -106,21 +109,31 @@ TEST_F(X11Items, CursorPlacedItems) {
 
   // A loop: two clicks, then another button ends it.
   RunWith("gwrite 'Again' /loop /s(3)", {{px, qy, 1}, {qx, qy, 1}, {qx, py, 3}});
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> GWRITE: in the plot window, click where each text goes, one after the other, with the "
+      "left mouse button; any other button stops\n",
+      cErr)
+      << "said once for the loop";
   ASSERT_EQ(3u, sHV.lW.size());
   EXPECT_NEAR(6, sHV.lW.back().dX, dTol());
   EXPECT_NEAR(2, sHV.lW.back().dY, dTol());
 
   // The description without a position is placed by a click.
   RunWith("gdescr /s(3)", {{qx, py, 1}});
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> gdescr: in the plot window, click where the description goes with the left mouse "
+      "button; any other button stops\n",
+      cErr);
   ASSERT_NE(nullptr, sHV.pDescr);
   EXPECT_NEAR(6, sHV.pDescr->sW.dX, dTol());
   EXPECT_NEAR(7, sHV.pDescr->sW.dY, dTol());
 
   // Positions: written out and kept, until the other button.
   RunWith("gpos /loop", {{px, py, 1}, {qx, qy, 1}, {qx, qy, 2}});
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> gpos: in the plot window, click the positions, one after the other, with the left mouse "
+      "button; any other button stops\n",
+      cErr);
   ASSERT_EQ(2u, sHV.lPos.size());
   EXPECT_NEAR(3, sHV.lPos.front().dX, dTol());
   EXPECT_NEAR(2, sHV.lPos.back().dY, dTol());
@@ -147,7 +160,10 @@ TEST_F(X11Items, LinesBecomeSavedElements) {
   ToPx(5, 8, &cx, &cy);
   const x11test::Image sBefore = Shot();
   RunWith("gline /loop /mode(d)", {{ax, ay, 1}, {bx, by, 1}, {cx, cy, 1}, {cx, cy, 3}});
-  EXPECT_EQ("", cErr);
+  EXPECT_EQ(
+      "<I> gline: in the plot window, click the start and the end of the first line, then the end "
+      "of each next one, with the left mouse button; any other button stops\n",
+      cErr);
   ASSERT_EQ(2u, sHV.lE.size());
   const SHVE& e0 = sHV.lE.front();
   const SHVE& e1 = sHV.lE.back();

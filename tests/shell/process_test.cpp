@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -244,6 +245,71 @@ TEST_F(Process, OutOfMemoryEndsOnlyTheCommand) {
   EXPECT_NE(std::string::npos, sHv.cErr.find("<SYS> cmddec: Cannot allocate memory")) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cErr.find("<SYS> ipardcl: Cannot allocate memory")) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cOut.find("Y long 4")) << sHv.cOut;
+}
+
+// Sessions of a batch, all started at once in one directory and ending
+// within the same second or so: each keeps its own protocol under its own
+// name and says which, none leaves a temporary file, each output holds its
+// own session's numbers, and EXIT /STATUS tells the sessions whose command
+// failed (exit code 2) from the others (0).
+TEST_F(Process, ConcurrentSessionsKeepApart) {
+  constexpr int kSessions = 8;
+  const fs::path cWork = cRoot / "work";
+  std::vector<std::string> cInput(kSessions);
+  for (int i = 1; i <= kSessions; ++i) {
+    // A straight line of slope i through (0, 1).
+    std::ofstream sData(cWork / ("s" + std::to_string(i) + ".plot"));
+    sData << "H: x y d\n";
+    for (int x = 0; x < 10; ++x) sData << x << " " << i * x + 1 << " 0.5\n";
+    const std::string n = std::to_string(i);
+    cInput[i - 1] = "gread s" + n + ".plot\ngdisp /device(s" + n + ".eps) /nodsname\n" +
+                    "fpol 1\nFIT\nFRESULT /store(P)\nIPAR P /save /member(out" + n + ")\n" +
+                    (i % 2 == 0 ? "" : "gread missing" + n + ".plot\n") + "exit /status\n";
+  }
+  std::vector<HvProcess> sHv(kSessions);
+  for (HvProcess& h : sHv) ASSERT_TRUE(h.Start(cBinary, cRoot));
+  for (int i = 0; i < kSessions; ++i) {
+    ASSERT_TRUE(sHv[i].Send(cInput[i]));
+    sHv[i].CloseInput();
+  }
+  std::vector<std::string> cNamed;
+  for (int i = 1; i <= kSessions; ++i) {
+    HvProcess& h = sHv[i - 1];
+    EXPECT_EQ(i % 2 == 0 ? 0 : 2, h.Wait()) << i << h.cErr;
+    const std::string cSay = "<I> protocol: kept in " + cWork.string() + "/";
+    const std::size_t iSay = h.cErr.find(cSay);
+    ASSERT_NE(std::string::npos, iSay) << i << h.cErr;
+    const std::size_t iName = iSay + cSay.size();
+    cNamed.push_back(h.cErr.substr(iName, h.cErr.find(' ', iName) - iName));
+    // The protocol holds this session's commands and no other's.
+    const std::string cProt = Read(cWork / cNamed.back());
+    EXPECT_NE(std::string::npos, cProt.find("\ngread s" + std::to_string(i) + ".plot\n")) << cProt;
+    for (int j = 1; j <= kSessions; ++j) {
+      if (j != i) {
+        EXPECT_EQ(std::string::npos, cProt.find("s" + std::to_string(j) + ".plot"));
+      }
+    }
+    // Its own slope: the second row of P (value, errors) in outN.ipar.
+    std::istringstream sOut(Read(cWork / ("out" + std::to_string(i) + ".ipar")));
+    std::string cDecl, cComment;
+    double dRow1[3] = {0, 0, 0}, dSlope = 0;
+    sOut >> cDecl >> cComment >> cComment >> dRow1[0] >> dRow1[1] >> dRow1[2] >> dSlope;
+    EXPECT_EQ("P(2,3)", cDecl) << i;
+    EXPECT_NEAR(i, dSlope, 1e-6) << i;
+    EXPECT_NEAR(1, dRow1[0], 1e-6) << i;
+    EXPECT_NE(std::string::npos, Read(cWork / ("s" + std::to_string(i) + ".eps")).find("showpage"));
+  }
+  std::sort(cNamed.begin(), cNamed.end());
+  EXPECT_EQ(cNamed.end(), std::unique(cNamed.begin(), cNamed.end())) << "one name each";
+  EXPECT_EQ(static_cast<std::size_t>(kSessions), Kept().size());
+  EXPECT_TRUE(TmpFiles().empty());
+  // Nothing else is left in the directory: no temporary file of a write.
+  for (const auto& e : fs::directory_iterator(cWork)) {
+    const std::string f = e.path().filename().string();
+    EXPECT_TRUE(f.ends_with(".plot") || f.ends_with(".eps") || f.ends_with(".ipar") ||
+                f.ends_with(".prot"))
+        << f;
+  }
 }
 
 }  // namespace

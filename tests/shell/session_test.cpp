@@ -1,6 +1,7 @@
 // Whole sessions of the real program: what becomes of the protocol file, the
 // questions of EXIT, and interrupts on a real terminal.
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,8 +77,46 @@ TEST_F(Session, ExitQuestions) {
       Answer(sPty, "Do you want to have a protocol of your session (y/n)? ", c.cKeys[1], iFrom);
     EXPECT_EQ(0, sPty.Wait(10000)) << sPty.Output();
     EXPECT_EQ(c.nKept, Kept().size()) << sPty.Output();
+    // A kept protocol is named, with the directory it is in.
+    const std::size_t iSaid = sPty.Output().find("<I> protocol: kept in ");
+    EXPECT_EQ(c.nKept == 1, iSaid != std::string::npos) << sPty.Output();
+    if (c.nKept == 1 && iSaid != std::string::npos) {
+      EXPECT_NE(std::string::npos,
+                sPty.Output().find(Kept()[0].string() + " (EXEC runs it again)\r\n", iSaid))
+          << sPty.Output();
+    }
     EXPECT_TRUE(Files(cRoot / "tmp").empty());
     for (const std::string& f : Files(cRoot / "work")) fs::remove(cRoot / "work" / f);
+  }
+}
+
+// EXIT and QUIT with /STATUS end with exit code 2 when a command of the
+// session reported an error ("<E>", "<SYS>"), whatever module it came
+// from; warnings and a clean session give 0, and without /STATUS the code
+// stays 0.
+TEST_F(Session, ExitStatusTellsWhetherACommandFailed) {
+  std::ofstream(cRoot / "work" / "ok.plot") << "H: x y\n1 2\n2 3\n3 2\n";
+  struct Case {
+    const char* cInput;
+    int iRc;
+  };
+  const Case cCases[] = {
+      {"HELP\nexit /status\n", 0},
+      {"bogus\nexit /status\n", 2},  // the decoder
+      {"bogus\nexit\n", 0},          // not asked for
+      {"bogus\nquit /status\n", 2},
+      {"gread missing.plot\nquit /st\n", 2},  // the plot program
+      {"FIT\nquit /status\n", 2},             // the fit
+      {"IPARDCL Y\nquit /status\n", 2},       // the parameters
+      {"gread ok.plot\ngdisp /device(ok.eps)\nquit /status\n", 0},
+      {"gread ok.plot\ngdisp /device(no/dir/x.eps)\nquit /status\n", 2},  // the graphics
+      {"exec none\nquit /status\n", 2},
+  };
+  for (const Case& c : cCases) {
+    std::string cOut, cErr;
+    EXPECT_EQ(c.iRc, RunPiped(c.cInput, cOut, cErr)) << c.cInput << cErr;
+    for (const std::string& f : Files(cRoot / "work"))
+      if (f != "ok.plot") fs::remove(cRoot / "work" / f);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "util/cancel.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
+#include "util/msgline.h"
 #include "util/trace.h"
 
 namespace hv::x11 {
@@ -44,6 +45,7 @@ namespace {
 // the exit handler below returns instead and marks the window's connection
 // dead, after which Xlib turns every request on it into a no-op.
 int OnIOError(Display* pDpy) {
+  MsgNoteError();
   std::fprintf(stderr, "<E> X11 : connection to display \"%s\" lost\n",
                pDpy != nullptr ? DisplayString(pDpy) : "");
   std::fflush(stderr);
@@ -87,6 +89,7 @@ class ErrorTrap {
 int x11Error(Display* pDpy, XErrorEvent* pEv) {
   char cText[129] = {0};
   XGetErrorText(pDpy, pEv->error_code, cText, 128);
+  MsgNoteError();
   std::fprintf(stderr, "<SYS> %s\n", cText);
   std::fprintf(stderr, "<E>   XError occured\n");
   std::fprintf(stderr, "      type=%X\n", static_cast<unsigned>(pEv->type));
