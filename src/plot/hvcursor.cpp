@@ -37,8 +37,6 @@ constexpr int kCurXBand = 32;
 constexpr int kCurYBand = 64;
 constexpr int kCurLine = 8;  // a rubber line from the first point
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 bool MinGiven(double d) { return d != DBL_MAX; }
 bool MaxGiven(double d) { return d != -DBL_MAX; }
 
@@ -191,7 +189,7 @@ int HVimage(std::span<void* const> pVal) {
   const char* cArg = CmdText(pVal, kHVimageArgFile);
   const std::string cFile(cArg != nullptr ? TrimBlanks(cArg) : std::string_view());
   if (cFile.empty()) {
-    HVerrmsg("hvimage", -kHvErrNoFile);
+    HVerrmsg("hvimage", HvErr(kHvErrNoFile));
     return 0;
   }
   int iRc = 0;
@@ -199,7 +197,7 @@ int HVimage(std::span<void* const> pVal) {
   pImg->cPath = cFile;
   pImg->pImage = _GImgRead(cFile.c_str(), iTr, &iRc);
   if (!pImg->pImage) {
-    HVerrmsg(_Gerrstr(iRc), -kHvErrReadImage);  // the library's text is the subject
+    HVerrmsg(_Gerrstr(iRc), HvErr(kHvErrReadImage));  // the library's text is the subject
     return 0;
   }
   (void)HVclean(iTr);

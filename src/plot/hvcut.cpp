@@ -38,7 +38,7 @@ std::vector<std::string_view> Words(std::string_view s) {
 int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
   const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, kHvAttrQuiet);
   if (n < 0) return n;
-  return n == static_cast<int>(w.size()) ? 0 : -iBad;
+  return n == static_cast<int>(w.size()) ? 0 : HvErr(iBad);
 }
 
 // Values equally spaced on the z scale: 0 linear, 1 log, 2 square root, 3
@@ -82,8 +82,8 @@ int Ascend(CUT* pCut) {
 
 template <class CUT>
 int Alloc(int nCount, CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
-  if (nCount <= 0) return -kHvErrCutCount2D;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
+  if (nCount <= 0) return HvErr(kHvErrCutCount2D);
   pCut->mode = 0;
   pCut->cv.assign(static_cast<std::size_t>(nCount), SHVCUTV{});
   return 0;
@@ -101,7 +101,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
     return Format("%s '%.*s'", cPar, static_cast<int>(std::min<std::size_t>(cText.size(), 80)),
                   cText.data());
   };
-  if (pPar == nullptr || pCut == nullptr) return Fail(-kHvErrPointer, cLabel);
+  if (pPar == nullptr || pCut == nullptr) return Fail(HvErr(kHvErrPointer), cLabel);
   const std::string_view cCuts = TrimBlanks(pPar->cS[kPsCuts]);
   const std::size_t iSemi = cCuts.find(';');
   const std::string_view cVal = TrimBlanks(cCuts.substr(0, iSemi));
@@ -111,7 +111,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   if (!cVal.empty()) {
     int n = 0;
     dVal = cn2vdalc(cVal.data(), cVal.size(), &n, 0);
-    if (n <= 0) return Fail(-kHvErrCutItem, Named("CUTS", cVal));
+    if (n <= 0) return Fail(HvErr(kHvErrCutItem), Named("CUTS", cVal));
   } else {
     const int iN = pPar->iV[kPiNCut];
     const int n = iN == INT_MIN || iN < 1 ? 1 : iN;
@@ -207,21 +207,21 @@ void Inspect(const CUT* pCut, const char* cHead, const char* cCount, const char*
 
 template <class CUT>
 int FreeCut(CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   *pCut = CUT{};
   return 0;
 }
 
 template <class CUT>
 int DupCut(const CUT* pSrc, CUT* pDst) {
-  if (pSrc == nullptr || pDst == nullptr) return -kHvErrPointer;
+  if (pSrc == nullptr || pDst == nullptr) return HvErr(kHvErrPointer);
   *pDst = *pSrc;
   return 0;
 }
 
 template <class CUT>
 int InitCut(CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   pCut->mode = 0;
   for (SHVCUTV& c : pCut->cv) c = SHVCUTV{};
   return 0;
@@ -237,10 +237,10 @@ int HVH2CutFree(SHVH2CUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
 int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
 int HVH2CutInit(SHVH2CUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
 int HVH2CutAscend(SHVH2CUT* pCut, int /*iFlags*/) {
-  return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
+  return pCut == nullptr ? HvErr(kHvErrPointer) : Ascend(pCut);
 }
 int HVH2CutInspect(const SHVH2CUT* pCut, int /*iFlags*/) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   Inspect(pCut, "<D> S2DCUT=%X\n", "    cv=%d %X\n", "    mode=%X\n");
   return 0;
 }
@@ -253,10 +253,10 @@ int HVHXCutFree(SHVHXCUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
 int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
 int HVHXCutInit(SHVHXCUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
 int HVHXCutAscend(SHVHXCUT* pCut, int /*iFlags*/) {
-  return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
+  return pCut == nullptr ? HvErr(kHvErrPointer) : Ascend(pCut);
 }
 int HVHXCutInspect(const SHVHXCUT* pCut, int /*iFlags*/) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   Inspect(pCut, "<D> SHVHXCUT=%X\n", "          cv=%d %X\n", "        mode=%X\n");
   return 0;
 }

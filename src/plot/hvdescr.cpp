@@ -32,8 +32,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // The legend reports the graphics library's failures in its words.
 int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
 

@@ -65,8 +65,6 @@ constexpr double kHeadSize = 0.1875;  // header text height, cm
 constexpr int kMaxFitTries = 100;     // page fits before the scale is taken as it is
 constexpr int kMaxTitleShrink = 6;
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // A failure that has been reported already: the graphics library's codes
 // are printed with its own messages where they happen.
 constexpr int kReported = 1;

@@ -26,8 +26,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 constexpr double kPi = 3.14159265358979323846;
 
 // nNum numbers, then an attribute string and a width; nMin..nMax arguments

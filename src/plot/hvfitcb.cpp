@@ -28,8 +28,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // A text of plain characters, without markup.
 void PlainText(std::string_view c, Gstr& g) {
   (void)_Gstral(static_cast<long>(c.size()) + 1, &g);

@@ -30,8 +30,6 @@ namespace hv {
 
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // A double of a parameter set is unset at -DBL_MAX (a minimum at +DBL_MAX).
 double ParOr(const SHVPAR& p, int i, double dDefault) {
   return IsSet(p.dV[i]) ? p.dV[i] : dDefault;
@@ -64,7 +62,7 @@ bool FillsArea(int iRepr) {
 struct SDrawRc {
   int iRc = 0;
   void operator()(int iGRc) {
-    if (iGRc == GErr(kGErrSystem) && iRc == 0) iRc = -1;
+    if (iGRc == GErr(kGErrSystem) && iRc == 0) iRc = HvErr(kHvErrSystem);
   }
 };
 
@@ -162,7 +160,7 @@ int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
   SPOLFITDATA sData;
   SPOLFITPAR sPar;
   if (polfitDataAlloc(n, &sData, iTr) != 0 || polfitParAlloc(p.iV[kPiPoly] + 1, &sPar, iTr) != 0)
-    return -1;
+    return HvErr(kHvErrSystem);
   auto Copy = [n](const double* pSrc, std::vector<double>& v) {
     if (pSrc != nullptr) std::copy(pSrc, pSrc + n, v.begin());
   };
@@ -177,7 +175,7 @@ int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
   if (p.iV[kPiFitMode] == 0) iG |= G_POLY_AXIS;
   if ((b.sAttr.iRepr & 0x2000000) != 0) iG |= G_POLY_DATA;
   const int iRc = _GPoly(&w, &sData, &sPar, iG);
-  if (iRc == GErr(kGErrSystem)) return -1;
+  if (iRc == GErr(kGErrSystem)) return HvErr(kHvErrSystem);
   if (iRc != 0) {
     HVerrmsg("hvh1blkdisp", HvErr(kHvErrPolyFit));
     return 0;

@@ -20,8 +20,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // The polygon of the first 1D block from a B column: its display rows.
 // 0, or -55 when it cannot be made.
 int Polygon(S2DWDW* pPoly) {

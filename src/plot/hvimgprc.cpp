@@ -11,8 +11,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 int Fail(const char* cSubject, int iIdx) {
   HVerrmsg(cSubject, HvErr(iIdx));
   return HvErr(iIdx);

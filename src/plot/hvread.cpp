@@ -151,8 +151,6 @@ int ClassOf(const STAG* pTag) {
   }
 }
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // One file of the embedding tree.
 struct SEMBED {
   SHVFILE sFile;

@@ -37,8 +37,6 @@ namespace {
 
 enum : std::size_t { kSaveArgDsn, kSaveArgFull, kSaveArgCheck };
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // The text being built: lines separated by zero bytes, as the writer takes
 // a loaded text.
 class SaveText {

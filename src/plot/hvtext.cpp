@@ -26,8 +26,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 constexpr double kPi = 3.14159265358979323846;
 // Above this a text size (in units of the set) is taken for a typing error:
 // at the usual unit of 1 mm it is a letter a metre high.
