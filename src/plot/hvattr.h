@@ -53,13 +53,13 @@ void HVAttrInspect(const SHVATTR* pA, int iFlags);
 // parentheses, or 1 without one. Returns the number of
 // characters read, or a negative status ("conversion error" for a bad colour
 // value), reported under "hvattr" unless kHvAttrQuiet.
-int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags);
+[[nodiscard]] int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags);
 // The string form of pA; with a null cText only the length needed.
 long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags);
 // Converts to the graphics library's attribute record: widths, line mode,
 // fill pattern by representation, colour (capped at 1; default colour when
 // none was given).
-int HVAttr2GfxAttr(const SHVATTR* pA, GFXATTR* pG, int iFlags);
+[[nodiscard]] int HVAttr2GfxAttr(const SHVATTR* pA, GFXATTR* pG, int iFlags);
 
 // Modifier values the markup gives.
 inline constexpr uint8_t kHvModNumerator = 0x80;
@@ -78,7 +78,7 @@ extern const SHVWTAG sWTag[kHvWTagCount];
 
 // Builds the graphic string of a markup text of nLen characters (HV2gstr: a
 // zero-terminated text). The escape character is sHV.cHyphen.
-int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags);
-int HV2gstr(const char* cText, Gstr* pOut, int iFlags);
+[[nodiscard]] int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags);
+[[nodiscard]] int HV2gstr(const char* cText, Gstr* pOut, int iFlags);
 
 }  // namespace hv

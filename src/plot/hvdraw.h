@@ -24,7 +24,7 @@ inline constexpr int kHvDrawReported = 1;
 // Reports the graphics status iRc under cSubject through the library's
 // table (a file that cannot be written has been reported by its device);
 // kHvDrawReported.
-inline int HVGfxFail(const char* cSubject, int iRc) {
+[[nodiscard]] inline int HVGfxFail(const char* cSubject, int iRc) {
   if (iRc != GErr(kGErrWrite)) (void)_Gerrmsg(cSubject, iRc);
   return kHvDrawReported;
 }
@@ -35,10 +35,10 @@ inline constexpr int kHvDispSingle = 0x10000;
 
 // The number of blocks of a 1D node that are shown (at least one display row,
 // not from a B column); -43 for a null node.
-int HVH1DispCount(const SHVH1* pH1, int iFlags);
+[[nodiscard]] int HVH1DispCount(const SHVH1* pH1, int iFlags);
 // Draws every block of a 1D node with the current set into the window;
 // 0 or the first error.
-int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+[[nodiscard]] int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 
 // The 2D nodes a display shows, in order: those of lH2 that are not
 // hidden, then the stored likelihood scan sFitH2 when it holds a block.
@@ -47,7 +47,7 @@ std::vector<SHVH2*> HVH2Shown();
 // makes a display take its ranges from them.
 bool HVH2Any();
 // Draws every shown 2D block of the session; 0 or the failing code.
-int HVH2Disp(int iFlags);
+[[nodiscard]] int HVH2Disp(int iFlags);
 
 // A display on an image (sHV.pImg): shows the image in the window, which the
 // display has scaled with the whole window as the frame, and lets the user
@@ -57,13 +57,13 @@ int HVH2Disp(int iFlags);
 // height / width; clipping to it is switched on. 0; 1 when the pick was
 // ended by another button (nothing changed); a negative code after its
 // message.
-int HVimgprc(GWDW* pW, int iFlags);
+[[nodiscard]] int HVimgprc(GWDW* pW, int iFlags);
 
 // Draws every graphic element, every text item, the description: 0, a
 // negative plot program status, or kHvDrawReported; each has printed its
 // message.
-int HVEDisp(int iFlags);
-int HVWDisp(int iFlags);
-int HVDescrDisp(int iFlags);
+[[nodiscard]] int HVEDisp(int iFlags);
+[[nodiscard]] int HVWDisp(int iFlags);
+[[nodiscard]] int HVDescrDisp(int iFlags);
 
 }  // namespace hv

@@ -23,7 +23,7 @@ inline constexpr int kHvETypeCount = 36;
 // Parses an element text ("NAME[CM][FHIV](args)") into pE; on failure pE
 // is unchanged and the status is -4 "syntax error", -10 "conversion error",
 // -16 "invalid E:-item" or -17 "unknown graphic element (E:)".
-int HVEParse(std::string_view cText, SHVE* pE, int iFlags);
+[[nodiscard]] int HVEParse(std::string_view cText, SHVE* pE, int iFlags);
 // The table name of a type ("" for none).
 const char* HVEName(int iType);
 // The E: line of an element, ended by a line end: the name with its CM
@@ -34,6 +34,6 @@ const char* HVEName(int iType);
 long HVEStr(const SHVE* pE, char* cText, int iFlags);
 // Appends an element added in the session (gline) to sHV.lE and draws it
 // when the plot window is open.
-int HVEAdd(SHVE&& sE, int iFlags);
+[[nodiscard]] int HVEAdd(SHVE&& sE, int iFlags);
 
 }  // namespace hv
