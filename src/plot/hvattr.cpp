@@ -45,10 +45,6 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
     pA->iErr = 0;
     for (int& n : pA->iRGB) n = 0;
   }
-  auto Fail = [iFlags](int iRc) {
-    if ((iFlags & kHvAttrQuiet) == 0) HVerrmsg("hvattr", iRc);
-    return iRc;
-  };
   long i = 0;
   bool bSymbol = false;  // digits continue the symbol number being read
   for (; i < nLen; ++i) {
@@ -96,10 +92,10 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
         }
         long iClose = i + 2;
         while (iClose < nLen && cText[iClose] != ')') ++iClose;
-        if (iClose >= nLen) return Fail(HvErr(kHvErrConversion));
+        if (iClose >= nLen) return HvErr(kHvErrConversion);
         double d = 0;
         if (cn2d(cText + i + 2, static_cast<std::size_t>(iClose - i - 2), &d) != 0)
-          return Fail(HvErr(kHvErrConversion));
+          return HvErr(kHvErrConversion);
         pA->dRGB[k] = d;
         ++pA->iRGB[k];
         i = iClose;

@@ -137,9 +137,12 @@ int HVline(std::span<void* const> pVal) {
   const std::string cMode(TrimBlanks(cArg != nullptr ? cArg : ""));
   SHVATTR sAttr;
   HVAttrInit(&sAttr);
-  if (HVStr2Attr(cMode.c_str(), static_cast<long>(cMode.size()), &sAttr, kHvAttrElement | iTr) <
-      0)
-    return 0;  // reported by the attribute reader
+  if (int iRc =
+          HVStr2Attr(cMode.c_str(), static_cast<long>(cMode.size()), &sAttr, kHvAttrElement | iTr);
+      iRc < 0) {
+    HVerrmsg("hvattr", iRc);
+    return 0;
+  }
   const bool bLoop = CmdSwitch(pVal, kHVlineArgLoop) != 0;
   int16_t iStart[4] = {0, 0, 0, 0};
   double dFrom[2] = {0, 0};
@@ -164,7 +167,10 @@ int HVline(std::span<void* const> pVal) {
     std::copy(d, d + 4, e.dArg);
     e.sAttr = sAttr;
     e.cAttr = cMode;
-    if (int iDraw = HVEAdd(std::move(e), iTr); iDraw != 0) break;  // reported by the drawing
+    if (int iDraw = HVEAdd(std::move(e), iTr); iDraw != 0) {
+      if (iDraw < 0) HVerrmsg("hvline", iDraw);
+      break;
+    }
     if (!bLoop) break;
     // The next line starts at this one's end: its pixel for the rubber band.
     dFrom[0] = d[2];

@@ -36,7 +36,7 @@ std::vector<std::string_view> Words(std::string_view s) {
 // Applies a whole word as an attribute string; a word not read to its end
 // is refused with iBad.
 int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
-  const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, kHvAttrQuiet);
+  const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, 0);
   if (n < 0) return n;
   return n == static_cast<int>(w.size()) ? 0 : HvErr(iBad);
 }

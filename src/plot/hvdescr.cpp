@@ -233,7 +233,7 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
 int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
-  (void)HVStr2Attr(sD.cFrame.c_str(), static_cast<long>(sD.cFrame.size()), &a, kHvAttrQuiet);
+  (void)HVStr2Attr(sD.cFrame.c_str(), static_cast<long>(sD.cFrame.size()), &a, 0);
   GFXATTR g;
   (void)_GGfxAttrInit(&g, 0);
   (void)HVAttr2GfxAttr(&a, &g, 0);
@@ -273,10 +273,7 @@ int HVDescrDisp(int iFlags) {
   TraceScope sTr("hvdescr(HVDescrDisp)", iFlags);
   if (sHV.pDescr == nullptr) return 0;
   GWDW* pW = sHV.pWdw.Get();
-  if (pW == nullptr) {
-    HVerrmsg("hvdescr", HvErr(kHvErrNoWindow));
-    return HvErr(kHvErrNoWindow);
-  }
+  if (pW == nullptr) return HvErr(kHvErrNoWindow);
   const int iTr = iFlags & kFlgTrace;
   const SHVW& sD = sHV.pDescr->sW;
   (void)_GClpRct(pW, nullptr, ((sD.iFlags & kHvWClip) ? G_CLIP_FIELD : G_CLIP_WINDOW) | iTr);
@@ -289,7 +286,6 @@ int HVDescrDisp(int iFlags) {
   if (iRc == 0) iRc = Layout(pW, sD, true, dBox, iTr);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | iTr);
   (void)_GFlush(pW, iTr);
-  if (iRc < 0) HVerrmsg("hvdescr", iRc);
   return iRc;
 }
 
@@ -347,7 +343,8 @@ int HVDescrCmd(std::span<void* const> pVal) {
     s.iFlags |= kHvWFixed;
   }
   sHV.pDescr = std::move(pNew);
-  if (iSwitch == 1) (void)HVDescrDisp(iTr);
+  if (iSwitch == 1)
+    if (int iRc = HVDescrDisp(iTr); iRc < 0) HVerrmsg("hvdescr", iRc);
   return 0;
 }
 

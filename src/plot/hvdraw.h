@@ -16,14 +16,19 @@
 
 namespace hv {
 
-// What a drawing returns after a failure of the graphics library that it
-// has reported with the library's own message: a graphics status is an
-// index into the library's table, not into the plot program's.
+// What a drawing returns after a failure it has reported where it
+// happened, the one mark of a reported failure in the plot program: a
+// graphics status, which indexes the library's table, not the plot
+// program's, and is printed in the library's words (HVGfxFail); or an
+// element or text item among others, which the drawing reports and goes on
+// past. Callers pass it on and print nothing for it; a negative status is
+// theirs to report.
 inline constexpr int kHvDrawReported = 1;
 
 // Reports the graphics status iRc under cSubject through the library's
-// table (a file that cannot be written has been reported by its device);
-// kHvDrawReported.
+// table, except a file that cannot be written, which its device has
+// reported when the write failed (every call after it gives the same
+// status); kHvDrawReported.
 [[nodiscard]] inline int HVGfxFail(const char* cSubject, int iRc) {
   if (iRc != GErr(kGErrWrite)) (void)_Gerrmsg(cSubject, iRc);
   return kHvDrawReported;
@@ -59,9 +64,9 @@ bool HVH2Any();
 // message.
 [[nodiscard]] int HVimgprc(GWDW* pW, int iFlags);
 
-// Draws every graphic element, every text item, the description: 0, a
-// negative plot program status, or kHvDrawReported; each has printed its
-// message.
+// Draws every graphic element, every text item, the description: 0,
+// kHvDrawReported, or a negative plot program status for the caller to
+// report (an element that fails is reported and the others are drawn).
 [[nodiscard]] int HVEDisp(int iFlags);
 [[nodiscard]] int HVWDisp(int iFlags);
 [[nodiscard]] int HVDescrDisp(int iFlags);

@@ -339,9 +339,11 @@ GFXATTR AttrOf(const SEDRAW& D, const SHVE& e) {
   return g;
 }
 
+// Draws the elements; one that fails is reported and the others are drawn.
+// 0, or kHvDrawReported when one failed.
 int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterator pTo) {
   GWDW* pW = D.pW;
-  int iFirst = 0;
+  bool bFailed = false;
   for (auto p = pFrom; p != pTo; ++p) {
     const SHVE& e = *p;
     if (e.iType == kHvERotate || e.iType == kHvEShift || e.iType == kHvEClipOn ||
@@ -355,16 +357,15 @@ int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterato
     const GFXATTR g = AttrOf(D, e);
     int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | D.iTr);
     if (iRc == 0) iRc = Draw(D, e);
-    if (iRc != 0) {
-      // A failing element is reported and the others are drawn.
-      if (iRc == HvErr(kHvErrEItem))
-        HVerrmsg("HVE", iRc);
-      else
-        _Gerrmsg("HVE", iRc);
-      if (iFirst == 0) iFirst = iRc;
-    }
+    // The element's own failure is "invalid E:-item"; any other status is
+    // the graphics library's.
+    if (iRc == HvErr(kHvErrEItem))
+      HVerrmsg("HVE", iRc);
+    else if (iRc != 0)
+      (void)HVGfxFail("HVE", iRc);
+    bFailed = bFailed || iRc != 0;
   }
-  return iFirst;
+  return bFailed ? kHvDrawReported : 0;
 }
 
 }  // namespace
@@ -454,9 +455,13 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
   HVAttrInit(&e.sAttr);
   if (nArg > nNum) {
     const std::string_view cA = TrimBlanks(cArg[static_cast<std::size_t>(nNum)]);
-    if (HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
-                   kHvAttrElement | (iFlags & kFlgTrace)) < 0)
+    // The element is refused; what is wrong in its attributes is told first.
+    if (int iRc = HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
+                             kHvAttrElement | (iFlags & kFlgTrace));
+        iRc < 0) {
+      HVerrmsg("hvattr", iRc);
       return HvErr(kHvErrEItem);
+    }
     e.cAttr.assign(cA);
   }
   if (nArg > nNum + 1) {
@@ -579,7 +584,7 @@ int HVelmnt(std::span<void* const> pVal) {
     return 0;
   }
   e.iFlags |= kHvEAdded;
-  (void)HVEAdd(std::move(e), iTr);
+  if (int iRc = HVEAdd(std::move(e), iTr); iRc < 0) HVerrmsg("HVelmnt", iRc);
   return 0;
 }
 

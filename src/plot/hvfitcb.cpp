@@ -147,7 +147,7 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
         std::equal(c.begin(), c.end(), cDef.begin(),
                    [](char a, char d) { return std::tolower(static_cast<unsigned char>(a)) == d; }))
       return true;
-    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, kHvAttrQuiet | iMode) >= 0;
+    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, iMode) >= 0;
   };
   if (!Parse(pTexts->cText[kFitGfxColour], true, 0) ||
       !Parse(pTexts->cText[kFitGfxMode], false, kHvAttrElement) ||

@@ -105,8 +105,7 @@ int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, dou
              int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
-  if (HVStr2Attr(s.cFrame.c_str(), static_cast<long>(s.cFrame.size()), &a, kHvAttrQuiet) < 0)
-    HVAttrInit(&a);
+  if (HVStr2Attr(s.cFrame.c_str(), static_cast<long>(s.cFrame.size()), &a, 0) < 0) HVAttrInit(&a);
   GFXATTR g;
   (void)_GGfxAttrInit(&g, 0);
   (void)HVAttr2GfxAttr(&a, &g, 0);
@@ -371,6 +370,11 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     HVerrmsg(cLabel, iRc);
     return iRc;
   };
+  // A bad HUE or FRAME string is told in the attribute reader's name.
+  auto AttrFail = [](int iRc) {
+    HVerrmsg("hvattr", iRc);
+    return iRc;
+  };
   const char* cPos = T(kHVWArgPosition);
   if (cPos != nullptr && !Blank(cPos) && !TwoNumbers(cPos, s.dAlign))
     return Fail(HvErr(kHvErrConversion));
@@ -392,7 +396,7 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     if (!SameText(cHue, "d") && !SameText(cHue, "default"))
       if (int iRc = HVStr2Attr(cHue, static_cast<long>(std::strlen(cHue)), &s.sAttr, iFlags);
           iRc < 0)
-        return iRc;  // reported by the attribute reader
+        return AttrFail(iRc);
   }
   s.dX = D(kHVWArgX);
   s.dY = D(kHVWArgY);
@@ -432,7 +436,7 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     s.cFrame = c;
     SHVATTR a;
     if (int iRc = HVStr2Attr(c, static_cast<long>(std::strlen(c)), &a, iFlags); iRc < 0)
-      return iRc;
+      return AttrFail(iRc);
   } else if (c != nullptr && *c == ' ') {
     s.iFlags |= kHvWFrame;  // FRAME without a value: the default box
   }
@@ -560,10 +564,7 @@ int HVWDisp(int iFlags) {
   TraceScope sTr("hvw(HVWDisp)", iFlags);
   if (sHV.lW.empty()) return 0;
   GWDW* pW = sHV.pWdw.Get();
-  if (pW == nullptr) {
-    HVerrmsg("hvw", HvErr(kHvErrNoWindow));
-    return HvErr(kHvErrNoWindow);
-  }
+  if (pW == nullptr) return HvErr(kHvErrNoWindow);
   SLAYOUT L;
   L.pW = pW;
   L.iFlags = iFlags & kFlgTrace;
@@ -580,7 +581,6 @@ int HVWDisp(int iFlags) {
   }
   if (iRc == 0) iRc = FlushParagraph(L);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | L.iFlags);
-  if (iRc < 0) HVerrmsg("hvw", iRc);
   return iRc;
 }
 

@@ -17,8 +17,9 @@ namespace hv {
 
 // Fills pW from the cHVW arguments that start at pVal[iFirst]: the options,
 // the markup of cText (may be null) and the HUE attributes. Failures are
-// reported under cLabel: "conversion error" for a POSITION that is not two
-// numbers, a bad HUE or FRAME string, markup that does not close.
+// reported under cLabel ("conversion error" for a POSITION that is not two
+// numbers, markup that does not close), a bad HUE or FRAME string under
+// "hvattr".
 [[nodiscard]] int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cText,
                               SHVW* pW, const char* cLabel, int iFlags);
 
