@@ -26,7 +26,9 @@ namespace hv {
 // hatch width, further attributes) into a graphic attribute record.
 [[nodiscard]] int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags);
 // Draws the lines at the fit text position of the plot, which moves down
-// below them; nothing without a plot window.
+// below them; nothing without a plot window. -1 when a line cannot be
+// made or drawn (a file that cannot be written has been reported by its
+// device), which ends the text.
 [[nodiscard]] int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags);
 
 // Fills the fit's callback slots with the above.
