@@ -862,6 +862,8 @@ int HVdisp(std::span<void* const> pVal) {
     Display sDisp(d, pVal);
     iRc = sDisp.Run();
   } catch (const std::bad_alloc&) {
+    // Caught here, not by the decoder alone: a display refused before it
+    // drew puts the session back below.
     errno = ENOMEM;
     iRc = HvErr(kHvErrSystem);
   }

@@ -1,7 +1,8 @@
 // The plot program's statuses and its message routine. Every failure of the
-// plot program is made by HvErr; a status is passed on unprinted and printed
-// once, through HVerrmsg, by the function that stops passing it on (the
-// command's handler, or a loop that goes on past a failed item).
+// plot program is made by HvErr; a status is printed once, through
+// HVerrmsg, by the function that stops passing it on: the command's
+// handler, or a loop that goes on past a failed item (docs/architecture.md
+// names the few leaves that print their own).
 #pragma once
 
 #include <string_view>

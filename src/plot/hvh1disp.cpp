@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -375,14 +374,7 @@ int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags) {
   b.iDisp = 0;
   b.dArea = 0;
   b.sPoly = SPOLFITPAR{};
-  int iRc = 0;
-  if (b.nDisp >= 1) {
-    try {
-      iRc = Draw(b, *pPar, *pWdw, iFlags);
-    } catch (const std::bad_alloc&) {
-      iRc = -1;
-    }
-  }
+  const int iRc = b.nDisp >= 1 ? Draw(b, *pPar, *pWdw, iFlags) : 0;
   sFit.wdwname = pWdw->name;
   (void)_GFlush(pWdw, iFlags & kFlgTrace);
   return iRc;

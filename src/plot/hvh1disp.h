@@ -28,8 +28,10 @@ inline constexpr int kH1FitStrComment = 0x20000;
 inline constexpr int kH1FitStrPlain = 0x40000;
 
 // Draws one block with the set into the window: 0, -43 for a null
-// argument, -1 or the fit's code when memory runs out. A block without rows
-// draws nothing. Failures of the polynomial fit are reported, not returned.
+// argument, -1 or the fit's code when the graphics library or the fit's
+// data run out of memory (memory short here throws std::bad_alloc, for the
+// command to report). A block without rows draws nothing. Failures of the
+// polynomial fit are reported, not returned.
 [[nodiscard]] int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 // The marker sizes (cm) of the block's display rows into pBlk->dMSize: the
 // S values mapped by SLOG/SLIN, SMIN, SMAX and SAREA, or 1, each times

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,12 +238,8 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
 
 int HVsave(std::span<void* const> pVal) {
   const int iFlags = CmdSwitch(pVal, kSaveArgCheck) != 0 ? kFlgTrace : 0;
-  try {
-    (void)Save(CmdText(pVal, kSaveArgDsn), CmdSwitch(pVal, kSaveArgFull) != 0, iFlags);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    HVerrmsg("hvsave", HvErr(kHvErrSystem));
-  }
+  // Save has reported what failed.
+  (void)Save(CmdText(pVal, kSaveArgDsn), CmdSwitch(pVal, kSaveArgFull) != 0, iFlags);
   return 0;
 }
 
