@@ -49,7 +49,7 @@ void SetAxis(int a, double d0, double d1) {
 // a band or the corners of a rectangle, in logical coordinates. 0, 1 when
 // the pick was ended by another button (nothing is to change), or a
 // negative code after its message.
-int Pick(const char* cLabel, int iKind, double dOut[4], int iFlags) {
+[[nodiscard]] int Pick(const char* cLabel, int iKind, double dOut[4], int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) {
     HVerrmsg(cLabel, HvErr(kHvErrNoWindow));
@@ -118,7 +118,7 @@ int HVxpand(std::span<void* const> pVal) {
     HVerrmsg("hvxpand", HvErr(kHvErrCmdNotImpl));
     return 0;
   }
-  (void)_cmddec(cRedraw, kCmdDecQuiet);
+  (void)_cmddec(cRedraw, kCmdDecQuiet);  // the display reports what it refuses
   return 0;
 }
 
@@ -206,6 +206,7 @@ int HVimage(std::span<void* const> pVal) {
     HVerrmsg(_Gerrstr(iRc), HvErr(kHvErrReadImage));  // the library's text is the subject
     return 0;
   }
+  // The session's sets exist from start-up on: none of these fails.
   (void)HVclean(iTr);
   (void)HVPInit(sHV.pParFile.get(), iTr);
   (void)HVPResetOnRead(sHV.pPar.get(), iTr);

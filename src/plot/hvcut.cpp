@@ -35,7 +35,7 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 // Applies a whole word as an attribute string; a word not read to its end
 // is refused with iBad.
-int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
+[[nodiscard]] int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
   const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, 0);
   if (n < 0) return n;
   return n == static_cast<int>(w.size()) ? 0 : HvErr(iBad);
@@ -66,7 +66,7 @@ double Level(int iScale, double dMin, double dMax, int i, int n) {
 }
 
 template <class CUT>
-int Ascend(CUT* pCut) {
+[[nodiscard]] int Ascend(CUT* pCut) {
   // Diminishing-gap insertion sort; whole items move.
   std::vector<SHVCUTV>& v = pCut->cv;
   const std::size_t n = v.size();
@@ -81,7 +81,7 @@ int Ascend(CUT* pCut) {
 }
 
 template <class CUT>
-int Alloc(int nCount, CUT* pCut) {
+[[nodiscard]] int Alloc(int nCount, CUT* pCut) {
   if (pCut == nullptr) return HvErr(kHvErrPointer);
   if (nCount <= 0) return HvErr(kHvErrCutCount2D);
   pCut->mode = 0;
@@ -90,7 +90,7 @@ int Alloc(int nCount, CUT* pCut) {
 }
 
 template <class CUT>
-int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
+[[nodiscard]] int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   TraceScope sTr(cLabel, iFlags);
   // A refused part is named: the parameter and the text of it at fault.
   auto Fail = [iFlags](int iRc, std::string_view cWhat) {
@@ -206,21 +206,21 @@ void Inspect(const CUT* pCut, const char* cHead, const char* cCount, const char*
 }
 
 template <class CUT>
-int FreeCut(CUT* pCut) {
+[[nodiscard]] int FreeCut(CUT* pCut) {
   if (pCut == nullptr) return HvErr(kHvErrPointer);
   *pCut = CUT{};
   return 0;
 }
 
 template <class CUT>
-int DupCut(const CUT* pSrc, CUT* pDst) {
+[[nodiscard]] int DupCut(const CUT* pSrc, CUT* pDst) {
   if (pSrc == nullptr || pDst == nullptr) return HvErr(kHvErrPointer);
   *pDst = *pSrc;
   return 0;
 }
 
 template <class CUT>
-int InitCut(CUT* pCut) {
+[[nodiscard]] int InitCut(CUT* pCut) {
   if (pCut == nullptr) return HvErr(kHvErrPointer);
   pCut->mode = 0;
   for (SHVCUTV& c : pCut->cv) c = SHVCUTV{};

@@ -33,7 +33,7 @@ namespace hv {
 namespace {
 
 // The legend reports the graphics library's failures in its words.
-int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
+[[nodiscard]] int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
 
 // One entry of the box: the sample's attributes and kind, and the label.
 struct SENTRY {
@@ -134,7 +134,7 @@ void Entries(std::vector<SENTRY>& lOut) {
 
 // Lays the box out (and with bDraw draws it) with its top left corner at
 // the description's position; dBox gets the box: x0, y0, x1, y1 in cm.
-int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
+[[nodiscard]] int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
   GTEXT t0;
   if (int iRc = HVW2GT(sD, pW, &t0, iTr); iRc != 0) return iRc;
   // An unset X or Y counts as 0.
@@ -230,9 +230,10 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
 
 // The box behind the entries: filled with the FRAME attributes (white when
 // they give no fill) and outlined.
-int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
+[[nodiscard]] int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
+  // FRAME was read when it was given (HVWFromArgs).
   (void)HVStr2Attr(sD.cFrame.c_str(), static_cast<long>(sD.cFrame.size()), &a, 0);
   GFXATTR g;
   (void)_GGfxAttrInit(&g, 0);
@@ -253,7 +254,7 @@ int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
 
 // A position picked in the window: a click on a screen, a question on a
 // file device. 0 picked, 1 the user ended it, or "cursor error".
-int Pick(GWDW* pW, const char* cQuestion, int16_t* iStart, int iMode, double d[2]) {
+[[nodiscard]] int Pick(GWDW* pW, const char* cQuestion, int16_t* iStart, int iMode, double d[2]) {
   double r[4] = {0, 0, 0, 0};
   if (_GWdwIsScreen(pW) == 1) {
     const int iRc = _GCursor(pW, iStart, r, iMode, G_LOGICAL);

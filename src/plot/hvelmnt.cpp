@@ -117,7 +117,7 @@ double SetValue(int i, double dDef) {
 }
 
 // Data or cm points (x, y pairs) to cm, through the element transformation.
-int ToCm(SEDRAW& D, const SHVE& e, double* d, int n) {
+[[nodiscard]] int ToCm(SEDRAW& D, const SHVE& e, double* d, int n) {
   if ((e.iFlags & kHvECm) == 0)
     if (_GCoord(D.pW, d, d, n, 1) != 0) return HvErr(kHvErrEItem);
   const double* m = D.dM;
@@ -133,7 +133,7 @@ double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 // Model curves: y over x at the window's break points, across the x axis or
 // over [dX0, dX1] when that range is valid.
-int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
+[[nodiscard]] int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
   const double* a = e.dArg;
   const int n = std::max(2, _GBrkPnt(D.pW, 0));
   D.dBuf.resize(2 * static_cast<std::size_t>(n));
@@ -184,12 +184,12 @@ int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
   if (_GCoord(D.pW, d, d, n, 1) != 0) return HvErr(kHvErrEItem);
   SHVE sCm;
   sCm.iFlags = kHvECm;
-  (void)ToCm(D, sCm, d, n);
+  (void)ToCm(D, sCm, d, n);  // cm points: only the element transformation
   return _GLine(D.pW, d, n, G_CM | D.iTr);
 }
 
 // Draws one element with its attributes and clipping in force.
-int Draw(SEDRAW& D, const SHVE& e) {
+[[nodiscard]] int Draw(SEDRAW& D, const SHVE& e) {
   GWDW* pW = D.pW;
   const double* a = e.dArg;
   const int iCo = ((e.iFlags & kHvECm) ? G_CM : G_LOGICAL) | D.iTr;
@@ -341,7 +341,8 @@ GFXATTR AttrOf(const SEDRAW& D, const SHVE& e) {
 
 // Draws the elements; one that fails is reported and the others are drawn.
 // 0, or kHvDrawReported when one failed.
-int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterator pTo) {
+[[nodiscard]] int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom,
+                          std::list<SHVE>::iterator pTo) {
   GWDW* pW = D.pW;
   bool bFailed = false;
   for (auto p = pFrom; p != pTo; ++p) {
@@ -527,7 +528,7 @@ int HVE(const char* cText, int iItem, int iMode, int iFlags) {
 
 // Draws the elements from pFrom on; the window's element transformation
 // and clipping state are set up for this display and put back afterwards.
-int HVEDispFrom(std::list<SHVE>::iterator pFrom, int iFlags) {
+[[nodiscard]] int HVEDispFrom(std::list<SHVE>::iterator pFrom, int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) return HvErr(kHvErrNoWindow);
   SEDRAW D;

@@ -30,7 +30,7 @@ namespace {
 
 // A text of plain characters, without markup: 0, or "run time system
 // error" when it cannot be allocated.
-int PlainText(std::string_view c, Gstr& g) {
+[[nodiscard]] int PlainText(std::string_view c, Gstr& g) {
   if (_Gstral(static_cast<long>(c.size()) + 1, &g) != 0) return HvErr(kHvErrSystem);
   std::memcpy(g.text.get(), c.data(), c.size());
   g.text[c.size()] = '\0';
@@ -39,7 +39,7 @@ int PlainText(std::string_view c, Gstr& g) {
 }
 
 // A 1D table as a block of x and y with their errors.
-int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
+[[nodiscard]] int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
   const long n = sData.n[1];
   if (n < 1 || sData.n[0] != n) return HvErr(kHvErrNoFitData);
   for (int d = 0; d < 2; ++d)
@@ -61,7 +61,7 @@ int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
 
 // A 2D table (the grids of the two scanned parameters and the values over
 // them, the second parameter varying fastest) as a 2D block.
-int Table2D(const SFITDATAXFER& sData, SHVH2& sH2) {
+[[nodiscard]] int Table2D(const SFITDATAXFER& sData, SHVH2& sH2) {
   std::vector<double> d[3];
   for (int k = 0; k < 3; ++k) {
     const long n = sData.n[k];

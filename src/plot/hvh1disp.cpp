@@ -154,7 +154,7 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
 
 // Fits and draws the polynomial overlay of POLYNOMIAL + 1 coefficients and
 // writes its result; a failed fit is reported and the drawing goes on.
-int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
+[[nodiscard]] int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
   const int n = static_cast<int>(s.n);
   SPOLFITDATA sData;
   SPOLFITPAR sPar;
@@ -192,8 +192,8 @@ int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
 
 // The block's points become the fit's data, its attributes the fit's curve
 // attributes.
-int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
-             int iTr) {
+[[nodiscard]] int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
+                           int iTr) {
   const std::size_t n = static_cast<std::size_t>(s.n);
   auto Span = [n](const double* d) {
     return d != nullptr ? std::span<const double>(d, n) : std::span<const double>();
@@ -240,7 +240,7 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
   }
 }
 
-int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, int iFlags) {
+[[nodiscard]] int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, int iFlags) {
   const int iTr = iFlags & kFlgTrace;
   const double dSize = SizeFactor(p);
   // Marker line width per cm of marker size: thin lines unless CMODE asks.

@@ -47,7 +47,7 @@ void ResetLim(double* d) {
   }
 }
 
-int Report(const char* cSubject, int iRc, int iFlags) {
+[[nodiscard]] int Report(const char* cSubject, int iRc, int iFlags) {
   if ((iFlags & kH2Quiet) == 0) HVerrmsg(cSubject, iRc);
   return iRc;
 }
@@ -152,7 +152,7 @@ bool IsNumberVector(std::string_view s) {
 }
 
 // Checks a value without evaluating it.
-int CheckValue(std::string_view s) {
+[[nodiscard]] int CheckValue(std::string_view s) {
   if (IsPol(s)) {
     SPOL sPol;
     if (!ParsePol(s, &sPol) || sPol.cCol.empty() || PolMode(sPol.cMode) < 0 ||
@@ -264,7 +264,7 @@ void TakeResult(const SBTVAL& v, std::vector<double>& d) {
 }
 
 // A failed binding: vectors of different lengths, an unknown name, or other.
-int BindErr(int iRc) {
+[[nodiscard]] int BindErr(int iRc) {
   if (iRc == -kBtErrDim) return HvErr(kHvErrCount2D);
   if (iRc == -kBtErrOperand || iRc == -kBtErrName) return HvErr(kHvErrH2Source);
   return HvErr(kHvErrSyntax);
@@ -394,7 +394,8 @@ void Substitute(std::string& s, std::size_t i) {
 }
 
 // A computed column from 'name = value'.
-int Computed(std::string_view cName, std::string_view cValue, int iType, std::vector<SHVH2COL>& l) {
+[[nodiscard]] int Computed(std::string_view cName, std::string_view cValue, int iType,
+                           std::vector<SHVH2COL>& l) {
   if (int iRc = HVH2ColXpr(cValue, nullptr, -1, kH2Quiet); iRc != 0) return iRc;
   SHVH2COL& c = l.emplace_back();
   c.iType = iType | kH2Computed;
@@ -510,7 +511,7 @@ constexpr long kMaxRowValues = 16777216;
 
 // The values of one row (no ";"): counted when pOut is null, else stored
 // from pOut[*pN] on, never at or beyond nCap. 0 or a negative code.
-int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
+[[nodiscard]] int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
   bool bPlain = true;
   for (char c : r)
     if (!IsPlainChar(c)) {
@@ -628,7 +629,7 @@ namespace {
 
 // The values of column iCol for a block: the column's own, or its
 // modifier's, into the block's array iArr.
-int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
+[[nodiscard]] int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
   SHVH2COL& c = s.sCol[static_cast<std::size_t>(b.iCol[iArr])];
   if (!c.pMod) {
     b.pW[iArr] = c.dVal.data();

@@ -11,7 +11,7 @@
 namespace hv {
 namespace {
 
-int Fail(const char* cSubject, int iIdx) {
+[[nodiscard]] int Fail(const char* cSubject, int iIdx) {
   HVerrmsg(cSubject, HvErr(iIdx));
   return HvErr(iIdx);
 }

@@ -171,7 +171,7 @@ std::string BackupName(const std::string& cTarget) {
   return cName + "." + cExt + ".hvbackup";
 }
 
-int SysFail(const std::string& cSubject) {
+[[nodiscard]] int SysFail(const std::string& cSubject) {
   HVerrmsg(cSubject, HvErr(kHvErrSystem));
   return HvErr(kHvErrSystem);
 }
@@ -216,7 +216,7 @@ int HVSaveText(const std::string& cTarget, std::string_view cText, const char* c
 
 namespace {
 
-int Save(const char* cDsn, bool bFull, int iFlags) {
+[[nodiscard]] int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
   if (cTarget.empty()) cTarget = sHV.sFile.cPath;

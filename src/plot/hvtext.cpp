@@ -32,7 +32,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSize = 1000;
 
 // The drawing of texts reports the graphics library's failures in its words.
-int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
+[[nodiscard]] int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
 
 // What W: and GWRITE pass on through the decoder: the line number of the
 // W: line being read, and the handler's status, which the decoder does not
@@ -62,7 +62,7 @@ double SymbolSize() {
 }
 
 // A Gstr of characters [i0, i1) of s.
-int SubStr(const Gstr& s, long i0, long i1, Gstr* pOut) {
+[[nodiscard]] int SubStr(const Gstr& s, long i0, long i1, Gstr* pOut) {
   if (int iRc = _Gstral(i1 - i0, pOut); iRc != 0) return HvErr(kHvErrSystem);
   std::memcpy(pOut->text.get(), s.text.get() + i0, static_cast<std::size_t>(i1 - i0));
   std::memcpy(pOut->mod.get(), s.mod.get() + i0, static_cast<std::size_t>(i1 - i0));
@@ -101,8 +101,8 @@ void StartAt(SLAYOUT& L, const SHVW& s, GTEXT* pT) {
 
 // Fills a box around the measured text with the FRAME attributes (white
 // when they give no fill) and outlines it.
-int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, double dHi,
-             int iTr) {
+[[nodiscard]] int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo,
+                           double dHi, int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
   if (HVStr2Attr(s.cFrame.c_str(), static_cast<long>(s.cFrame.size()), &a, 0) < 0) HVAttrInit(&a);
@@ -132,7 +132,7 @@ int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, dou
 }
 
 // One unformatted item: measured, shifted by POSITION, framed, drawn.
-int DrawSingle(SLAYOUT& L, SHVW& s) {
+[[nodiscard]] int DrawSingle(SLAYOUT& L, SHVW& s) {
   GTEXT t;
   if (int iRc = HVW2GT(s, L.pW, &t, L.iFlags); iRc != 0) return iRc;
   StartAt(L, s, &t);
@@ -156,7 +156,7 @@ int DrawSingle(SLAYOUT& L, SHVW& s) {
 
 // The collected paragraph: the words of all its items, each measured once,
 // placed on lines no longer than the first item's line length.
-int FlushParagraph(SLAYOUT& L) {
+[[nodiscard]] int FlushParagraph(SLAYOUT& L) {
   if (L.lPara.empty()) return 0;
   std::vector<SHVW*> lItems;
   lItems.swap(L.lPara);
@@ -316,7 +316,7 @@ void Inherit(SHVW& s, bool bFormatGiven) {
 
 // The position of a GWRITE item: a click on a screen, a question on a file
 // device. 0 picked, 1 the user ended it, or a failure.
-int PickPosition(GWDW* pW, SHVW& s) {
+[[nodiscard]] int PickPosition(GWDW* pW, SHVW& s) {
   double d[4] = {0, 0, 0, 0};
   if (_GWdwIsScreen(pW) == 1) {
     const int iRc = _GCursor(pW, nullptr, d, 1, G_LOGICAL);
