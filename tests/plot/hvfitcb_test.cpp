@@ -337,6 +337,7 @@ TEST_F(HvFitCb, TextLinesMoveDown) {
 // its allocator returns null instead of ending it (the sanitizers' does so
 // only when asked to, hence the fresh child with that option).
 TEST_F(HvFitCb, TextLineThatCannotBeAllocated) {
+  const std::string cStyle = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* cOld = std::getenv("ASAN_OPTIONS");
   const std::string cOpts =
@@ -362,6 +363,7 @@ TEST_F(HvFitCb, TextLineThatCannotBeAllocated) {
         std::_Exit(iRc == -kHvErrSystem && sHV.dFitTxtY == y ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, cStyle);
   if (cOld != nullptr)
     ASSERT_EQ(0, ::setenv("ASAN_OPTIONS", cOld, 1));
   else
