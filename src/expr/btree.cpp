@@ -272,7 +272,7 @@ class Parser {
 
 bool IsBinaryCode(int iCode) { return iCode >= kBtOpAdd && iCode <= kBtOpPow; }
 
-int Resolve(SBTNODE& sN, std::span<const SBTOP> sOps) {
+[[nodiscard]] int Resolve(SBTNODE& sN, std::span<const SBTOP> sOps) {
   if (sN.cOp.empty()) return sN.pLeft || sN.pRight ? BtErr(kBtErrTree) : 0;
   sN.iOp = 0;
   for (const SBTOP& sOp : sOps) {
@@ -291,7 +291,7 @@ int Resolve(SBTNODE& sN, std::span<const SBTOP> sOps) {
   return sN.pRight ? Resolve(*sN.pRight, sOps) : 0;
 }
 
-int Bind(SBTNODE& sN, const SBTVAR* pVar, bool bRoot) {
+[[nodiscard]] int Bind(SBTNODE& sN, const SBTVAR* pVar, bool bRoot) {
   if (sN.cOp.empty()) {
     double d = 0;
     std::string_view cText = TrimBlanks(sN.cLeaf);
@@ -528,7 +528,7 @@ bool Bounded(Fn pF, Opnd a, double* o, int n, bool bMiss, double dLo, double dHi
   });
 }
 
-int Apply(int iOp, Opnd a, Opnd b, double* o, int n, bool bMiss) {
+[[nodiscard]] int Apply(int iOp, Opnd a, Opnd b, double* o, int n, bool bMiss) {
   bool bBad = false;
   switch (iOp) {
     case kBtOpAdd:
@@ -623,7 +623,7 @@ Opnd OperandAt(const SBTNODE& sN, int iFirst) {
 // Evaluates the elements iFirst .. iFirst+n-1 of the subtree at sN; bMiss
 // tells whether the block may hold missing values. Scalar subtrees are
 // computed with the first block only.
-int EvalBlock(SBTNODE& sN, int iFirst, int n, bool bRoot, bool& bMiss) {
+[[nodiscard]] int EvalBlock(SBTNODE& sN, int iFirst, int n, bool bRoot, bool& bMiss) {
   if (sN.cOp.empty()) {
     if (sN.sVal.pData == nullptr) return BtErr(kBtErrTree);  // not bound
     bMiss = AnyMiss(OperandAt(sN, iFirst), sN.sVal.iDim == 0 ? 1 : n);
@@ -657,7 +657,7 @@ int EvalBlock(SBTNODE& sN, int iFirst, int n, bool bRoot, bool& bMiss) {
   return Apply(sN.iOp, a, b, pOut, m, bMiss);
 }
 
-int Evaluate(SBTNODE& sRoot) {
+[[nodiscard]] int Evaluate(SBTNODE& sRoot) {
   if (sRoot.cOp.empty()) return sRoot.sVal.pData != nullptr ? 0 : BtErr(kBtErrTree);
   const int nCount = sRoot.sVal.iDim == 0 ? 1 : sRoot.sVal.nCount;
   if (static_cast<std::size_t>(nCount) > sRoot.dRes.size()) return BtErr(kBtErrTree);
@@ -669,8 +669,8 @@ int Evaluate(SBTNODE& sRoot) {
   return 0;
 }
 
-int Process(std::unique_ptr<SBTNODE>& pTree, std::span<const SBTOP> sOps, const SBTVAR* pVar,
-            int iAction) {
+[[nodiscard]] int Process(std::unique_ptr<SBTNODE>& pTree, std::span<const SBTOP> sOps,
+                          const SBTVAR* pVar, int iAction) {
   TraceScope sTr("btree(btreeprc)", iAction);
   const int iAct = iAction & ~kFlgTrace;
   if (iAct == kBtNop) return 0;
@@ -776,7 +776,7 @@ int PosInt(std::string_view s, int* pOut) {
 }
 
 // One subscript of a parenthesised list; nAt is its offset in the reference.
-int ReadSub(std::string_view cSub, std::size_t nAt, SBTSUB& sSub) {
+[[nodiscard]] int ReadSub(std::string_view cSub, std::size_t nAt, SBTSUB& sSub) {
   std::size_t nLead = 0;
   while (nLead < cSub.size() && IsBlank(cSub[nLead])) ++nLead;
   std::string_view cT = TrimBlanks(cSub);

@@ -99,18 +99,19 @@ inline constexpr int kBtBlock = 512;
 
 // Compiles a formula of nLen characters. An all-blank text gives no tree and
 // status 0. *pRest (optional) receives the offset where parsing stopped.
-std::unique_ptr<SBTNODE> c2btree(const char* cText, std::size_t nLen, std::size_t* pRest,
-                                 int* pStatus, int iFlags = 0);
+[[nodiscard]] std::unique_ptr<SBTNODE> c2btree(const char* cText, std::size_t nLen,
+                                               std::size_t* pRest, int* pStatus, int iFlags = 0);
 
 // One action on a tree (see the kBt... constants): resolve against sOps (empty:
 // sBTreeOp), bind against pVar, evaluate, free, nothing. iCode is unused except
 // by the message form below. Returns 0 or a negative message index.
-int btreeprc(std::unique_ptr<SBTNODE>& pTree, std::span<const SBTOP> sOps, int iCode,
-             int iAction);
-int btreeprc(std::unique_ptr<SBTNODE>& pTree, const SBTVAR* pVar, int iCode, int iAction);
+[[nodiscard]] int btreeprc(std::unique_ptr<SBTNODE>& pTree, std::span<const SBTOP> sOps, int iCode,
+                           int iAction);
+[[nodiscard]] int btreeprc(std::unique_ptr<SBTNODE>& pTree, const SBTVAR* pVar, int iCode,
+                           int iAction);
 // Action kBtMsg: prints the message of status iCode with the subject cSubject
 // and, when given, the unparsed rest cRest on a second line (stderr only).
-int btreeprc(const char* cSubject, const char* cRest, int iCode, int iAction);
+[[nodiscard]] int btreeprc(const char* cSubject, const char* cRest, int iCode, int iAction);
 
 // ---- Array references -----------------------------------------------------
 
@@ -149,10 +150,10 @@ struct SBTARR {
 // Reads an array reference from nLen characters. Returns the number of
 // characters consumed (a terminating comma is not), 0 when the text holds no
 // reference, or a negative message index.
-int btreearr(const char* cText, std::size_t nLen, SBTARR* pArr, int iFlags = 0);
+[[nodiscard]] int btreearr(const char* cText, std::size_t nLen, SBTARR* pArr, int iFlags = 0);
 
 // Computes strides and the total count from the subscripts' counts;
 // -kBtErrTooLarge when the total does not fit an int.
-int btreearrShape(SBTARR& sArr, int iFlags = 0);
+[[nodiscard]] int btreearrShape(SBTARR& sArr, int iFlags = 0);
 
 }  // namespace hv

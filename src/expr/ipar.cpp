@@ -54,7 +54,8 @@ constexpr int64_t kMaxBytes = INT_MAX;
 // Reads a reference; -4 unless it is one name without wildcard, with nothing
 // after it. *pTooLarge, when given, tells whether the subscripts ask for
 // more elements than an array can hold.
-int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName, bool* pTooLarge = nullptr) {
+[[nodiscard]] int ReadRef(const char* cRef, SBTARR& sArr, std::string_view& cName,
+                          bool* pTooLarge = nullptr) {
   if (cRef == nullptr || TrimBlanks(cRef).empty()) return IparErr(kIparErrPointer);
   const std::size_t nLen = std::strlen(cRef);
   int iRc = btreearr(cRef, nLen, &sArr, 0);
@@ -86,7 +87,7 @@ SBTARR WholeSel(const SIPAR& sPar) {
 }
 
 // A selection must match the parameter's shape and stay inside its extents.
-int CheckSel(const SIPAR& sPar, const SBTARR& sSel) {
+[[nodiscard]] int CheckSel(const SIPAR& sPar, const SBTARR& sSel) {
   if (sSel.nDim != sPar.sShape.nDim) return IparErr(kIparErrDim);
   for (int k = 0; k < sSel.nDim; ++k) {
     const SBTSUB& s = sSel.sSub[k];

@@ -93,10 +93,10 @@ int IparPerLine(int iType);
 // reference's name, ignoring case), or null. *pStatus: 0, -kIparErrPointer no
 // text, -kIparErrName not a usable name (wildcard, syntax), -kIparErrNotFound.
 // Silent.
-SIPAR* _iparptr(const char* cRef, int iFlags, int* pStatus);
+[[nodiscard]] SIPAR* _iparptr(const char* cRef, int iFlags, int* pStatus);
 
 // The first element of the parameter a name refers to, or null.
-void* _ipar(const char* cName, int iFlags = 0);
+[[nodiscard]] void* _ipar(const char* cName, int iFlags = 0);
 
 // Creates a parameter from a declaration such as "X(10,20)", a type text
 // ("double", "long", "80", ...), initial values and a comment (both may be
@@ -104,44 +104,46 @@ void* _ipar(const char* cName, int iFlags = 0);
 // record, or null with *pStatus 1 (a parameter of that name exists; nothing
 // said) or a negative code (said with "ipar(_ipardef)", after what the
 // values said) into *pMsg when given.
-SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit, const char* cComment,
-                int iFlags, int* pStatus, IparMsgs* pMsg = nullptr);
+[[nodiscard]] SIPAR* _ipardef(const char* cRef, const char* cType, const char* cInit,
+                              const char* cComment, int iFlags, int* pStatus,
+                              IparMsgs* pMsg = nullptr);
 
 // Assigns values from text to all elements. Failures are said with
 // "ipar(_iparval)"; the parameter then keeps its previous values. Fewer or
 // more values than elements are a warning note followed by the text.
-int _iparval(SIPAR* pPar, const char* cText, int iFlags, IparMsgs* pMsg = nullptr);
+[[nodiscard]] int _iparval(SIPAR* pPar, const char* cText, int iFlags, IparMsgs* pMsg = nullptr);
 // The same for the elements a selection made by _iparsel names.
-int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags,
-                IparMsgs* pMsg = nullptr);
+[[nodiscard]] int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags,
+                              IparMsgs* pMsg = nullptr);
 
 // Resolves the subscripts of a reference against a parameter into a
 // selection (per dimension first and last index, step and count, all within
 // the extents). No subscripts select everything. -kIparErrDim when the number
 // of subscripts differs, -kIparErrSubs for a symbolic subscript or one
 // outside the extent.
-int _iparsel(const SIPAR& sPar, const SBTARR& sRef, SBTARR& sSel, int iFlags);
+[[nodiscard]] int _iparsel(const SIPAR& sPar, const SBTARR& sRef, SBTARR& sSel, int iFlags);
 
 // Writes doubles into the selected elements in order, converted to the
 // parameter's type (not to texts: -kIparErrType). Surplus values are ignored;
 // returns the number of elements written, or a negative code.
-int _iparputd(SIPAR& sPar, const SBTARR& sSel, std::span<const double> dVal, int iFlags);
+[[nodiscard]] int _iparputd(SIPAR& sPar, const SBTARR& sSel, std::span<const double> dVal,
+                            int iFlags);
 // One element as a double (texts: -kIparErrType); iOffset counts elements.
-int _ipargetd(const SIPAR& sPar, int iOffset, double* pOut, int iFlags);
+[[nodiscard]] int _ipargetd(const SIPAR& sPar, int iOffset, double* pOut, int iFlags);
 
 // Deletes a dynamic parameter. Silent.
-int _ipardel(const char* cName, int iFlags);
+[[nodiscard]] int _ipardel(const char* cName, int iFlags);
 
 // Frees the record's name, comment and data.
 void _iparfr(SIPAR& sPar, int iFlags);
 
 // The listing of a parameter, or of the part of it a reference's subscripts
 // select, appended to cLines; kIparLstDecl: declaration line only.
-int _iparlst(const char* cRef, std::vector<std::string>& cLines, int iFlags);
+[[nodiscard]] int _iparlst(const char* cRef, std::vector<std::string>& cLines, int iFlags);
 
 // Writes the selected element values in rows: to pFile when given, else
 // appended to *pLines.
-int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags,
-             std::vector<std::string>* pLines = nullptr);
+[[nodiscard]] int _iparfmt(const SIPAR& sPar, const SBTARR& sSel, FILE* pFile, int iFlags,
+                           std::vector<std::string>* pLines = nullptr);
 
 }  // namespace hv

@@ -39,16 +39,12 @@ void HVAttrInspect(const SHVATTR* pA, int iFlags) {
 
 int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
   TraceScope sTr("hvattr(HVStr2Attr)", iFlags);
-  if (pA == nullptr || (cText == nullptr && nLen > 0)) return -kHvErrPointer;
+  if (pA == nullptr || (cText == nullptr && nLen > 0)) return HvErr(kHvErrPointer);
   if (iFlags & kHvAttrReplace) {
     pA->iThick = 0;
     pA->iErr = 0;
     for (int& n : pA->iRGB) n = 0;
   }
-  auto Fail = [iFlags](int iRc) {
-    if ((iFlags & kHvAttrQuiet) == 0) HVerrmsg("hvattr", iRc);
-    return iRc;
-  };
   long i = 0;
   bool bSymbol = false;  // digits continue the symbol number being read
   for (; i < nLen; ++i) {
@@ -96,10 +92,10 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
         }
         long iClose = i + 2;
         while (iClose < nLen && cText[iClose] != ')') ++iClose;
-        if (iClose >= nLen) return Fail(-kHvErrConversion);
+        if (iClose >= nLen) return HvErr(kHvErrConversion);
         double d = 0;
         if (cn2d(cText + i + 2, static_cast<std::size_t>(iClose - i - 2), &d) != 0)
-          return Fail(-kHvErrConversion);
+          return HvErr(kHvErrConversion);
         pA->dRGB[k] = d;
         ++pA->iRGB[k];
         i = iClose;
@@ -114,7 +110,7 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
 
 long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags) {
   TraceScope sTr("hvattr(HVAttr2Str)", iFlags);
-  if (pA == nullptr) return -kHvErrPointer;
+  if (pA == nullptr) return HvErr(kHvErrPointer);
   std::string s;
   switch (pA->iLMode) {
     case 2: s += 'd'; break;
@@ -147,7 +143,7 @@ long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags) {
 
 int HVAttr2GfxAttr(const SHVATTR* pA, GFXATTR* pG, int iFlags) {
   TraceScope sTr("hvattr(HVAttr2GfxAttr)", iFlags);
-  if (pA == nullptr || pG == nullptr) return -kHvErrPointer;
+  if (pA == nullptr || pG == nullptr) return HvErr(kHvErrPointer);
   pG->lwidth = pA->iThick > 0 ? pA->dLWidth * pA->iThick : pA->dLWidth;
   pG->hwidth = pA->dHDist;
   pG->lmode = pA->iLMode;

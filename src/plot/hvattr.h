@@ -30,7 +30,6 @@ inline constexpr int kHvReprSpline = 0x10000000;  // S
 // HVStr2Attr flags.
 inline constexpr int kHvAttrElement = 0x10000;  // digits are line modes, not a symbol
 inline constexpr int kHvAttrReplace = 0x20000;  // counts replace the record's, not add
-inline constexpr int kHvAttrQuiet = 0x10000000;
 
 // How a data column, text item or element is drawn. Colour values of 0 with
 // a count of 0 are "not given".
@@ -52,14 +51,15 @@ void HVAttrInspect(const SHVATTR* pA, int iFlags);
 // first character that is no attribute letter. R, G and B take a value in
 // parentheses, or 1 without one. Returns the number of
 // characters read, or a negative status ("conversion error" for a bad colour
-// value), reported under "hvattr" unless kHvAttrQuiet.
-int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags);
+// value), which the caller reports (the plot program's callers do so
+// under "hvattr").
+[[nodiscard]] int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags);
 // The string form of pA; with a null cText only the length needed.
 long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags);
 // Converts to the graphics library's attribute record: widths, line mode,
 // fill pattern by representation, colour (capped at 1; default colour when
 // none was given).
-int HVAttr2GfxAttr(const SHVATTR* pA, GFXATTR* pG, int iFlags);
+[[nodiscard]] int HVAttr2GfxAttr(const SHVATTR* pA, GFXATTR* pG, int iFlags);
 
 // Modifier values the markup gives.
 inline constexpr uint8_t kHvModNumerator = 0x80;
@@ -78,7 +78,7 @@ extern const SHVWTAG sWTag[kHvWTagCount];
 
 // Builds the graphic string of a markup text of nLen characters (HV2gstr: a
 // zero-terminated text). The escape character is sHV.cHyphen.
-int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags);
-int HV2gstr(const char* cText, Gstr* pOut, int iFlags);
+[[nodiscard]] int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags);
+[[nodiscard]] int HV2gstr(const char* cText, Gstr* pOut, int iFlags);
 
 }  // namespace hv

@@ -132,25 +132,25 @@ inline constexpr char cGoverDef[] =
     "gover|anlid(T(18)R())/$SWITCH(T(2)D(3))CHECK(A(2)T(0)) $DUMMY(t(80)r(multi))";
 
 // Device commands.
-int HVDevice(std::span<void* const> pVal);
-int HVdclose(std::span<void* const> pVal);
-int HVpclose(std::span<void* const> pVal);
-int HVcopy(std::span<void* const> pVal);
+[[nodiscard]] int HVDevice(std::span<void* const> pVal);
+[[nodiscard]] int HVdclose(std::span<void* const> pVal);
+[[nodiscard]] int HVpclose(std::span<void* const> pVal);
+[[nodiscard]] int HVcopy(std::span<void* const> pVal);
 // Session modes and saving.
-int HVmode(std::span<void* const> pVal);
-int HVsave(std::span<void* const> pVal);
+[[nodiscard]] int HVmode(std::span<void* const> pVal);
+[[nodiscard]] int HVsave(std::span<void* const> pVal);
 // Window limits and cursor-driven commands.
-int HVsetwdw(std::span<void* const> pVal);
-int HVxpand(std::span<void* const> pVal);
-int HVelmnt(std::span<void* const> pVal);
-int HVline(std::span<void* const> pVal);
-int HVimage(std::span<void* const> pVal);
+[[nodiscard]] int HVsetwdw(std::span<void* const> pVal);
+[[nodiscard]] int HVxpand(std::span<void* const> pVal);
+[[nodiscard]] int HVelmnt(std::span<void* const> pVal);
+[[nodiscard]] int HVline(std::span<void* const> pVal);
+[[nodiscard]] int HVimage(std::span<void* const> pVal);
 // Positions and the description.
-int HVPosCmd(std::span<void* const> pVal);
-int HVDescrCmd(std::span<void* const> pVal);
+[[nodiscard]] int HVPosCmd(std::span<void* const> pVal);
+[[nodiscard]] int HVDescrCmd(std::span<void* const> pVal);
 // Text items.
-int HVWcmd(std::span<void* const> pVal);
+[[nodiscard]] int HVWcmd(std::span<void* const> pVal);
 // The display.
-int HVdisp(std::span<void* const> pVal);
+[[nodiscard]] int HVdisp(std::span<void* const> pVal);
 
 }  // namespace hv

@@ -37,8 +37,6 @@ constexpr int kCurXBand = 32;
 constexpr int kCurYBand = 64;
 constexpr int kCurLine = 8;  // a rubber line from the first point
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 bool MinGiven(double d) { return d != DBL_MAX; }
 bool MaxGiven(double d) { return d != -DBL_MAX; }
 
@@ -52,7 +50,7 @@ void SetAxis(int a, double d0, double d1) {
 // cCmd first says what to click (cWhat). 0, 1 when the pick was ended by
 // another button (nothing is to change), or a negative code after its
 // message.
-int Pick(const char* cLabel, const char* cCmd, const char* cWhat, int iKind, double dOut[4],
+[[nodiscard]] int Pick(const char* cLabel, const char* cCmd, const char* cWhat, int iKind, double dOut[4],
          int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) {
@@ -130,7 +128,7 @@ int HVxpand(std::span<void* const> pVal) {
     HVerrmsg("hvxpand", HvErr(kHvErrCmdNotImpl));
     return 0;
   }
-  (void)_cmddec(cRedraw, kCmdDecQuiet);
+  (void)_cmddec(cRedraw, kCmdDecQuiet);  // the display reports what it refuses
   return 0;
 }
 
@@ -149,9 +147,12 @@ int HVline(std::span<void* const> pVal) {
   const std::string cMode(TrimBlanks(cArg != nullptr ? cArg : ""));
   SHVATTR sAttr;
   HVAttrInit(&sAttr);
-  if (HVStr2Attr(cMode.c_str(), static_cast<long>(cMode.size()), &sAttr, kHvAttrElement | iTr) <
-      0)
-    return 0;  // reported by the attribute reader
+  if (int iRc =
+          HVStr2Attr(cMode.c_str(), static_cast<long>(cMode.size()), &sAttr, kHvAttrElement | iTr);
+      iRc < 0) {
+    HVerrmsg("hvattr", iRc);
+    return 0;
+  }
   const bool bLoop = CmdSwitch(pVal, kHVlineArgLoop) != 0;
   if (_GWdwIsScreen(pW) == 1)
     CmdClickInfo("gline", bLoop ? "the start and the end of the first line, then the end of each "
@@ -180,7 +181,10 @@ int HVline(std::span<void* const> pVal) {
     std::copy(d, d + 4, e.dArg);
     e.sAttr = sAttr;
     e.cAttr = cMode;
-    if (int iDraw = HVEAdd(std::move(e), iTr); iDraw != 0) break;  // reported by the drawing
+    if (int iDraw = HVEAdd(std::move(e), iTr); iDraw != 0) {
+      if (iDraw < 0) HVerrmsg("hvline", iDraw);
+      break;
+    }
     if (!bLoop) break;
     // The next line starts at this one's end: its pixel for the rubber band.
     dFrom[0] = d[2];
@@ -205,7 +209,7 @@ int HVimage(std::span<void* const> pVal) {
   const char* cArg = CmdText(pVal, kHVimageArgFile);
   const std::string cFile(cArg != nullptr ? TrimBlanks(cArg) : std::string_view());
   if (cFile.empty()) {
-    HVerrmsg("hvimage", -kHvErrNoFile);
+    HVerrmsg("hvimage", HvErr(kHvErrNoFile));
     return 0;
   }
   int iRc = 0;
@@ -213,9 +217,10 @@ int HVimage(std::span<void* const> pVal) {
   pImg->cPath = cFile;
   pImg->pImage = _GImgRead(cFile.c_str(), iTr, &iRc);
   if (!pImg->pImage) {
-    HVerrmsg(_Gerrstr(iRc), -kHvErrReadImage);  // the library's text is the subject
+    HVerrmsg(_Gerrstr(iRc), HvErr(kHvErrReadImage));  // the library's text is the subject
     return 0;
   }
+  // The session's sets exist from start-up on: none of these fails.
   (void)HVclean(iTr);
   (void)HVPInit(sHV.pParFile.get(), iTr);
   (void)HVPResetOnRead(sHV.pPar.get(), iTr);

@@ -35,10 +35,10 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 // Applies a whole word as an attribute string; a word not read to its end
 // is refused with iBad.
-int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
-  const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, kHvAttrQuiet);
+[[nodiscard]] int ApplyAttr(std::string_view w, SHVATTR* pA, int iBad) {
+  const int n = HVStr2Attr(w.data(), static_cast<long>(w.size()), pA, 0);
   if (n < 0) return n;
-  return n == static_cast<int>(w.size()) ? 0 : -iBad;
+  return n == static_cast<int>(w.size()) ? 0 : HvErr(iBad);
 }
 
 // Values equally spaced on the z scale: 0 linear, 1 log, 2 square root, 3
@@ -66,7 +66,7 @@ double Level(int iScale, double dMin, double dMax, int i, int n) {
 }
 
 template <class CUT>
-int Ascend(CUT* pCut) {
+[[nodiscard]] int Ascend(CUT* pCut) {
   // Diminishing-gap insertion sort; whole items move.
   std::vector<SHVCUTV>& v = pCut->cv;
   const std::size_t n = v.size();
@@ -81,16 +81,16 @@ int Ascend(CUT* pCut) {
 }
 
 template <class CUT>
-int Alloc(int nCount, CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
-  if (nCount <= 0) return -kHvErrCutCount2D;
+[[nodiscard]] int Alloc(int nCount, CUT* pCut) {
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
+  if (nCount <= 0) return HvErr(kHvErrCutCount2D);
   pCut->mode = 0;
   pCut->cv.assign(static_cast<std::size_t>(nCount), SHVCUTV{});
   return 0;
 }
 
 template <class CUT>
-int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
+[[nodiscard]] int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   TraceScope sTr(cLabel, iFlags);
   // A refused part is named: the parameter and the text of it at fault.
   auto Fail = [iFlags](int iRc, std::string_view cWhat) {
@@ -101,7 +101,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
     return Format("%s '%.*s'", cPar, static_cast<int>(std::min<std::size_t>(cText.size(), 80)),
                   cText.data());
   };
-  if (pPar == nullptr || pCut == nullptr) return Fail(-kHvErrPointer, cLabel);
+  if (pPar == nullptr || pCut == nullptr) return Fail(HvErr(kHvErrPointer), cLabel);
   const std::string_view cCuts = TrimBlanks(pPar->cS[kPsCuts]);
   const std::size_t iSemi = cCuts.find(';');
   const std::string_view cVal = TrimBlanks(cCuts.substr(0, iSemi));
@@ -111,7 +111,7 @@ int Build(const SHVPAR* pPar, CUT* pCut, int iFlags, const char* cLabel) {
   if (!cVal.empty()) {
     int n = 0;
     dVal = cn2vdalc(cVal.data(), cVal.size(), &n, 0);
-    if (n <= 0) return Fail(-kHvErrCutItem, Named("CUTS", cVal));
+    if (n <= 0) return Fail(HvErr(kHvErrCutItem), Named("CUTS", cVal));
   } else {
     const int iN = pPar->iV[kPiNCut];
     const int n = iN == INT_MIN || iN < 1 ? 1 : iN;
@@ -206,22 +206,22 @@ void Inspect(const CUT* pCut, const char* cHead, const char* cCount, const char*
 }
 
 template <class CUT>
-int FreeCut(CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
+[[nodiscard]] int FreeCut(CUT* pCut) {
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   *pCut = CUT{};
   return 0;
 }
 
 template <class CUT>
-int DupCut(const CUT* pSrc, CUT* pDst) {
-  if (pSrc == nullptr || pDst == nullptr) return -kHvErrPointer;
+[[nodiscard]] int DupCut(const CUT* pSrc, CUT* pDst) {
+  if (pSrc == nullptr || pDst == nullptr) return HvErr(kHvErrPointer);
   *pDst = *pSrc;
   return 0;
 }
 
 template <class CUT>
-int InitCut(CUT* pCut) {
-  if (pCut == nullptr) return -kHvErrPointer;
+[[nodiscard]] int InitCut(CUT* pCut) {
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   pCut->mode = 0;
   for (SHVCUTV& c : pCut->cv) c = SHVCUTV{};
   return 0;
@@ -237,10 +237,10 @@ int HVH2CutFree(SHVH2CUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
 int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
 int HVH2CutInit(SHVH2CUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
 int HVH2CutAscend(SHVH2CUT* pCut, int /*iFlags*/) {
-  return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
+  return pCut == nullptr ? HvErr(kHvErrPointer) : Ascend(pCut);
 }
 int HVH2CutInspect(const SHVH2CUT* pCut, int /*iFlags*/) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   Inspect(pCut, "<D> S2DCUT=%X\n", "    cv=%d %X\n", "    mode=%X\n");
   return 0;
 }
@@ -253,10 +253,10 @@ int HVHXCutFree(SHVHXCUT* pCut, int /*iFlags*/) { return FreeCut(pCut); }
 int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int /*iFlags*/) { return DupCut(pSrc, pDst); }
 int HVHXCutInit(SHVHXCUT* pCut, int /*iFlags*/) { return InitCut(pCut); }
 int HVHXCutAscend(SHVHXCUT* pCut, int /*iFlags*/) {
-  return pCut == nullptr ? -kHvErrPointer : Ascend(pCut);
+  return pCut == nullptr ? HvErr(kHvErrPointer) : Ascend(pCut);
 }
 int HVHXCutInspect(const SHVHXCUT* pCut, int /*iFlags*/) {
-  if (pCut == nullptr) return -kHvErrPointer;
+  if (pCut == nullptr) return HvErr(kHvErrPointer);
   Inspect(pCut, "<D> SHVHXCUT=%X\n", "          cv=%d %X\n", "        mode=%X\n");
   return 0;
 }

@@ -33,20 +33,20 @@ struct SHVHXCUT {
 
 inline constexpr int kHvCutQuiet = 0x10000000;  // no messages
 
-int HVH2Cut(const SHVPAR* pPar, SHVH2CUT* pCut, int iFlags);
-int HVH2CutAlloc(int nCount, SHVH2CUT* pCut, int iFlags);
-int HVH2CutFree(SHVH2CUT* pCut, int iFlags);
-int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int iFlags);
-int HVH2CutInit(SHVH2CUT* pCut, int iFlags);
-int HVH2CutAscend(SHVH2CUT* pCut, int iFlags);
-int HVH2CutInspect(const SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2Cut(const SHVPAR* pPar, SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2CutAlloc(int nCount, SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2CutFree(SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2CutDup(const SHVH2CUT* pSrc, SHVH2CUT* pDst, int iFlags);
+[[nodiscard]] int HVH2CutInit(SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2CutAscend(SHVH2CUT* pCut, int iFlags);
+[[nodiscard]] int HVH2CutInspect(const SHVH2CUT* pCut, int iFlags);
 
-int HVHXCut(const SHVPAR* pPar, SHVHXCUT* pCut, int iFlags);
-int HVHXCutAlloc(int nCount, SHVHXCUT* pCut, int iFlags);
-int HVHXCutFree(SHVHXCUT* pCut, int iFlags);
-int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int iFlags);
-int HVHXCutInit(SHVHXCUT* pCut, int iFlags);
-int HVHXCutAscend(SHVHXCUT* pCut, int iFlags);
-int HVHXCutInspect(const SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCut(const SHVPAR* pPar, SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCutAlloc(int nCount, SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCutFree(SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCutDup(const SHVHXCUT* pSrc, SHVHXCUT* pDst, int iFlags);
+[[nodiscard]] int HVHXCutInit(SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCutAscend(SHVHXCUT* pCut, int iFlags);
+[[nodiscard]] int HVHXCutInspect(const SHVHXCUT* pCut, int iFlags);
 
 }  // namespace hv

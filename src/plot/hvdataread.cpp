@@ -45,8 +45,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // How the plot file reader takes a line: untagged (a title or a data row),
 // a comment (a line beginning with C, "call" excepted), or another tag. The
 // tags are the reader's (hvread.cpp), compared the same way.

@@ -32,10 +32,8 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // The legend reports the graphics library's failures in its words.
-int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
+[[nodiscard]] int GFail(int iRc) { return HVGfxFail("hvdescr", iRc); }
 
 // One entry of the box: the sample's attributes and kind, and the label.
 struct SENTRY {
@@ -136,7 +134,7 @@ void Entries(std::vector<SENTRY>& lOut) {
 
 // Lays the box out (and with bDraw draws it) with its top left corner at
 // the description's position; dBox gets the box: x0, y0, x1, y1 in cm.
-int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
+[[nodiscard]] int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
   GTEXT t0;
   if (int iRc = HVW2GT(sD, pW, &t0, iTr); iRc != 0) return iRc;
   // An unset X or Y counts as 0.
@@ -232,10 +230,11 @@ int Layout(GWDW* pW, const SHVW& sD, bool bDraw, double dBox[4], int iTr) {
 
 // The box behind the entries: filled with the FRAME attributes (white when
 // they give no fill) and outlined.
-int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
+[[nodiscard]] int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
-  (void)HVStr2Attr(sD.cFrame.c_str(), static_cast<long>(sD.cFrame.size()), &a, kHvAttrQuiet);
+  // FRAME was read when it was given (HVWFromArgs).
+  (void)HVStr2Attr(sD.cFrame.c_str(), static_cast<long>(sD.cFrame.size()), &a, 0);
   GFXATTR g;
   (void)_GGfxAttrInit(&g, 0);
   (void)HVAttr2GfxAttr(&a, &g, 0);
@@ -255,7 +254,7 @@ int Frame(GWDW* pW, const SHVW& sD, const double dBox[4], int iTr) {
 
 // A position picked in the window: a click on a screen, a question on a
 // file device. 0 picked, 1 the user ended it, or "cursor error".
-int Pick(GWDW* pW, const char* cQuestion, int16_t* iStart, int iMode, double d[2]) {
+[[nodiscard]] int Pick(GWDW* pW, const char* cQuestion, int16_t* iStart, int iMode, double d[2]) {
   double r[4] = {0, 0, 0, 0};
   if (_GWdwIsScreen(pW) == 1) {
     const int iRc = _GCursor(pW, iStart, r, iMode, G_LOGICAL);
@@ -275,10 +274,7 @@ int HVDescrDisp(int iFlags) {
   TraceScope sTr("hvdescr(HVDescrDisp)", iFlags);
   if (sHV.pDescr == nullptr) return 0;
   GWDW* pW = sHV.pWdw.Get();
-  if (pW == nullptr) {
-    HVerrmsg("hvdescr", HvErr(kHvErrNoWindow));
-    return HvErr(kHvErrNoWindow);
-  }
+  if (pW == nullptr) return HvErr(kHvErrNoWindow);
   const int iTr = iFlags & kFlgTrace;
   const SHVW& sD = sHV.pDescr->sW;
   (void)_GClpRct(pW, nullptr, ((sD.iFlags & kHvWClip) ? G_CLIP_FIELD : G_CLIP_WINDOW) | iTr);
@@ -291,7 +287,6 @@ int HVDescrDisp(int iFlags) {
   if (iRc == 0) iRc = Layout(pW, sD, true, dBox, iTr);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | iTr);
   (void)_GFlush(pW, iTr);
-  if (iRc < 0) HVerrmsg("hvdescr", iRc);
   return iRc;
 }
 
@@ -350,7 +345,8 @@ int HVDescrCmd(std::span<void* const> pVal) {
     s.iFlags |= kHvWFixed;
   }
   sHV.pDescr = std::move(pNew);
-  if (iSwitch == 1) (void)HVDescrDisp(iTr);
+  if (iSwitch == 1)
+    if (int iRc = HVDescrDisp(iTr); iRc < 0) HVerrmsg("hvdescr", iRc);
   return 0;
 }
 

@@ -67,21 +67,21 @@ int HVcopy(std::span<void* const> pVal) {
   TraceScope sTr("hvcopy", iTr);
   for (const SCOPYPENDING& s : kPending) {
     if (Given(pVal, s)) {
-      HVerrmsg(s.cLabel, -kHvErrParNotImpl);
+      HVerrmsg(s.cLabel, HvErr(kHvErrParNotImpl));
       return 0;
     }
   }
   const bool bLand = CmdSwitch(pVal, kHVcopyArgLand) != 0;
   const bool bPort = CmdSwitch(pVal, kHVcopyArgPort) != 0;
   if (bLand && bPort) {
-    HVerrmsg("LAND,PORT", -kHvErrExclusive);
+    HVerrmsg("LAND,PORT", HvErr(kHvErrExclusive));
     return 0;
   }
   // "NONE" or "*" leave the page unset: the copy keeps the plot's size.
   double dPage[2] = {-1, -1};
   const char* cSize = CmdText(pVal, kHVcopyArgSize);
   if (_GSize(cSize != nullptr ? cSize : "", dPage, iTr) < 0) {
-    HVerrmsg("hvcopy", -kHvErrSize);
+    HVerrmsg("hvcopy", HvErr(kHvErrSize));
     return 0;
   }
   const bool bPage = dPage[0] > 0 && dPage[1] > 0;

@@ -65,15 +65,10 @@ constexpr double kHeadSize = 0.1875;  // header text height, cm
 constexpr int kMaxFitTries = 100;     // page fits before the scale is taken as it is
 constexpr int kMaxTitleShrink = 6;
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
-// A failure that has been reported already: the graphics library's codes
-// are printed with its own messages where they happen.
-constexpr int kReported = 1;
-int GFail(int iRc) {
-  _Gerrmsg("hvdisp", iRc);
-  return kReported;
-}
+// A failure that has been reported already (hvdraw.h): the graphics
+// library's codes are printed with its own messages where they happen.
+constexpr int kReported = kHvDrawReported;
+int GFail(int iRc) { return HVGfxFail("hvdisp", iRc); }
 
 double Or(const SHVPAR& p, int i, double dDef) { return IsSet(p.dV[i]) ? p.dV[i] : dDef; }
 
@@ -456,8 +451,7 @@ int Display::Prepare() {
   if (!p.cS[kPsAxColour].empty()) {
     SHVATTR sA;
     const std::string& c = p.cS[kPsAxColour];
-    if (int iRc = HVStr2Attr(c.c_str(), static_cast<long>(c.size()), &sA, kHvAttrQuiet);
-        iRc < 0) {
+    if (int iRc = HVStr2Attr(c.c_str(), static_cast<long>(c.size()), &sA, 0); iRc < 0) {
       HVerrmsg(c, iRc);
       return kReported;
     }
@@ -684,8 +678,9 @@ int Display::Draw(GWDW& w) {
     d_.sTitle.attr = d_.sAxAttr;
     if (int iRc = _GText(&w, &d_.sTitle, iTr); iRc != 0) return GFail(iRc);
   }
-  (void)HVWDisp(iTr);
-  if (sHV.pDescr != nullptr) (void)HVDescrDisp(iTr);
+  if (int iRc = HVWDisp(iTr); iRc < 0) HVerrmsg("hvw", iRc);
+  if (sHV.pDescr != nullptr)
+    if (int iRc = HVDescrDisp(iTr); iRc < 0) HVerrmsg("hvdescr", iRc);
   if (p.iV[kPiFrame] == 1) {
     GFXATTR sOld;
     (void)_GGfxAttrGet(&w, &sOld, G_ATTR_ALL);
@@ -867,6 +862,8 @@ int HVdisp(std::span<void* const> pVal) {
     Display sDisp(d, pVal);
     iRc = sDisp.Run();
   } catch (const std::bad_alloc&) {
+    // Caught here, not by the decoder alone: a display refused before it
+    // drew puts the session back below.
     errno = ENOMEM;
     iRc = HvErr(kHvErrSystem);
   }

@@ -16,15 +16,20 @@
 
 namespace hv {
 
-// What a drawing returns after a failure of the graphics library that it
-// has reported with the library's own message: a graphics status is an
-// index into the library's table, not into the plot program's.
+// What a drawing returns after a failure it has reported where it
+// happened, the one mark of a reported failure in the plot program: a
+// graphics status, which indexes the library's table, not the plot
+// program's, and is printed in the library's words (HVGfxFail); or an
+// element or text item among others, which the drawing reports and goes on
+// past. Callers pass it on and print nothing for it; a negative status is
+// theirs to report.
 inline constexpr int kHvDrawReported = 1;
 
 // Reports the graphics status iRc under cSubject through the library's
-// table (a file that cannot be written has been reported by its device);
-// kHvDrawReported.
-inline int HVGfxFail(const char* cSubject, int iRc) {
+// table, except a file that cannot be written, which its device has
+// reported when the write failed (every call after it gives the same
+// status); kHvDrawReported.
+[[nodiscard]] inline int HVGfxFail(const char* cSubject, int iRc) {
   if (iRc != GErr(kGErrWrite)) (void)_Gerrmsg(cSubject, iRc);
   return kHvDrawReported;
 }
@@ -35,10 +40,10 @@ inline constexpr int kHvDispSingle = 0x10000;
 
 // The number of blocks of a 1D node that are shown (at least one display row,
 // not from a B column); -43 for a null node.
-int HVH1DispCount(const SHVH1* pH1, int iFlags);
+[[nodiscard]] int HVH1DispCount(const SHVH1* pH1, int iFlags);
 // Draws every block of a 1D node with the current set into the window;
 // 0 or the first error.
-int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+[[nodiscard]] int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 
 // The 2D nodes a display shows, in order: those of lH2 that are not
 // hidden, then the stored likelihood scan sFitH2 when it holds a block.
@@ -47,7 +52,7 @@ std::vector<SHVH2*> HVH2Shown();
 // makes a display take its ranges from them.
 bool HVH2Any();
 // Draws every shown 2D block of the session; 0 or the failing code.
-int HVH2Disp(int iFlags);
+[[nodiscard]] int HVH2Disp(int iFlags);
 
 // A display on an image (sHV.pImg): shows the image in the window, which the
 // display has scaled with the whole window as the frame, and lets the user
@@ -57,13 +62,13 @@ int HVH2Disp(int iFlags);
 // height / width; clipping to it is switched on. 0; 1 when the pick was
 // ended by another button (nothing changed); a negative code after its
 // message.
-int HVimgprc(GWDW* pW, int iFlags);
+[[nodiscard]] int HVimgprc(GWDW* pW, int iFlags);
 
-// Draws every graphic element, every text item, the description: 0, a
-// negative plot program status, or kHvDrawReported; each has printed its
-// message.
-int HVEDisp(int iFlags);
-int HVWDisp(int iFlags);
-int HVDescrDisp(int iFlags);
+// Draws every graphic element, every text item, the description: 0,
+// kHvDrawReported, or a negative plot program status for the caller to
+// report (an element that fails is reported and the others are drawn).
+[[nodiscard]] int HVEDisp(int iFlags);
+[[nodiscard]] int HVWDisp(int iFlags);
+[[nodiscard]] int HVDescrDisp(int iFlags);
 
 }  // namespace hv

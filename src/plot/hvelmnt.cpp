@@ -26,8 +26,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 constexpr double kPi = 3.14159265358979323846;
 
 // nNum numbers, then an attribute string and a width; nMin..nMax arguments
@@ -119,7 +117,7 @@ double SetValue(int i, double dDef) {
 }
 
 // Data or cm points (x, y pairs) to cm, through the element transformation.
-int ToCm(SEDRAW& D, const SHVE& e, double* d, int n) {
+[[nodiscard]] int ToCm(SEDRAW& D, const SHVE& e, double* d, int n) {
   if ((e.iFlags & kHvECm) == 0)
     if (_GCoord(D.pW, d, d, n, 1) != 0) return HvErr(kHvErrEItem);
   const double* m = D.dM;
@@ -135,7 +133,7 @@ double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 // Model curves: y over x at the window's break points, across the x axis or
 // over [dX0, dX1] when that range is valid.
-int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
+[[nodiscard]] int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
   const double* a = e.dArg;
   const int n = std::max(2, _GBrkPnt(D.pW, 0));
   D.dBuf.resize(2 * static_cast<std::size_t>(n));
@@ -186,12 +184,12 @@ int Curve(SEDRAW& D, const SHVE& e, double dX0, double dX1) {
   if (_GCoord(D.pW, d, d, n, 1) != 0) return HvErr(kHvErrEItem);
   SHVE sCm;
   sCm.iFlags = kHvECm;
-  (void)ToCm(D, sCm, d, n);
+  (void)ToCm(D, sCm, d, n);  // cm points: only the element transformation
   return _GLine(D.pW, d, n, G_CM | D.iTr);
 }
 
 // Draws one element with its attributes and clipping in force.
-int Draw(SEDRAW& D, const SHVE& e) {
+[[nodiscard]] int Draw(SEDRAW& D, const SHVE& e) {
   GWDW* pW = D.pW;
   const double* a = e.dArg;
   const int iCo = ((e.iFlags & kHvECm) ? G_CM : G_LOGICAL) | D.iTr;
@@ -341,9 +339,12 @@ GFXATTR AttrOf(const SEDRAW& D, const SHVE& e) {
   return g;
 }
 
-int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterator pTo) {
+// Draws the elements; one that fails is reported and the others are drawn.
+// 0, or kHvDrawReported when one failed.
+[[nodiscard]] int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom,
+                          std::list<SHVE>::iterator pTo) {
   GWDW* pW = D.pW;
-  int iFirst = 0;
+  bool bFailed = false;
   for (auto p = pFrom; p != pTo; ++p) {
     const SHVE& e = *p;
     if (e.iType == kHvERotate || e.iType == kHvEShift || e.iType == kHvEClipOn ||
@@ -357,16 +358,15 @@ int DrawAll(SEDRAW& D, std::list<SHVE>::iterator pFrom, std::list<SHVE>::iterato
     const GFXATTR g = AttrOf(D, e);
     int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | D.iTr);
     if (iRc == 0) iRc = Draw(D, e);
-    if (iRc != 0) {
-      // A failing element is reported and the others are drawn.
-      if (iRc == HvErr(kHvErrEItem))
-        HVerrmsg("HVE", iRc);
-      else
-        _Gerrmsg("HVE", iRc);
-      if (iFirst == 0) iFirst = iRc;
-    }
+    // The element's own failure is "invalid E:-item"; any other status is
+    // the graphics library's.
+    if (iRc == HvErr(kHvErrEItem))
+      HVerrmsg("HVE", iRc);
+    else if (iRc != 0)
+      (void)HVGfxFail("HVE", iRc);
+    bFailed = bFailed || iRc != 0;
   }
-  return iFirst;
+  return bFailed ? kHvDrawReported : 0;
 }
 
 }  // namespace
@@ -456,9 +456,13 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
   HVAttrInit(&e.sAttr);
   if (nArg > nNum) {
     const std::string_view cA = TrimBlanks(cArg[static_cast<std::size_t>(nNum)]);
-    if (HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
-                   kHvAttrElement | (iFlags & kFlgTrace)) < 0)
+    // The element is refused; what is wrong in its attributes is told first.
+    if (int iRc = HVStr2Attr(cA.data(), static_cast<long>(cA.size()), &e.sAttr,
+                             kHvAttrElement | (iFlags & kFlgTrace));
+        iRc < 0) {
+      HVerrmsg("hvattr", iRc);
       return HvErr(kHvErrEItem);
+    }
     e.cAttr.assign(cA);
   }
   if (nArg > nNum + 1) {
@@ -524,7 +528,7 @@ int HVE(const char* cText, int iItem, int iMode, int iFlags) {
 
 // Draws the elements from pFrom on; the window's element transformation
 // and clipping state are set up for this display and put back afterwards.
-int HVEDispFrom(std::list<SHVE>::iterator pFrom, int iFlags) {
+[[nodiscard]] int HVEDispFrom(std::list<SHVE>::iterator pFrom, int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) return HvErr(kHvErrNoWindow);
   SEDRAW D;
@@ -581,7 +585,7 @@ int HVelmnt(std::span<void* const> pVal) {
     return 0;
   }
   e.iFlags |= kHvEAdded;
-  (void)HVEAdd(std::move(e), iTr);
+  if (int iRc = HVEAdd(std::move(e), iTr); iRc < 0) HVerrmsg("HVelmnt", iRc);
   return 0;
 }
 

@@ -22,8 +22,10 @@ inline constexpr int kHvETypeCount = 36;
 
 // Parses an element text ("NAME[CM][FHIV](args)") into pE; on failure pE
 // is unchanged and the status is -4 "syntax error", -10 "conversion error",
-// -16 "invalid E:-item" or -17 "unknown graphic element (E:)".
-int HVEParse(std::string_view cText, SHVE* pE, int iFlags);
+// -16 "invalid E:-item" or -17 "unknown graphic element (E:)", for the
+// caller to report. An attribute string that does not read is an invalid
+// item, after a line of its own cause under "hvattr".
+[[nodiscard]] int HVEParse(std::string_view cText, SHVE* pE, int iFlags);
 // The table name of a type ("" for none).
 const char* HVEName(int iType);
 // The E: line of an element, ended by a line end: the name with its CM
@@ -33,7 +35,8 @@ const char* HVEName(int iType);
 // filled.
 long HVEStr(const SHVE* pE, char* cText, int iFlags);
 // Appends an element added in the session (gline) to sHV.lE and draws it
-// when the plot window is open.
-int HVEAdd(SHVE&& sE, int iFlags);
+// when the plot window is open: 0, kHvDrawReported (plot/hvdraw.h) when
+// the drawing failed, or a negative status for the caller to report.
+[[nodiscard]] int HVEAdd(SHVE&& sE, int iFlags);
 
 }  // namespace hv

@@ -92,6 +92,8 @@ static_assert(std::size(cMsg) == kHvErrCount);
 
 }  // namespace
 
+int HvErr(int iIdx) { return -iIdx; }
+
 void HVerrmsg(std::string_view cSubject, int iRc) { ModuleMsg(cSubject, iRc, cMsg); }
 
 }  // namespace hv

@@ -1,5 +1,8 @@
-// The message routine of the plot program: every handler of the plot
-// program reports its failures through HVerrmsg with a negative code.
+// The plot program's statuses and its message routine. Every failure of the
+// plot program is made by HvErr; a status is printed once, through
+// HVerrmsg, by the function that stops passing it on: the command's
+// handler, or a loop that goes on past a failed item (docs/architecture.md
+// names the few leaves that print their own).
 #pragma once
 
 #include <string_view>
@@ -89,6 +92,10 @@ enum : int {
   kHvErrNoYColumn,     // no y-column found in 'H:'-line
   kHvErrCount
 };
+
+// The status of the message index iIdx: its negative. Every failure of the
+// plot program is made here, so that one breakpoint catches them all.
+[[nodiscard, gnu::noinline]] int HvErr(int iIdx);
 
 // Prints the message for rc (0 or a negated kHvErr... index) about cSubject on stderr: the
 // system's errno text for -1, the table text otherwise; nothing for 0.

@@ -28,18 +28,18 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
-// A text of plain characters, without markup.
-void PlainText(std::string_view c, Gstr& g) {
-  (void)_Gstral(static_cast<long>(c.size()) + 1, &g);
+// A text of plain characters, without markup: 0, or "run time system
+// error" when it cannot be allocated.
+[[nodiscard]] int PlainText(std::string_view c, Gstr& g) {
+  if (_Gstral(static_cast<long>(c.size()) + 1, &g) != 0) return HvErr(kHvErrSystem);
   std::memcpy(g.text.get(), c.data(), c.size());
   g.text[c.size()] = '\0';
   std::fill(g.mod.get(), g.mod.get() + c.size() + 1, uint8_t{0});
+  return 0;
 }
 
 // A 1D table as a block of x and y with their errors.
-int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
+[[nodiscard]] int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
   const long n = sData.n[1];
   if (n < 1 || sData.n[0] != n) return HvErr(kHvErrNoFitData);
   for (int d = 0; d < 2; ++d)
@@ -61,7 +61,7 @@ int Table1D(const SFITDATAXFER& sData, SHVH1& sH1) {
 
 // A 2D table (the grids of the two scanned parameters and the values over
 // them, the second parameter varying fastest) as a 2D block.
-int Table2D(const SFITDATAXFER& sData, SHVH2& sH2) {
+[[nodiscard]] int Table2D(const SFITDATAXFER& sData, SHVH2& sH2) {
   std::vector<double> d[3];
   for (int k = 0; k < 3; ++k) {
     const long n = sData.n[k];
@@ -149,7 +149,7 @@ int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags) {
         std::equal(c.begin(), c.end(), cDef.begin(),
                    [](char a, char d) { return std::tolower(static_cast<unsigned char>(a)) == d; }))
       return true;
-    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, kHvAttrQuiet | iMode) >= 0;
+    return HVStr2Attr(c.data(), static_cast<long>(c.size()), &sA, iMode) >= 0;
   };
   if (!Parse(pTexts->cText[kFitGfxColour], true, 0) ||
       !Parse(pTexts->cText[kFitGfxMode], false, kHvAttrElement) ||
@@ -191,14 +191,15 @@ int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags) {
   for (const std::string& c : pLines->lLines) {
     std::string_view v = c;
     if (!v.empty() && v.back() == '\n') v.remove_suffix(1);
-    PlainText(v, vText.emplace_back());
+    if (int iRc = PlainText(v, vText.emplace_back()); iRc != 0) return iRc;
   }
-  // Lines wider than the frame shrink the text until the widest fits.
+  // Lines wider than the frame shrink the text until the widest fits; a
+  // line that cannot be measured does not count.
   for (int iTry = 0; iTry < 8 && sHV.dFrameW > 0; ++iTry) {
     double w = 0;
     t.height = h;
     for (const Gstr& g : vText) {
-      (void)_Gstrdup(&t.text, &g);
+      if (_Gstrdup(&t.text, &g) != 0) return HvErr(kHvErrSystem);
       if (_GText(nullptr, &t, G_TEXT_MEASURE) == 0) w = std::max(w, t.res[1]);
     }
     if (!(w > sHV.dFrameW)) break;
@@ -206,17 +207,26 @@ int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags) {
   }
   t.height = h;
   if (iCMode % 10 == 3) t.attr.lwidth = 0.1 * h;
+  // A line the window does not take (its file cannot be written, which
+  // its device has reported) ends the text; the fit reports the failure.
   double y = sHV.dFitTxtY - 1.5 * h;
+  int iRc = 0;
   for (const Gstr& g : vText) {
-    (void)_Gstrdup(&t.text, &g);
+    if (_Gstrdup(&t.text, &g) != 0) {
+      iRc = HvErr(kHvErrSystem);
+      break;
+    }
     t.pos[0] = sHV.dFitTxtX;
     t.pos[1] = y;
-    (void)_GText(pW, &t, iFlags & kFlgTrace);
+    if (_GText(pW, &t, iFlags & kFlgTrace) != 0) {
+      iRc = HvErr(kHvErrSystem);
+      break;
+    }
     y -= 1.5 * h;
     sHV.dFitTxtY = y;
   }
   (void)_GFlush(pW, 0);
-  return 0;
+  return iRc;
 }
 
 void hvFitInstall() {

@@ -11,7 +11,7 @@ namespace hv {
 // The window of a name: the display window's limits for "#" and "*"
 // (leading blanks skipped), which are filled in for any name; -66 for
 // another name, -43 for a null argument.
-int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags);
+[[nodiscard]] int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags);
 // Stores a table as a shown data block, 1D or (a two-parameter scan) 2D:
 // kept in the session when both names are empty (a 1D one as sFitH1, with
 // flag bit 0 as sFitH1Like; a 2D one with flag bit 0 as sFitH2, shown with
@@ -19,15 +19,17 @@ int hvFitWdw(const char* cName, int iLength, SFITWDW* pOut, int iFlags);
 // anl.evt, anl or .evt in its text form. -69 for other than one or two
 // dimensions, -70 without values, -56 when a 2D table's counts disagree,
 // -1 when the file cannot be written.
-int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags);
+[[nodiscard]] int hvFitStore(SFITANLXFER* pDest, SFITDATAXFER* pData, int iFlags);
 // External errors are not available: -67.
-int hvFitError(SFITANLXFER* pSource, SFITDATA* pData, int iFlags);
+[[nodiscard]] int hvFitError(SFITANLXFER* pSource, SFITDATA* pData, int iFlags);
 // Attribute texts (colour or attributes, width, line mode or attributes,
 // hatch width, further attributes) into a graphic attribute record.
-int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags);
+[[nodiscard]] int hvFitGfxAttr(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags);
 // Draws the lines at the fit text position of the plot, which moves down
-// below them; nothing without a plot window.
-int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags);
+// below them; nothing without a plot window. -1 when a line cannot be
+// made or drawn (a file that cannot be written has been reported by its
+// device), which ends the text.
+[[nodiscard]] int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags);
 
 // Fills the fit's callback slots with the above.
 void hvFitInstall();

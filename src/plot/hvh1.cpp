@@ -56,8 +56,6 @@ namespace {
 
 constexpr double kMiss = -DBL_MAX;
 
-[[gnu::noinline]] int H1Err(int iIdx) { return -iIdx; }
-
 // ---- Rows -------------------------------------------------------------------
 
 constexpr bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
@@ -87,7 +85,7 @@ int ConvField(const char* p, std::size_t n, double* pOut) {
     return 0;
   }
   // "+1", the exponent letter D, "+inf" and "-inf": the general conversion.
-  return cn2d(p, n, pOut) == 0 ? 0 : H1Err(kHvErrConversion);
+  return cn2d(p, n, pOut) == 0 ? 0 : HvErr(kHvErrConversion);
 }
 
 // Fields of one line for a block with one source column: every value is a
@@ -183,12 +181,12 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
   bool bPlain = true;  // modifiers may follow
   if (s[j] == '(') {
     const std::size_t iEnd = CloseParen(s, j);
-    if (iEnd == std::string_view::npos) return H1Err(kHvErrSyntax);
+    if (iEnd == std::string_view::npos) return HvErr(kHvErrSyntax);
     c.cExpr.assign(TrimBlanks(s.substr(j + 1, iEnd - j - 2)));
     c.iType = kH1Computed;
     j = iEnd;
     const std::size_t iName = j;
-    if (j >= s.size() || TypeOf(s[j]) < 0) return H1Err(kHvErrSyntax);
+    if (j >= s.size() || TypeOf(s[j]) < 0) return HvErr(kHvErrSyntax);
     const int iT = TypeOf(s[j]);
     ++j;
     if (iT == kH1D) {
@@ -200,11 +198,11 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
     while (j < s.size() && (IsAlpha(s[j]) || IsDigit(s[j]))) ++j;
     c.iType |= iT;
     c.cName.assign(s.substr(iName, j - iName));
-    if (c.cExpr.empty()) return H1Err(kHvErrSyntax);
+    if (c.cExpr.empty()) return HvErr(kHvErrSyntax);
     if (!HasPol(c.cExpr) && !IsNumberList(c.cExpr, nullptr)) {
       int iRc = 0;
       if (!c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc) || iRc != 0)
-        return H1Err(kHvErrSyntax);
+        return HvErr(kHvErrSyntax);
     }
     bPlain = false;
   } else if (s.size() - j >= 3 && StartsNoCase(s.substr(j), "PHI") &&
@@ -215,7 +213,7 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
     c.cName = "X";
   } else {
     const int iT = TypeOf(s[j]);
-    if (iT < 0) return H1Err(kHvErrSyntax);
+    if (iT < 0) return HvErr(kHvErrSyntax);
     c.iType = iT;
     ++j;
     const std::size_t iDigits = j;
@@ -229,7 +227,7 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
       c.iType |= kH1DRel;
       ++j;
     }
-    if (j < s.size() && IsAlpha(s[j])) return H1Err(kHvErrSyntax);
+    if (j < s.size() && IsAlpha(s[j])) return HvErr(kHvErrSyntax);
     c.cName.assign(s.substr(i, j - i));
   }
   if (bPlain && j < s.size() && (s[j] == '+' || s[j] == '-' || s[j] == '*' || s[j] == '/')) {
@@ -240,23 +238,23 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
     int iRc = 0;
     c.pMod = c2btree(c.cMod.data(), c.cMod.size(), nullptr, &iRc);
     if (!c.pMod || iRc != 0 || btreeprc(c.pMod, std::span<const SBTOP>(), 0, kBtResolve) != 0)
-      return H1Err(kHvErrModifier);
+      return HvErr(kHvErrModifier);
     j = k;
   }
   if (j < s.size() && s[j] == '(') {
     const std::size_t iEnd = CloseParen(s, j);
-    if (iEnd == std::string_view::npos) return H1Err(kHvErrSyntax);
+    if (iEnd == std::string_view::npos) return HvErr(kHvErrSyntax);
     c.cParen.assign(s.substr(j + 1, iEnd - j - 2));
     j = iEnd;
   }
   if (j < s.size() && s[j] == ',') {
     std::size_t k = j + 1;
     while (k < s.size() && !IsBlank(s[k])) ++k;
-    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, kHvAttrQuiet);
+    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, 0);
     if (n < 0) return n;
     j = k;
   }
-  if (j < s.size() && !IsBlank(s[j])) return H1Err(kHvErrSyntax);
+  if (j < s.size() && !IsBlank(s[j])) return HvErr(kHvErrSyntax);
   lCol.push_back(std::move(c));
   return static_cast<long>(j);
 }
@@ -289,8 +287,8 @@ int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
   const std::string_view s(cText);
   for (char c : s)
     if (!IsListChar(c)) {
-      HVerrmsg("hvh1col", H1Err(kHvErrBadChar));
-      return H1Err(kHvErrBadChar);
+      HVerrmsg("hvh1col", HvErr(kHvErrBadChar));
+      return HvErr(kHvErrBadChar);
     }
   std::vector<SHVH1COL> lCol;
   for (std::size_t i = 0; i < s.size();) {
@@ -316,8 +314,8 @@ int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
 int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
   (void)iFlags;
   if (pH1->nSrc == 0) {
-    HVerrmsg("hvh1col", H1Err(kHvErrNoDataColumn));
-    return H1Err(kHvErrNoDataColumn);
+    HVerrmsg("hvh1col", HvErr(kHvErrNoDataColumn));
+    return HvErr(kHvErrNoDataColumn);
   }
   if (iPass == kHvPassDeclare) {
     pH1->nRows += pH1->nSrc == 1 ? CountValues(cRow) : HVRowCount(cRow);
@@ -346,7 +344,7 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     while (p < pEnd && IsFieldBlank(*p)) ++p;
     if (p == pEnd) break;
     if (*p == ';') {
-      if (iField != 0 && iField < nSrc) return Fail(H1Err(kHvErrDataCount));
+      if (iField != 0 && iField < nSrc) return Fail(HvErr(kHvErrDataCount));
       if (nSrc > 1) iField = 0;
       ++p;
       continue;
@@ -354,11 +352,11 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     const char* q = p;
     while (q < pEnd && !IsFieldBlank(*q) && *q != ';') ++q;
     if (iField == nSrc) {
-      if (nSrc > 1) return Fail(H1Err(kHvErrDataCount));
+      if (nSrc > 1) return Fail(HvErr(kHvErrDataCount));
       iField = 0;
     }
     if (iField == 0) {
-      if (nRow >= pH1->nCap) return Fail(H1Err(kHvErrParser));
+      if (nRow >= pH1->nCap) return Fail(HvErr(kHvErrParser));
       ++nRow;
     }
     double d;
@@ -367,7 +365,7 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     ++iField;
     p = q;
   }
-  if (iField != 0 && iField < nSrc) return Fail(H1Err(kHvErrDataCount));
+  if (iField != 0 && iField < nSrc) return Fail(HvErr(kHvErrDataCount));
   pH1->nRows = nRow;
   return 0;
 }
@@ -375,8 +373,8 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
 int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
   TraceScope sTr("hvh1col(HVH1ColDataAlloc)", iFlags);
   if (pH1->nRows > INT_MAX) {
-    HVerrmsg("hvh1col", H1Err(kHvErrH1Count));
-    return H1Err(kHvErrH1Count);
+    HVerrmsg("hvh1col", HvErr(kHvErrH1Count));
+    return HvErr(kHvErrH1Count);
   }
   for (SHVH1COL& c : pH1->sCol)
     if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
@@ -433,7 +431,7 @@ int ColEval::Lookup(std::string_view cName, bool bPrefix) {
 int ColEval::Column(int iCol) {
   SHVH1COL& c = s_.sCol[static_cast<std::size_t>(iCol)];
   if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(iCol)]) return 0;
-  if (c.iType & kH1Busy) return H1Err(kHvErrH1Recursive);
+  if (c.iType & kH1Busy) return HvErr(kHvErrH1Recursive);
   c.iType |= kH1Busy;
   int iRc = 0;
   int nList = 0;
@@ -460,12 +458,12 @@ int ColEval::Column(int iCol) {
 int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   const std::size_t iOpen = c.cExpr.find('(', iPol);
   const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
-  if (iEnd == std::string::npos) return H1Err(kHvErrSyntax);
+  if (iEnd == std::string::npos) return HvErr(kHvErrSyntax);
   const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
   const std::size_t iSemi = cIn.find(';');
-  if (iSemi == std::string_view::npos) return H1Err(kHvErrSyntax);
+  if (iSemi == std::string_view::npos) return HvErr(kHvErrSyntax);
   const int iSrc = Lookup(cIn.substr(0, iSemi), true);
-  if (iSrc < 0) return H1Err(kHvErrSourceColumn);
+  if (iSrc < 0) return HvErr(kHvErrSourceColumn);
   if (int iRc = Column(iSrc); iRc != 0) return iRc;
   std::string_view cRest = cIn.substr(iSemi + 1);
   const std::size_t iComma = cRest.find(',');
@@ -488,7 +486,7 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
         iHit = k;
         ++nHit;
       }
-    if (nHit != 1) return H1Err(kHvErrSyntax);
+    if (nHit != 1) return HvErr(kHvErrSyntax);
     if (iHit == 0) bXLog = bYLog = false;
     if (iHit == 1) bXLog = bYLog = true;
     if (iHit == 2) bXLog = false;
@@ -499,7 +497,7 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   }
   int nCoef = 0;
   std::vector<double> dCoef = cn2vdalc(cCoef.data(), cCoef.size(), &nCoef, 0);
-  if (nCoef <= 0) return H1Err(kHvErrConversion);
+  if (nCoef <= 0) return HvErr(kHvErrConversion);
   const std::vector<double>& dU = s_.sCol[static_cast<std::size_t>(iSrc)].dVal;
   for (std::size_t i = 0; i < c.dVal.size(); ++i) {
     double u = dU[i];
@@ -508,7 +506,7 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
       continue;
     }
     if (bXLog) {
-      if (u <= 0) return H1Err(kHvErrMathArg);
+      if (u <= 0) return HvErr(kHvErrMathArg);
       u = std::log10(u);
     }
     double v = 0;
@@ -525,8 +523,8 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
 int ColEval::Expression(SHVH1COL& c) {
   int iRc = 0;
   std::unique_ptr<SBTNODE> pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
-  if (!pTree || iRc != 0) return H1Err(kHvErrSyntax);
-  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return H1Err(kHvErrSyntax);
+  if (!pTree || iRc != 0) return HvErr(kHvErrSyntax);
+  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return HvErr(kHvErrSyntax);
   // The columns it names come first.
   std::vector<const SBTNODE*> lStack{pTree.get()};
   while (!lStack.empty()) {
@@ -536,14 +534,14 @@ int ColEval::Expression(SHVH1COL& c) {
       double d;
       if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) == 0) continue;
       const int k = Lookup(p->cLeaf, false);
-      if (k < 0) return H1Err(kHvErrSourceColumn);
+      if (k < 0) return HvErr(kHvErrSourceColumn);
       if (int iRc2 = Column(k); iRc2 != 0) return iRc2;
       continue;
     }
     if (p->pLeft) lStack.push_back(p->pLeft.get());
     if (p->pRight) lStack.push_back(p->pRight.get());
   }
-  if (btreeprc(pTree, Vars(), 0, kBtBind) != 0) return H1Err(kHvErrSyntax);
+  if (btreeprc(pTree, Vars(), 0, kBtBind) != 0) return HvErr(kHvErrSyntax);
   const long n = static_cast<long>(c.dVal.size());
   iRc = btreeprc(pTree, Vars(), 0, kBtEval);
   if (iRc == 0) {
@@ -555,7 +553,7 @@ int ColEval::Expression(SHVH1COL& c) {
     }
     return 0;
   }
-  if (iRc != -kBtErrDomain) return H1Err(kHvErrMathArg);
+  if (iRc != -kBtErrDomain) return HvErr(kHvErrMathArg);
   // Some element lies outside the domain: evaluate in short runs, and the
   // runs that fail row by row.
   std::vector<SBTVAR> lPart(lVar_.size());
@@ -563,7 +561,7 @@ int ColEval::Expression(SHVH1COL& c) {
     for (std::size_t k = 0; k + 1 < lVar_.size(); ++k)
       lPart[k] = {lVar_[k].cName, lVar_[k].pData + iFirst, 1, static_cast<int>(m)};
     lPart.back() = {};
-    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return H1Err(kHvErrSystem);
+    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return HvErr(kHvErrSystem);
     const int iR = btreeprc(pTree, lPart.data(), 0, kBtEval);
     if (iR != 0) return iR;
     const SBTVAL& v = pTree->sVal;
@@ -577,14 +575,14 @@ int ColEval::Expression(SHVH1COL& c) {
     const long m = std::min(kRun, n - iFirst);
     int iR = Run(iFirst, m);
     if (iR == 0) continue;
-    if (iR != -kBtErrDomain) return H1Err(kHvErrMathArg);
+    if (iR != -kBtErrDomain) return HvErr(kHvErrMathArg);
     for (long i = iFirst; i < iFirst + m; ++i) {
       iR = Run(i, 1);
       if (iR == -kBtErrDomain) {
         c.dVal[static_cast<std::size_t>(i)] = kMiss;
         ++nUndef_;
       } else if (iR != 0) {
-        return H1Err(kHvErrMathArg);
+        return HvErr(kHvErrMathArg);
       }
     }
   }
@@ -607,8 +605,8 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
           (lCol[i].pMod || lCol[j].pMod || (lCol[i].iType & kH1Computed) ||
            (lCol[j].iType & kH1Computed))) {
         const std::string cLabel = Format("'%*.*s'", 78, 78, lCol[j].cName.c_str());
-        HVerrmsg(cLabel, H1Err(kHvErrColumnName));
-        return H1Err(kHvErrColumnName);
+        HVerrmsg(cLabel, HvErr(kHvErrColumnName));
+        return HvErr(kHvErrColumnName);
       }
   if (pH1->nRows == 0) {
     // Without data rows the plain number lists give the count.
@@ -618,8 +616,8 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
       if ((c.iType & kH1Computed) == 0 || HasPol(c.cExpr) || !IsNumberList(c.cExpr, &n)) continue;
       if (n == 1) continue;
       if (nRows > 1 && n != nRows) {
-        HVerrmsg("hvh1col", H1Err(kHvErrRowCount));
-        return H1Err(kHvErrRowCount);
+        HVerrmsg("hvh1col", HvErr(kHvErrRowCount));
+        return HvErr(kHvErrRowCount);
       }
       nRows = n;
     }
@@ -632,8 +630,8 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
       if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(nRows), kMiss);
   }
   if (pH1->nRows == 0) {
-    HVerrmsg("hvh1col", H1Err(kHvErrNoRows));
-    return H1Err(kHvErrNoRows);
+    HVerrmsg("hvh1col", HvErr(kHvErrNoRows));
+    return HvErr(kHvErrNoRows);
   }
   ColEval sEval(*pH1);
   (void)sEval.Build();
@@ -713,8 +711,8 @@ int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) 
     b.pW[iArr] = c.dVal.data();
     return 0;
   }
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
+  if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return HvErr(kHvErrModifier);
+  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return HvErr(kHvErrMathArg);
   const SBTVAL& v = c.pMod->sVal;
   std::vector<double>& w = b.dW[iArr];
   w.resize(static_cast<std::size_t>(b.nRows));
@@ -780,9 +778,9 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
   for (int k = 0; k < nCol; ++k) {
     if ((l[static_cast<std::size_t>(k)].iType & kH1Z) == 0) continue;
     const int iX = Nearest(l, k, kH1X);
-    if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
+    if (iX < 0) return Fail(HvErr(kHvErrNoXColumn));
     const int iY = Nearest(l, k, kH1Y | kH1A | kH1M);
-    if (iY < 0) return Fail(H1Err(kHvErrNoYColumn));
+    if (iY < 0) return Fail(HvErr(kHvErrNoYColumn));
     l[static_cast<std::size_t>(iY)].iType |= kH1ZUsed;
     SHVH1BLK& b = lBlk.emplace_back();
     b.bZ = true;
@@ -795,13 +793,13 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
     const int t = l[static_cast<std::size_t>(k)].iType;
     if ((t & (kH1Y | kH1A | kH1M | kH1B)) == 0 || (t & kH1ZUsed)) continue;
     const int iX = Nearest(l, k, kH1X);
-    if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
+    if (iX < 0) return Fail(HvErr(kHvErrNoXColumn));
     SHVH1BLK& b = lBlk.emplace_back();
     b.iYCol = k;
     b.iCol[kH1RX] = iX;
     b.iCol[kH1RY] = k;
   }
-  if (lBlk.empty()) return Fail(H1Err(kHvErrNoDataColumn));
+  if (lBlk.empty()) return Fail(HvErr(kHvErrNoDataColumn));
 
   std::vector<SBTVAR> lVar;
   const int nRows = static_cast<int>(s.nRows);
@@ -831,7 +829,7 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
       if (!IsYLike(l[static_cast<std::size_t>(o.iCol[kH1RY])].iType)) continue;
       if (pPrev == nullptr || o.iCol[kH1RY] > pPrev->iCol[kH1RY]) pPrev = &o;
     }
-    if (pPrev == nullptr) return Fail(H1Err(kHvErrSourceColumn));
+    if (pPrev == nullptr) return Fail(HvErr(kHvErrSourceColumn));
     (void)Own(b, kH1AY, 0);
     double* y = b.dW[kH1AY].data();
     if (t & kH1A) {

@@ -146,14 +146,14 @@ void HVH1Inspect(const SHVH1* pH1, int iFlags);
 
 // Rebinning by XBIN of pPar (sHV.iFlags decides sums or means per channel),
 // then the display arrays point to the binned arrays.
-int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags);
+[[nodiscard]] int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags);
 // Data limits of the display rows, per block and over the node.
-int HVH1LimData(SHVH1* pH1, int iFlags);
+[[nodiscard]] int HVH1LimData(SHVH1* pH1, int iFlags);
 // Limits by the axis scale types of pPar (values a log axis cannot show are
 // left out, and so on).
-int HVH1LimRepr(SHVH1* pH1, const SHVPAR* pPar, int iFlags);
+[[nodiscard]] int HVH1LimRepr(SHVH1* pH1, const SHVPAR* pPar, int iFlags);
 // Sorts copies of the display arrays by x (not for Z blocks).
-int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags);
+[[nodiscard]] int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags);
 // The text form of a block; flag 0x10000 asks for a shown block ("h:"),
 // else "n:". With a null cText only the length needed.
 inline constexpr int kH1StrShown = 0x10000;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,8 +28,6 @@
 namespace hv {
 
 namespace {
-
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
 
 // A double of a parameter set is unset at -DBL_MAX (a minimum at +DBL_MAX).
 double ParOr(const SHVPAR& p, int i, double dDefault) {
@@ -64,7 +61,7 @@ bool FillsArea(int iRepr) {
 struct SDrawRc {
   int iRc = 0;
   void operator()(int iGRc) {
-    if (iGRc == GErr(kGErrSystem) && iRc == 0) iRc = -1;
+    if (iGRc == GErr(kGErrSystem) && iRc == 0) iRc = HvErr(kHvErrSystem);
   }
 };
 
@@ -157,12 +154,12 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
 
 // Fits and draws the polynomial overlay of POLYNOMIAL + 1 coefficients and
 // writes its result; a failed fit is reported and the drawing goes on.
-int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
+[[nodiscard]] int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
   const int n = static_cast<int>(s.n);
   SPOLFITDATA sData;
   SPOLFITPAR sPar;
   if (polfitDataAlloc(n, &sData, iTr) != 0 || polfitParAlloc(p.iV[kPiPoly] + 1, &sPar, iTr) != 0)
-    return -1;
+    return HvErr(kHvErrSystem);
   auto Copy = [n](const double* pSrc, std::vector<double>& v) {
     if (pSrc != nullptr) std::copy(pSrc, pSrc + n, v.begin());
   };
@@ -177,7 +174,7 @@ int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
   if (p.iV[kPiFitMode] == 0) iG |= G_POLY_AXIS;
   if ((b.sAttr.iRepr & 0x2000000) != 0) iG |= G_POLY_DATA;
   const int iRc = _GPoly(&w, &sData, &sPar, iG);
-  if (iRc == GErr(kGErrSystem)) return -1;
+  if (iRc == GErr(kGErrSystem)) return HvErr(kHvErrSystem);
   if (iRc != 0) {
     HVerrmsg("hvh1blkdisp", HvErr(kHvErrPolyFit));
     return 0;
@@ -195,8 +192,8 @@ int PolyOverlay(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, int iTr) {
 
 // The block's points become the fit's data, its attributes the fit's curve
 // attributes.
-int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
-             int iTr) {
+[[nodiscard]] int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
+                           int iTr) {
   const std::size_t n = static_cast<std::size_t>(s.n);
   auto Span = [n](const double* d) {
     return d != nullptr ? std::span<const double>(d, n) : std::span<const double>();
@@ -243,7 +240,7 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
   }
 }
 
-int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, int iFlags) {
+[[nodiscard]] int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, int iFlags) {
   const int iTr = iFlags & kFlgTrace;
   const double dSize = SizeFactor(p);
   // Marker line width per cm of marker size: thin lines unless CMODE asks.
@@ -377,14 +374,7 @@ int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags) {
   b.iDisp = 0;
   b.dArea = 0;
   b.sPoly = SPOLFITPAR{};
-  int iRc = 0;
-  if (b.nDisp >= 1) {
-    try {
-      iRc = Draw(b, *pPar, *pWdw, iFlags);
-    } catch (const std::bad_alloc&) {
-      iRc = -1;
-    }
-  }
+  const int iRc = b.nDisp >= 1 ? Draw(b, *pPar, *pWdw, iFlags) : 0;
   sFit.wdwname = pWdw->name;
   (void)_GFlush(pWdw, iFlags & kFlgTrace);
   return iRc;

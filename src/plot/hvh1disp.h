@@ -28,13 +28,15 @@ inline constexpr int kH1FitStrComment = 0x20000;
 inline constexpr int kH1FitStrPlain = 0x40000;
 
 // Draws one block with the set into the window: 0, -43 for a null
-// argument, -1 or the fit's code when memory runs out. A block without rows
-// draws nothing. Failures of the polynomial fit are reported, not returned.
-int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+// argument, -1 or the fit's code when the graphics library or the fit's
+// data run out of memory (memory short here throws std::bad_alloc, for the
+// command to report). A block without rows draws nothing. Failures of the
+// polynomial fit are reported, not returned.
+[[nodiscard]] int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags);
 // The marker sizes (cm) of the block's display rows into pBlk->dMSize: the
 // S values mapped by SLOG/SLIN, SMIN, SMAX and SAREA, or 1, each times
 // SYMBOL x size factor x 0.5.
-int HVH1BlkDispSize(SHVH1BLK* pBlk, const SHVPAR* pPar, int iFlags);
+[[nodiscard]] int HVH1BlkDispSize(SHVH1BLK* pBlk, const SHVPAR* pPar, int iFlags);
 // The polynomial overlay's result as text lines; with cText null the length
 // needed. 0 for a block without fitted coefficients.
 long HVH1BlkFitStr(const SHVH1BLK* pBlk, char* cText, int iFlags);

@@ -40,8 +40,6 @@ namespace {
 
 constexpr double kMiss = -DBL_MAX;
 
-[[gnu::noinline]] int H2Err(int iIdx) { return -iIdx; }
-
 void ResetLim(double* d) {
   for (int k = 0; k < 6; k += 2) {
     d[k] = DBL_MAX;
@@ -49,7 +47,7 @@ void ResetLim(double* d) {
   }
 }
 
-int Report(const char* cSubject, int iRc, int iFlags) {
+[[nodiscard]] int Report(const char* cSubject, int iRc, int iFlags) {
   if ((iFlags & kH2Quiet) == 0) HVerrmsg(cSubject, iRc);
   return iRc;
 }
@@ -154,19 +152,19 @@ bool IsNumberVector(std::string_view s) {
 }
 
 // Checks a value without evaluating it.
-int CheckValue(std::string_view s) {
+[[nodiscard]] int CheckValue(std::string_view s) {
   if (IsPol(s)) {
     SPOL sPol;
     if (!ParsePol(s, &sPol) || sPol.cCol.empty() || PolMode(sPol.cMode) < 0 ||
         cn2vd(sPol.cCoef.data(), sPol.cCoef.size(), nullptr, 1, INT_MAX) <= 0)
-      return H2Err(kHvErrSyntax);
+      return HvErr(kHvErrSyntax);
     return 0;
   }
   if (IsNumberVector(s)) return 0;
   int iRc = 0;
   std::unique_ptr<SBTNODE> pTree = c2btree(s.data(), s.size(), nullptr, &iRc);
   if (!pTree || iRc != 0 || btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0)
-    return H2Err(kHvErrSyntax);
+    return HvErr(kHvErrSyntax);
   return 0;
 }
 
@@ -202,7 +200,7 @@ int ColEval::Column(int iCol) {
   const std::size_t k = static_cast<std::size_t>(iCol);
   SHVH2COL& c = s_.sCol[k];
   if ((c.iType & kH2Computed) == 0 || bDone_[k]) return 0;
-  if (c.iType & kH2Busy) return H2Err(kHvErrH2Recursive);
+  if (c.iType & kH2Busy) return HvErr(kHvErrH2Recursive);
   c.iType |= kH2Busy;
   const int iRc = Value(c.cExpr, c);
   c.iType &= ~kH2Busy;
@@ -213,7 +211,7 @@ int ColEval::Column(int iCol) {
 int ColEval::Value(std::string_view cText, SHVH2COL& c) {
   if (IsPol(cText)) {
     SPOL sPol;
-    if (!ParsePol(cText, &sPol)) return H2Err(kHvErrSyntax);
+    if (!ParsePol(cText, &sPol)) return HvErr(kHvErrSyntax);
     return Polynomial(sPol, c);
   }
   if (IsNumberVector(cText)) {
@@ -221,9 +219,9 @@ int ColEval::Value(std::string_view cText, SHVH2COL& c) {
     std::vector<double> d = cn2vdalc(cText.data(), cText.size(), &n, kMiss);
     if (n == -1) {
       errno = ENOMEM;
-      return H2Err(kHvErrSystem);
+      return HvErr(kHvErrSystem);
     }
-    if (n <= 0) return H2Err(kHvErrSyntax);
+    if (n <= 0) return HvErr(kHvErrSyntax);
     c.dVal = std::move(d);
     return 0;
   }
@@ -232,12 +230,12 @@ int ColEval::Value(std::string_view cText, SHVH2COL& c) {
 
 int ColEval::Polynomial(const SPOL& sPol, SHVH2COL& c) {
   const SHVH2COL* pSrc = HVH2ColFnd(sPol.cCol, &s_);
-  if (pSrc == nullptr) return H2Err(kHvErrH2Source);
+  if (pSrc == nullptr) return HvErr(kHvErrH2Source);
   if (int iRc = Column(static_cast<int>(pSrc - s_.sCol.data())); iRc != 0) return iRc;
   const int iMode = PolMode(sPol.cMode);
   int nCoef = 0;
   const std::vector<double> dCoef = cn2vdalc(sPol.cCoef.data(), sPol.cCoef.size(), &nCoef, 0);
-  if (iMode < 0 || nCoef <= 0) return H2Err(kHvErrSyntax);
+  if (iMode < 0 || nCoef <= 0) return HvErr(kHvErrSyntax);
   std::vector<double> d(pSrc->dVal.size());
   for (std::size_t i = 0; i < d.size(); ++i) {
     double t = pSrc->dVal[i];
@@ -246,7 +244,7 @@ int ColEval::Polynomial(const SPOL& sPol, SHVH2COL& c) {
       continue;
     }
     if (iMode & 1) {
-      if (t <= 0) return H2Err(kHvErrMathArg);
+      if (t <= 0) return HvErr(kHvErrMathArg);
       t = std::log10(t);
     }
     double v = 0;
@@ -266,17 +264,17 @@ void TakeResult(const SBTVAL& v, std::vector<double>& d) {
 }
 
 // A failed binding: vectors of different lengths, an unknown name, or other.
-int BindErr(int iRc) {
-  if (iRc == -kBtErrDim) return H2Err(kHvErrCount2D);
-  if (iRc == -kBtErrOperand || iRc == -kBtErrName) return H2Err(kHvErrH2Source);
-  return H2Err(kHvErrSyntax);
+[[nodiscard]] int BindErr(int iRc) {
+  if (iRc == -kBtErrDim) return HvErr(kHvErrCount2D);
+  if (iRc == -kBtErrOperand || iRc == -kBtErrName) return HvErr(kHvErrH2Source);
+  return HvErr(kHvErrSyntax);
 }
 
 int ColEval::Expression(std::string_view cText, SHVH2COL& c) {
   int iRc = 0;
   std::unique_ptr<SBTNODE> pTree = c2btree(cText.data(), cText.size(), nullptr, &iRc);
-  if (!pTree || iRc != 0) return H2Err(kHvErrSyntax);
-  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return H2Err(kHvErrSyntax);
+  if (!pTree || iRc != 0) return HvErr(kHvErrSyntax);
+  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return HvErr(kHvErrSyntax);
   // The columns it names come first.
   std::vector<const SBTNODE*> lStack{pTree.get()};
   while (!lStack.empty()) {
@@ -286,7 +284,7 @@ int ColEval::Expression(std::string_view cText, SHVH2COL& c) {
       double d;
       if (p->cLeaf.empty() || cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) == 0) continue;
       const SHVH2COL* pCol = HVH2ColFnd(p->cLeaf, &s_);
-      if (pCol == nullptr) return H2Err(kHvErrH2Source);
+      if (pCol == nullptr) return HvErr(kHvErrH2Source);
       if (int iRc2 = Column(static_cast<int>(pCol - s_.sCol.data())); iRc2 != 0) return iRc2;
       continue;
     }
@@ -295,7 +293,7 @@ int ColEval::Expression(std::string_view cText, SHVH2COL& c) {
   }
   const std::vector<SBTVAR> lVar = Vars();
   if (int iB = btreeprc(pTree, lVar.data(), 0, kBtBind); iB != 0) return BindErr(iB);
-  if (btreeprc(pTree, lVar.data(), 0, kBtEval) != 0) return H2Err(kHvErrMathArg);
+  if (btreeprc(pTree, lVar.data(), 0, kBtEval) != 0) return HvErr(kHvErrMathArg);
   TakeResult(pTree->sVal, c.dVal);
   return 0;
 }
@@ -396,7 +394,8 @@ void Substitute(std::string& s, std::size_t i) {
 }
 
 // A computed column from 'name = value'.
-int Computed(std::string_view cName, std::string_view cValue, int iType, std::vector<SHVH2COL>& l) {
+[[nodiscard]] int Computed(std::string_view cName, std::string_view cValue, int iType,
+                           std::vector<SHVH2COL>& l) {
   if (int iRc = HVH2ColXpr(cValue, nullptr, -1, kH2Quiet); iRc != 0) return iRc;
   SHVH2COL& c = l.emplace_back();
   c.iType = iType | kH2Computed;
@@ -410,14 +409,14 @@ int Computed(std::string_view cName, std::string_view cValue, int iType, std::ve
 int HVH2ColXpr(std::string_view cText, SHVH2* pH2, int iCol, int iFlags) {
   TraceScope sTr("hvh2col(HVH2ColXpr)", iFlags);
   if (pH2 == nullptr) return CheckValue(cText);
-  if (iCol < 0 || iCol >= static_cast<int>(pH2->sCol.size())) return H2Err(kHvErrPointer);
+  if (iCol < 0 || iCol >= static_cast<int>(pH2->sCol.size())) return HvErr(kHvErrPointer);
   ColEval sEval(*pH2);
   return sEval.Value(cText, pH2->sCol[static_cast<std::size_t>(iCol)]);
 }
 
 int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
   TraceScope sTr("hvh2col(HVH2Col)", iFlags);
-  if (pH2 == nullptr) return Report("hvh2col", H2Err(kHvErrPointer), iFlags);
+  if (pH2 == nullptr) return Report("hvh2col", HvErr(kHvErrPointer), iFlags);
   auto Fail = [iFlags](int iRc) { return Report("hvh2col", iRc, iFlags); };
   std::string s(cCols);
   std::vector<SHVH2COL> lCol;
@@ -425,10 +424,10 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
   std::string cName, cValue;
   for (std::size_t i = 0;;) {
     const int iCls = ClassAt(s, i);
-    if (iCls == kCOther) return Fail(H2Err(kHvErrBadChar));
+    if (iCls == kCOther) return Fail(HvErr(kHvErrBadChar));
     const int iAct = kAct[iCls][iState];
     if (iAct == kActEnd) break;
-    if (iAct == kActErr) return Fail(H2Err(kHvErrSyntax));
+    if (iAct == kActErr) return Fail(HvErr(kHvErrSyntax));
     switch (iAct) {
       case 1:
       case 2:
@@ -436,9 +435,9 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
       case 4: {
         const std::size_t j = AxisItemEnd(s, i);
         if (ugetxpr(std::string_view(s).substr(i, j - i), cName, cValue) <= 0)
-          return Fail(H2Err(kHvErrSyntax));
+          return Fail(HvErr(kHvErrSyntax));
         const int iType = TypeOfName(cName);
-        if (iType != kH2X && iType != kH2Y) return Fail(H2Err(kHvErrH2ColumnType));
+        if (iType != kH2X && iType != kH2Y) return Fail(HvErr(kHvErrH2ColumnType));
         if (int iRc = Computed(cName, cValue, iType, lCol); iRc != 0) return Fail(iRc);
         i = j < s.size() ? j + 1 : j;
         break;
@@ -460,7 +459,7 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
       }
       case 11: {
         const int n = ugetxpr(std::string_view(s).substr(i), cName, cValue);
-        if (n <= 0) return Fail(H2Err(kHvErrSyntax));
+        if (n <= 0) return Fail(HvErr(kHvErrSyntax));
         if (int iRc = Computed(cName, cValue, TypeOfName(cName), lCol); iRc != 0) return Fail(iRc);
         i += static_cast<std::size_t>(n);
         break;
@@ -474,13 +473,13 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
         int iRc = 0;
         c.pMod = c2btree(c.cMod.data(), c.cMod.size(), nullptr, &iRc);
         if (!c.pMod || iRc != 0 || btreeprc(c.pMod, std::span<const SBTOP>(), 0, kBtResolve) != 0)
-          return Fail(H2Err(kHvErrModifier));
+          return Fail(HvErr(kHvErrModifier));
         i = j;
         break;
       }
       case kActSubst:
         // A replacement holding '$' again could go on for ever.
-        if (++nSubst > 64) return Fail(H2Err(kHvErrSyntax));
+        if (++nSubst > 64) return Fail(HvErr(kHvErrSyntax));
         Substitute(s, i);
         continue;
       default:  // a blank
@@ -489,10 +488,10 @@ int HVH2Col(SHVH2* pH2, std::string_view cCols, int iFlags) {
     }
     iState = iAct;
   }
-  if (lCol.empty()) return Fail(H2Err(kHvErrH2NoData));
+  if (lCol.empty()) return Fail(HvErr(kHvErrH2NoData));
   int nZ = 0;
   for (const SHVH2COL& c : lCol) nZ += (c.iType & kH2Z) != 0;
-  if (nZ > 1) return Fail(H2Err(kHvErrH2MaxZ));
+  if (nZ > 1) return Fail(HvErr(kHvErrH2MaxZ));
   pH2->sCol = std::move(lCol);
   pH2->nZ = nZ;
   pH2->sBlk.clear();
@@ -512,7 +511,7 @@ constexpr long kMaxRowValues = 16777216;
 
 // The values of one row (no ";"): counted when pOut is null, else stored
 // from pOut[*pN] on, never at or beyond nCap. 0 or a negative code.
-int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
+[[nodiscard]] int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
   bool bPlain = true;
   for (char c : r)
     if (!IsPlainChar(c)) {
@@ -531,7 +530,7 @@ int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
       const char* q = p;
       while (q < pEnd && !IsBlank(*q)) ++q;
       if (pOut != nullptr) {
-        if (n >= nCap) return H2Err(kHvErrParser);
+        if (n >= nCap) return HvErr(kHvErrParser);
         auto [pStop, ec] = std::from_chars(p, q, pOut[n], std::chars_format::general);
         if (ec != std::errc() || pStop != q) {
           bOk = false;  // "+1", or not a number: the general conversion says which
@@ -542,7 +541,7 @@ int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
       p = q;
     }
     if (bOk) {
-      if (n == n0) return H2Err(kHvErrConversion);
+      if (n == n0) return HvErr(kHvErrConversion);
       *pN = n;
       return 0;
     }
@@ -550,17 +549,17 @@ int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
   // A trailing "," is ignored.
   r = TrimBlanks(r);
   if (!r.empty() && r.back() == ',') r = TrimBlanks(r.substr(0, r.size() - 1));
-  if (r.empty()) return H2Err(kHvErrConversion);
+  if (r.empty()) return HvErr(kHvErrConversion);
   // A range or a repeat factor could ask for more values than memory holds:
   // beyond what the vector conversion allocates at most, the row is refused
   // as out of memory.
   const long nRoom = pOut != nullptr ? std::min(nCap - n0, kMaxRowValues) : kMaxRowValues + 1;
   const int n = cn2vd(r.data(), r.size(), pOut != nullptr ? pOut + n0 : nullptr, 1,
                       static_cast<int>(nRoom));
-  if (n <= 0) return H2Err(kHvErrConversion);
+  if (n <= 0) return HvErr(kHvErrConversion);
   if (n > kMaxRowValues) {
     errno = ENOMEM;
-    return H2Err(kHvErrSystem);
+    return HvErr(kHvErrSystem);
   }
   *pN = n0 + n;
   return 0;
@@ -569,11 +568,11 @@ int RowValues(std::string_view r, double* pOut, long nCap, long* pN) {
 }  // namespace
 
 int HVH2ColData(SHVH2* pH2, std::string_view cRow, int iPass, int iFlags) {
-  if (pH2 == nullptr) return Report("hvh2col", H2Err(kHvErrPointer), iFlags);
+  if (pH2 == nullptr) return Report("hvh2col", HvErr(kHvErrPointer), iFlags);
   SHVH2COL* pZ = nullptr;
   for (SHVH2COL& c : pH2->sCol)
     if (c.iSrc == 0) pZ = &c;
-  if (pZ == nullptr) return Report("hvh2col", H2Err(kHvErrH2NoData), iFlags);
+  if (pZ == nullptr) return Report("hvh2col", HvErr(kHvErrH2NoData), iFlags);
   double* pOut = iPass == kHvPassDeclare ? nullptr : pZ->dVal.data();
   const long nCap = static_cast<long>(pZ->dVal.size());
   long n = pZ->nVal;
@@ -592,7 +591,7 @@ int HVH2ColData(SHVH2* pH2, std::string_view cRow, int iPass, int iFlags) {
 
 int HVH2ColDataAlloc(SHVH2* pH2, int iFlags) {
   TraceScope sTr("hvh2col(HVH2ColDataAlloc)", iFlags);
-  if (pH2 == nullptr) return Report("hvh2col", H2Err(kHvErrPointer), iFlags);
+  if (pH2 == nullptr) return Report("hvh2col", HvErr(kHvErrPointer), iFlags);
   for (SHVH2COL& c : pH2->sCol) {
     if (c.iSrc < 0) continue;
     c.dVal.assign(static_cast<std::size_t>(c.nVal), kMiss);
@@ -605,13 +604,13 @@ int HVH2ColDataAlloc(SHVH2* pH2, int iFlags) {
 
 int HVH2ColMod(SHVH2* pH2, int iFlags) {
   TraceScope sTr("hvh2col(HVH2ColMod)", iFlags);
-  if (pH2 == nullptr) return Report("hvh2col", H2Err(kHvErrPointer), iFlags);
+  if (pH2 == nullptr) return Report("hvh2col", HvErr(kHvErrPointer), iFlags);
   std::vector<SHVH2COL>& l = pH2->sCol;
   for (std::size_t i = 0; i < l.size(); ++i)
     for (std::size_t j = i + 1; j < l.size(); ++j)
       if (EqualNoCase(l[i].cName, l[j].cName)) {
         const std::string cLabel = Format("'%*.*s'", 78, 78, l[j].cName.c_str());
-        return Report(cLabel.c_str(), H2Err(kHvErrH2ColumnName), iFlags);
+        return Report(cLabel.c_str(), HvErr(kHvErrH2ColumnName), iFlags);
       }
   // The data column holds what the rows stored.
   for (SHVH2COL& c : l)
@@ -630,7 +629,7 @@ namespace {
 
 // The values of column iCol for a block: the column's own, or its
 // modifier's, into the block's array iArr.
-int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
+[[nodiscard]] int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
   SHVH2COL& c = s.sCol[static_cast<std::size_t>(b.iCol[iArr])];
   if (!c.pMod) {
     b.pW[iArr] = c.dVal.data();
@@ -638,8 +637,8 @@ int FillAxis(SHVH2& s, SHVH2BLK& b, int iArr, const std::vector<SBTVAR>& lVar) {
     return 0;
   }
   if (int iRc = btreeprc(c.pMod, lVar.data(), 0, kBtBind); iRc != 0)
-    return iRc == -kBtErrDim ? H2Err(kHvErrCount2D) : H2Err(kHvErrModifier);
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H2Err(kHvErrMathArg);
+    return iRc == -kBtErrDim ? HvErr(kHvErrCount2D) : HvErr(kHvErrModifier);
+  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return HvErr(kHvErrMathArg);
   std::vector<double>& w = b.dW[iArr];
   TakeResult(c.pMod->sVal, w);
   // A modifier that gives one value keeps the column's count.
@@ -670,7 +669,7 @@ void Transpose(std::vector<double>& v, long nx, long ny) {
 
 int HVH2Blk(SHVH2* pH2, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2Blk)", iFlags);
-  if (pH2 == nullptr) return Report("hvh2blk", H2Err(kHvErrPointer), iFlags);
+  if (pH2 == nullptr) return Report("hvh2blk", HvErr(kHvErrPointer), iFlags);
   SHVH2& s = *pH2;
   auto Fail = [&s, iFlags](int iRc) {
     s.sBlk.clear();
@@ -682,13 +681,13 @@ int HVH2Blk(SHVH2* pH2, int iFlags) {
   int iZ = -1;
   for (int k = 0; k < nCol; ++k) {
     const int t = l[static_cast<std::size_t>(k)].iType & (kH2X | kH2Y | kH2Z | kH2N);
-    if (t == 0) return Fail(H2Err(kHvErrH2ColumnType));
+    if (t == 0) return Fail(HvErr(kHvErrH2ColumnType));
     if (t == kH2Z) {
-      if (iZ >= 0) return Fail(H2Err(iZ == k - 1 ? kHvErrSyntax : kHvErrH2MaxZ));
+      if (iZ >= 0) return Fail(HvErr(iZ == k - 1 ? kHvErrSyntax : kHvErrH2MaxZ));
       iZ = k;
     }
   }
-  if (iZ < 0) return Fail(H2Err(kHvErrH2NoZ));
+  if (iZ < 0) return Fail(HvErr(kHvErrH2NoZ));
   // The last x and y before the z column, else the first after it.
   auto Role = [&l, iZ, nCol](int iType) {
     for (int k = iZ - 1; k >= 0; --k)
@@ -701,14 +700,14 @@ int HVH2Blk(SHVH2* pH2, int iFlags) {
   b.iCol[kH2AX] = Role(kH2X);
   b.iCol[kH2AY] = Role(kH2Y);
   b.iCol[kH2AZ] = iZ;
-  if (b.iCol[kH2AX] < 0) return Fail(H2Err(kHvErrH2NoX));
-  if (b.iCol[kH2AY] < 0) return Fail(H2Err(kHvErrH2NoY));
+  if (b.iCol[kH2AX] < 0) return Fail(HvErr(kHvErrH2NoX));
+  if (b.iCol[kH2AY] < 0) return Fail(HvErr(kHvErrH2NoY));
 
   std::vector<SBTVAR> lVar = ColEval(s).Vars();
   for (int a = 0; a < kH2ArrCount; ++a)
     if (int iRc = FillAxis(s, b, a, lVar); iRc != 0) return Fail(iRc);
   const long nx = b.nW[kH2AX], ny = b.nW[kH2AY], nz = b.nW[kH2AZ];
-  if (nx > INT_MAX || ny > INT_MAX || nx * ny != nz) return Fail(H2Err(kHvErrCount2D));
+  if (nx > INT_MAX || ny > INT_MAX || nx * ny != nz) return Fail(HvErr(kHvErrCount2D));
   SHVH2COL& cZ = s.sCol[static_cast<std::size_t>(iZ)];
   if (b.iCol[kH2AY] < b.iCol[kH2AX] && nx > 1 && ny > 1) {
     // The rows came with x varying fastest. The block's own copy is put in
@@ -735,12 +734,12 @@ int HVH2Blk(SHVH2* pH2, int iFlags) {
 
 int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2Arith)", iFlags);
-  if (pH2 == nullptr) return H2Err(kHvErrPointer);
-  if (sA.sBlk.empty() || sB.sBlk.empty()) return H2Err(kHvErrH2Operands);
+  if (pH2 == nullptr) return HvErr(kHvErrPointer);
+  if (sA.sBlk.empty() || sB.sBlk.empty()) return HvErr(kHvErrH2Operands);
   const SHVH2BLK& a = sA.sBlk.front();
   const SHVH2BLK& c = sB.sBlk.front();
   for (int k = 0; k < kH2ArrCount; ++k)
-    if (a.nW[k] != c.nW[k]) return H2Err(kHvErrH2Operands);
+    if (a.nW[k] != c.nW[k]) return HvErr(kHvErrH2Operands);
   SHVH2BLK b;
   for (int k = 0; k < 2; ++k) b.dW[k].assign(a.pW[k], a.pW[k] + a.nW[k]);
   const long nz = a.nW[kH2AZ];
@@ -768,7 +767,7 @@ int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags
             (u[i] == kMiss || v[i] == kMiss || v[i] == 0) ? kMiss : u[i] / v[i];
       break;
     default:
-      return H2Err(kHvErrSyntax);
+      return HvErr(kHvErrSyntax);
   }
   for (int k = 0; k < kH2ArrCount; ++k) {
     b.pW[k] = b.pD[k] = b.dW[k].data();
@@ -784,11 +783,11 @@ int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags
 int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
              int iFlags) {
   TraceScope sTr("hvh2blk(HVH2Grid)", iFlags);
-  if (pH2 == nullptr) return H2Err(kHvErrPointer);
+  if (pH2 == nullptr) return HvErr(kHvErrPointer);
   const std::size_t nx = dX.size(), ny = dY.size();
   if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || dZ.size() / nx != ny ||
       dZ.size() % nx != 0)
-    return H2Err(kHvErrCount2D);
+    return HvErr(kHvErrCount2D);
   SHVH2BLK b;
   b.dW[kH2AX] = std::move(dX);
   b.dW[kH2AY] = std::move(dY);
@@ -808,7 +807,7 @@ int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::ve
 
 int HVH2BlkBin(SHVH2BLK* pBlk, int iFx, int iFy, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2BlkBin)", iFlags);
-  if (pBlk == nullptr) return H2Err(kHvErrPointer);
+  if (pBlk == nullptr) return HvErr(kHvErrPointer);
   SHVH2BLK& b = *pBlk;
   const long fx = std::max(1, iFx), fy = std::max(1, iFy);
   b.iBin[0] = static_cast<int>(fx);
@@ -862,7 +861,7 @@ int HVH2BlkBin(SHVH2BLK* pBlk, int iFx, int iFy, int iFlags) {
 
 int HVH2Bin(SHVH2* pH2, const SHVPAR* pPar, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2Bin)", iFlags);
-  if (pH2 == nullptr) return H2Err(kHvErrPointer);
+  if (pH2 == nullptr) return HvErr(kHvErrPointer);
   const int fx = pPar != nullptr ? std::max(1, pPar->iV[kPiBin]) : 1;
   const int fy = pPar != nullptr ? std::max(1, pPar->iV[kPiBin + 1]) : 1;
   for (SHVH2BLK& b : pH2->sBlk)
@@ -892,7 +891,7 @@ void Widen(const double* const p[3], const long n[3], double* d) {
 
 int HVH2BlkLimData(SHVH2BLK* pBlk, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2BlkLimData)", iFlags);
-  if (pBlk == nullptr) return H2Err(kHvErrPointer);
+  if (pBlk == nullptr) return HvErr(kHvErrPointer);
   ResetLim(pBlk->dLimData);
   Widen(pBlk->pW, pBlk->nW, pBlk->dLimData);
   return 0;
@@ -900,7 +899,7 @@ int HVH2BlkLimData(SHVH2BLK* pBlk, int iFlags) {
 
 int HVH2LimData(SHVH2* pH2, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2LimData)", iFlags);
-  if (pH2 == nullptr) return H2Err(kHvErrPointer);
+  if (pH2 == nullptr) return HvErr(kHvErrPointer);
   ResetLim(pH2->dLimData);
   for (SHVH2BLK& b : pH2->sBlk) {
     (void)HVH2BlkLimData(&b, iFlags);
@@ -914,7 +913,7 @@ int HVH2LimData(SHVH2* pH2, int iFlags) {
 
 int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags) {
   TraceScope sTr("hvh2blk(HVH2LimRepr)", iFlags);
-  if (pH2 == nullptr || dLim == nullptr) return H2Err(kHvErrPointer);
+  if (pH2 == nullptr || dLim == nullptr) return HvErr(kHvErrPointer);
   for (const SHVH2BLK& b : pH2->sBlk) Widen(b.pD, b.nD, dLim);
   return 0;
 }
@@ -995,7 +994,7 @@ std::string HVH2BlkNamedText(const SHVH2BLK* pBlk, std::string_view cName, int i
 
 long HVH2BlkStr(const SHVH2BLK* pBlk, char* cText, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2BlkStr)", iFlags);
-  if (pBlk == nullptr) return H2Err(kHvErrPointer);
+  if (pBlk == nullptr) return HvErr(kHvErrPointer);
   const std::string s = HVH2BlkText(pBlk, iFlags);
   if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
   return static_cast<long>(s.size());

@@ -98,7 +98,7 @@ void HVH2Inspect(const SHVH2* pH2, int iFlags);
 
 // One column value: evaluated into column iCol of pH2, or with a null pH2
 // only checked. 0 or a negative code.
-int HVH2ColXpr(std::string_view cText, SHVH2* pH2, int iCol, int iFlags);
+[[nodiscard]] int HVH2ColXpr(std::string_view cText, SHVH2* pH2, int iCol, int iFlags);
 // The column of that name (case ignored), or null.
 SHVH2COL* HVH2ColFnd(std::string_view cName, SHVH2* pH2);
 
@@ -106,22 +106,22 @@ SHVH2COL* HVH2ColFnd(std::string_view cName, SHVH2* pH2);
 // y values and the nx ny z values (z of (x_i, y_j) at j + ny i), which the
 // block then owns. 0; -56 when the counts do not agree or one is 0, and
 // pH2 is left as it was.
-int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
-             int iFlags);
+[[nodiscard]] int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY,
+                           std::vector<double> dZ, int iFlags);
 
 // Rebinning by XBIN and YBIN of pPar (each at least 1): every fx-th x and
 // fy-th y, z the mean of each group of up to fx fy values (missing ones left
 // out), their sum with kH2BinSum. The display arrays then point to the
 // binned arrays; factors 1 and 1 show the work arrays.
-int HVH2Bin(SHVH2* pH2, const SHVPAR* pPar, int iFlags);
-int HVH2BlkBin(SHVH2BLK* pBlk, int iFx, int iFy, int iFlags);
+[[nodiscard]] int HVH2Bin(SHVH2* pH2, const SHVPAR* pPar, int iFlags);
+[[nodiscard]] int HVH2BlkBin(SHVH2BLK* pBlk, int iFx, int iFy, int iFlags);
 // Data limits of the work arrays, per block and over the node.
-int HVH2LimData(SHVH2* pH2, int iFlags);
-int HVH2BlkLimData(SHVH2BLK* pBlk, int iFlags);
+[[nodiscard]] int HVH2LimData(SHVH2* pH2, int iFlags);
+[[nodiscard]] int HVH2BlkLimData(SHVH2BLK* pBlk, int iFlags);
 // Widens dLim (xmin, xmax, ymin, ymax, zmin, zmax) by the limits of the
 // node's display arrays; missing values do not count, and a node with no
 // data leaves dLim untouched. 0, or -43 for a null argument.
-int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags);
+[[nodiscard]] int HVH2LimRepr(const SHVH2* pH2, double dLim[6], int iFlags);
 
 // The text form of a block: "h2:" (kH2StrShown) or "n2:", the axes as
 // "(x=0 to N)*step+first" when equally spaced, else as their list, " z",
@@ -140,9 +140,9 @@ inline constexpr int kHvPos2D = 3;  // a 2D value found
 
 // The block's value at the position (pPos->dX, pPos->dY): the cell whose
 // midpoints enclose it; outside the grid the record is unchanged. 0, -43.
-int HVH2BlkPos(const SHVH2BLK* pBlk, SHVPOS* pPos, int iFlags);
+[[nodiscard]] int HVH2BlkPos(const SHVH2BLK* pBlk, SHVPOS* pPos, int iFlags);
 // Draws one block with the set into the window: 0, -43 for a null
 // argument, -1 when memory runs out.
-int HVH2BlkDisp(SHVH2BLK* pBlk, const SHVPAR* pPar, GWDW* pWdw, int iFlags);
+[[nodiscard]] int HVH2BlkDisp(SHVH2BLK* pBlk, const SHVPAR* pPar, GWDW* pWdw, int iFlags);
 
 }  // namespace hv

@@ -20,11 +20,9 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // The polygon of the first 1D block from a B column: its display rows.
 // 0, or -55 when it cannot be made.
-int Polygon(S2DWDW* pPoly) {
+[[nodiscard]] int Polygon(S2DWDW* pPoly) {
   for (const SHVH1& h : sHV.lH1)
     for (const SHVH1BLK& b : h.sBlk) {
       if (b.iYCol < 0 || (h.sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) == 0) continue;

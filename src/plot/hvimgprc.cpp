@@ -12,9 +12,7 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
-int Fail(const char* cSubject, int iIdx) {
+[[nodiscard]] int Fail(const char* cSubject, int iIdx) {
   HVerrmsg(cSubject, HvErr(iIdx));
   return HvErr(iIdx);
 }

@@ -166,7 +166,7 @@ void Scan(std::string_view s, uint8_t iBase, char cEsc, SOut& o) {
 
 int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags) {
   TraceScope sTr("hvattr(HVn2gstr)", iFlags);
-  if (pOut == nullptr || (cText == nullptr && nLen > 0)) return -kHvErrPointer;
+  if (pOut == nullptr || (cText == nullptr && nLen > 0)) return HvErr(kHvErrPointer);
   std::string_view s(cText != nullptr ? cText : "", nLen > 0 ? static_cast<std::size_t>(nLen) : 0);
   if (const std::size_t iEnd = s.find('\0'); iEnd != std::string_view::npos) s = s.substr(0, iEnd);
   SOut o;
@@ -180,7 +180,7 @@ int HVn2gstr(const char* cText, long nLen, Gstr* pOut, int iFlags) {
     Scan(s, 0, cEsc, o);
   }
   Gstr g;
-  if (_Gstral(static_cast<long>(o.cText.size()), &g) != 0) return -kHvErrSystem;
+  if (_Gstral(static_cast<long>(o.cText.size()), &g) != 0) return HvErr(kHvErrSystem);
   if (!o.cText.empty()) {
     std::memcpy(g.text.get(), o.cText.data(), o.cText.size());
     std::memcpy(g.mod.get(), o.iMod.data(), o.iMod.size());

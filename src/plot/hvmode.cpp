@@ -46,13 +46,13 @@ int HVmode(std::span<void* const> pVal) {
   TraceScope sTr("hvmode", CmdSwitch(pVal, kHVmodeArgCheck) != 0 ? kFlgTrace : 0);
   SHVPAR* pMode = sHV.pParMode.get();
   if (pMode == nullptr) {
-    HVerrmsg("hvmode", -kHvErrPointer);
+    HVerrmsg("hvmode", HvErr(kHvErrPointer));
     return 0;
   }
   const std::string_view cHyphen = Arg(pVal, kHVmodeArgHyphen);
   char cEsc = sHV.cHyphen;
   if (!cHyphen.empty() && !HyphenFrom(cHyphen, cEsc)) {
-    HVerrmsg("hvmode", -kHvErrConversion);
+    HVerrmsg("hvmode", HvErr(kHvErrConversion));
     return 0;
   }
   sHV.cHyphen = cEsc;

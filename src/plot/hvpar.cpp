@@ -249,8 +249,6 @@ const SPARTABLES& Tables() {
   return t;
 }
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 bool DblSet(const SHVPAR& s, int i) { return s.dV[i] != Tables().sInit.dV[i]; }
 bool IntSet(const SHVPAR& s, int i) { return s.iV[i] != Tables().sInit.iV[i]; }
 

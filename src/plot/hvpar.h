@@ -117,19 +117,19 @@ const std::string& cHVP();
 std::size_t HVPArgCount();
 
 // All return 0, or -kHvErrPointer for a null set.
-int HVPInit(SHVPAR* pSet, int iFlags);
-int HVPReset(SHVPAR* pSet, int iFlags);
-int HVPDup(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
-int HVPFree(SHVPAR* pSet, int iFlags);
-int HVPMrg(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
+[[nodiscard]] int HVPInit(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPReset(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPDup(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
+[[nodiscard]] int HVPFree(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPMrg(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
 // Replaces cField by cText without leading and trailing blanks, unless
 // nothing but blanks is given: an empty text never clears a string.
-int HVPMrgStr(std::string_view cText, std::string* pField, int iFlags);
-int HVPLimMrg(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
-int HVPMrgScale(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
-int HVPResetOnDisp(SHVPAR* pSet, int iFlags);
-int HVPResetOnRead(SHVPAR* pSet, int iFlags);
-int HVPUnit(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPMrgStr(std::string_view cText, std::string* pField, int iFlags);
+[[nodiscard]] int HVPLimMrg(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
+[[nodiscard]] int HVPMrgScale(const SHVPAR* pSrc, SHVPAR* pDst, int iFlags);
+[[nodiscard]] int HVPResetOnDisp(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPResetOnRead(SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPUnit(SHVPAR* pSet, int iFlags);
 // Rebuilds the current set sHV.pPar for a display: the groups reset at every
 // display go back to their defaults, then the sets are merged so that later
 // ones win: gmode's, the display's automatic limits (pAuto), the file's, the
@@ -137,7 +137,7 @@ int HVPUnit(SHVPAR* pSet, int iFlags);
 // fixed overlay mode on, pCmd first takes the geometry of the plot it
 // overlays (sHV.pParScale). AUTO in the result starts again from the
 // defaults. Ends with the unit factor from UNIT.
-int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags);
+[[nodiscard]] int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags);
 // The device of a display whose own set is pCmd, after HVPDispMrg: the
 // display's option or a preset (both in the current set by then), else the
 // device of the plot file read, else the current set's, which keeps the
@@ -147,12 +147,12 @@ int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags);
 std::string HVPDispDevice(const SHVPAR* pCmd);
 // Fills the set from a handler's arguments for the cHVP items (the span
 // starts at the first of them).
-int HVPArg(SHVPAR* pSet, int iFlags, std::span<void* const> pArgs);
+[[nodiscard]] int HVPArg(SHVPAR* pSet, int iFlags, std::span<void* const> pArgs);
 // The set as P: lines. With cText null: the number of characters needed;
 // else the lines are appended to the text in cText, which has room for them.
 long HVPStr(const SHVPAR* pSet, char* cText, int iFlags);
 // The P: lines on the terminal and in the protocol.
-int HVPPrt(const SHVPAR* pSet, int iFlags);
+[[nodiscard]] int HVPPrt(const SHVPAR* pSet, int iFlags);
 
 // The P: and GPRESET commands (cHVP follows the own items) and gparameters.
 inline constexpr char cPColonDef[] =
@@ -170,7 +170,7 @@ enum : std::size_t {
 inline constexpr char cGparamsDef[] = "gparameters(a(3))/clear(t(0))check(t(0))";
 enum : std::size_t { kHVparamsArgClear, kHVparamsArgCheck, kHVparamsArgCount };
 
-int HVPcmd(std::span<void* const> pVal);
-int HVparams(std::span<void* const> pVal);
+[[nodiscard]] int HVPcmd(std::span<void* const> pVal);
+[[nodiscard]] int HVparams(std::span<void* const> pVal);
 
 }  // namespace hv

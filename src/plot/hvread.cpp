@@ -152,8 +152,6 @@ int ClassOf(const STAG* pTag) {
   }
 }
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 // One file of the embedding tree.
 struct SEMBED {
   SHVFILE sFile;
@@ -791,6 +789,8 @@ int HVreadFile(const SHVREADARGS& sArgs, int iFlags) {
   try {
     iRc = sReader.Run();
   } catch (const std::bad_alloc&) {
+    // Caught here, not by the decoder alone: a failed read puts the session
+    // back below, and the reader has callers besides its command.
     errno = ENOMEM;
     HVerrmsg("hvread", HvErr(kHvErrSystem));
     iRc = HvErr(kHvErrSystem);

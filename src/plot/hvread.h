@@ -48,9 +48,9 @@ struct SHVREADARGS {
 // (with file, line and text where known) has been printed; the session is
 // then empty, unless the file could not be loaded at all, which leaves it
 // as it was.
-int HVreadFile(const SHVREADARGS& sArgs, int iFlags);
+[[nodiscard]] int HVreadFile(const SHVREADARGS& sArgs, int iFlags);
 
 // The gread and gmember handler.
-int HVread(std::span<void* const> pVal);
+[[nodiscard]] int HVread(std::span<void* const> pVal);
 
 }  // namespace hv

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +35,6 @@ namespace hv {
 namespace {
 
 enum : std::size_t { kSaveArgDsn, kSaveArgFull, kSaveArgCheck };
-
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
 
 // The text being built: lines separated by zero bytes, as the writer takes
 // a loaded text.
@@ -179,7 +175,7 @@ std::string BackupName(const std::string& cTarget) {
   return cName + "." + cExt + ".hvbackup";
 }
 
-int SysFail(const std::string& cSubject) {
+[[nodiscard]] int SysFail(const std::string& cSubject) {
   HVerrmsg(cSubject, HvErr(kHvErrSystem));
   return HvErr(kHvErrSystem);
 }
@@ -224,7 +220,7 @@ int HVSaveText(const std::string& cTarget, std::string_view cText, const char* c
 
 namespace {
 
-int Save(const char* cDsn, bool bFull, int iFlags) {
+[[nodiscard]] int Save(const char* cDsn, bool bFull, int iFlags) {
   TraceScope sTr("hvsave", iFlags);
   std::string cTarget(TrimBlanks(cDsn != nullptr ? cDsn : ""));
   if (cTarget.empty() && !sHV.sFile.bData) cTarget = sHV.sFile.cPath;
@@ -246,12 +242,8 @@ int Save(const char* cDsn, bool bFull, int iFlags) {
 
 int HVsave(std::span<void* const> pVal) {
   const int iFlags = CmdSwitch(pVal, kSaveArgCheck) != 0 ? kFlgTrace : 0;
-  try {
-    (void)Save(CmdText(pVal, kSaveArgDsn), CmdSwitch(pVal, kSaveArgFull) != 0, iFlags);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    HVerrmsg("hvsave", HvErr(kHvErrSystem));
-  }
+  // Save has reported what failed.
+  (void)Save(CmdText(pVal, kSaveArgDsn), CmdSwitch(pVal, kSaveArgFull) != 0, iFlags);
   return 0;
 }
 

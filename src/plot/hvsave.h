@@ -15,6 +15,7 @@ namespace hv {
 // stays when the write fails, which leaves the file as it was. Failures are
 // reported with the file concerned as subject, or, given cLabel, with that
 // as subject and the file on a line of its own. 0, or a negated kHvErr index.
-int HVSaveText(const std::string& cTarget, std::string_view cText, const char* cLabel, int iFlags);
+[[nodiscard]] int HVSaveText(const std::string& cTarget, std::string_view cText, const char* cLabel,
+                             int iFlags);
 
 }  // namespace hv

@@ -71,7 +71,7 @@ struct SHVW {
 // A fresh item: what every W:, GWRITE and description starts from.
 SHVW HVWInit();
 // A deep copy (the graphic string too); 0 or -1 when memory runs out.
-int HVWDup(SHVW& sTo, const SHVW& sFrom);
+[[nodiscard]] int HVWDup(SHVW& sTo, const SHVW& sFrom);
 
 // A graphic element of an E: or call line or gelement.
 inline constexpr int kHvECm = 0x1;
@@ -166,7 +166,7 @@ void HVInit();
 void HVParAlloc();
 // Empties the session contents; keeps the parameter sets other than the
 // file's, the window limits, the scale fields and the window.
-int HVclean(int iFlags);
+[[nodiscard]] int HVclean(int iFlags);
 // Frees the parameter sets at shutdown (pParMode, pPar, pParPreset and the
 // two others).
 void HVParFree();

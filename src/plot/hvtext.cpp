@@ -26,15 +26,13 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 constexpr double kPi = 3.14159265358979323846;
 // Above this a text size (in units of the set) is taken for a typing error:
 // at the usual unit of 1 mm it is a letter a metre high.
 constexpr double kMaxSize = 1000;
 
 // The drawing of texts reports the graphics library's failures in its words.
-int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
+[[nodiscard]] int GFail(int iRc) { return HVGfxFail("hvw", iRc); }
 
 // What W: and GWRITE pass on through the decoder: the line number of the
 // W: line being read, and the handler's status, which the decoder does not
@@ -64,7 +62,7 @@ double SymbolSize() {
 }
 
 // A Gstr of characters [i0, i1) of s.
-int SubStr(const Gstr& s, long i0, long i1, Gstr* pOut) {
+[[nodiscard]] int SubStr(const Gstr& s, long i0, long i1, Gstr* pOut) {
   if (int iRc = _Gstral(i1 - i0, pOut); iRc != 0) return HvErr(kHvErrSystem);
   std::memcpy(pOut->text.get(), s.text.get() + i0, static_cast<std::size_t>(i1 - i0));
   std::memcpy(pOut->mod.get(), s.mod.get() + i0, static_cast<std::size_t>(i1 - i0));
@@ -103,12 +101,11 @@ void StartAt(SLAYOUT& L, const SHVW& s, GTEXT* pT) {
 
 // Fills a box around the measured text with the FRAME attributes (white
 // when they give no fill) and outlines it.
-int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, double dHi,
-             int iTr) {
+[[nodiscard]] int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo,
+                           double dHi, int iTr) {
   SHVATTR a;
   HVAttrInit(&a);
-  if (HVStr2Attr(s.cFrame.c_str(), static_cast<long>(s.cFrame.size()), &a, kHvAttrQuiet) < 0)
-    HVAttrInit(&a);
+  if (HVStr2Attr(s.cFrame.c_str(), static_cast<long>(s.cFrame.size()), &a, 0) < 0) HVAttrInit(&a);
   GFXATTR g;
   (void)_GGfxAttrInit(&g, 0);
   (void)HVAttr2GfxAttr(&a, &g, 0);
@@ -135,7 +132,7 @@ int FrameBox(GWDW* pW, const SHVW& s, const GTEXT& t, double dW, double dLo, dou
 }
 
 // One unformatted item: measured, shifted by POSITION, framed, drawn.
-int DrawSingle(SLAYOUT& L, SHVW& s) {
+[[nodiscard]] int DrawSingle(SLAYOUT& L, SHVW& s) {
   GTEXT t;
   if (int iRc = HVW2GT(s, L.pW, &t, L.iFlags); iRc != 0) return iRc;
   StartAt(L, s, &t);
@@ -159,7 +156,7 @@ int DrawSingle(SLAYOUT& L, SHVW& s) {
 
 // The collected paragraph: the words of all its items, each measured once,
 // placed on lines no longer than the first item's line length.
-int FlushParagraph(SLAYOUT& L) {
+[[nodiscard]] int FlushParagraph(SLAYOUT& L) {
   if (L.lPara.empty()) return 0;
   std::vector<SHVW*> lItems;
   lItems.swap(L.lPara);
@@ -319,7 +316,7 @@ void Inherit(SHVW& s, bool bFormatGiven) {
 
 // The position of a GWRITE item: a click on a screen, a question on a file
 // device. 0 picked, 1 the user ended it, or a failure.
-int PickPosition(GWDW* pW, SHVW& s) {
+[[nodiscard]] int PickPosition(GWDW* pW, SHVW& s) {
   double d[4] = {0, 0, 0, 0};
   if (_GWdwIsScreen(pW) == 1) {
     const int iRc = _GCursor(pW, nullptr, d, 1, G_LOGICAL);
@@ -373,6 +370,11 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     HVerrmsg(cLabel, iRc);
     return iRc;
   };
+  // A bad HUE or FRAME string is told in the attribute reader's name.
+  auto AttrFail = [](int iRc) {
+    HVerrmsg("hvattr", iRc);
+    return iRc;
+  };
   const char* cPos = T(kHVWArgPosition);
   if (cPos != nullptr && !Blank(cPos) && !TwoNumbers(cPos, s.dAlign))
     return Fail(HvErr(kHvErrConversion));
@@ -394,7 +396,7 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     if (!SameText(cHue, "d") && !SameText(cHue, "default"))
       if (int iRc = HVStr2Attr(cHue, static_cast<long>(std::strlen(cHue)), &s.sAttr, iFlags);
           iRc < 0)
-        return iRc;  // reported by the attribute reader
+        return AttrFail(iRc);
   }
   s.dX = D(kHVWArgX);
   s.dY = D(kHVWArgY);
@@ -434,7 +436,7 @@ int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cTe
     s.cFrame = c;
     SHVATTR a;
     if (int iRc = HVStr2Attr(c, static_cast<long>(std::strlen(c)), &a, iFlags); iRc < 0)
-      return iRc;
+      return AttrFail(iRc);
   } else if (c != nullptr && *c == ' ') {
     s.iFlags |= kHvWFrame;  // FRAME without a value: the default box
   }
@@ -562,10 +564,7 @@ int HVWDisp(int iFlags) {
   TraceScope sTr("hvw(HVWDisp)", iFlags);
   if (sHV.lW.empty()) return 0;
   GWDW* pW = sHV.pWdw.Get();
-  if (pW == nullptr) {
-    HVerrmsg("hvw", HvErr(kHvErrNoWindow));
-    return HvErr(kHvErrNoWindow);
-  }
+  if (pW == nullptr) return HvErr(kHvErrNoWindow);
   SLAYOUT L;
   L.pW = pW;
   L.iFlags = iFlags & kFlgTrace;
@@ -582,7 +581,6 @@ int HVWDisp(int iFlags) {
   }
   if (iRc == 0) iRc = FlushParagraph(L);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW | L.iFlags);
-  if (iRc < 0) HVerrmsg("hvw", iRc);
   return iRc;
 }
 

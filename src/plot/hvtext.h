@@ -17,25 +17,26 @@ namespace hv {
 
 // Fills pW from the cHVW arguments that start at pVal[iFirst]: the options,
 // the markup of cText (may be null) and the HUE attributes. Failures are
-// reported under cLabel: "conversion error" for a POSITION that is not two
-// numbers, a bad HUE or FRAME string, markup that does not close.
-int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cText, SHVW* pW,
-                const char* cLabel, int iFlags);
+// reported under cLabel ("conversion error" for a POSITION that is not two
+// numbers, markup that does not close), a bad HUE or FRAME string under
+// "hvattr".
+[[nodiscard]] int HVWFromArgs(std::span<void* const> pVal, std::size_t iFirst, const char* cText,
+                              SHVW* pW, const char* cLabel, int iFlags);
 
 // The item's text height in cm with the current set: SIZE (or SYMBOL when
 // SIZE <= 0) times the size factor, or the cm length of SX or SY data units.
 // 0, or -29 when the window cannot convert.
-int HVWSize(const SHVW& sW, GWDW* pW, double* dHeight);
+[[nodiscard]] int HVWSize(const SHVW& sW, GWDW* pW, double* dHeight);
 
 // The text record of an item (mode, height, spacing, direction, slant,
 // attributes) at its own position in cm; a position that is not set stays
 // -DBL_MAX. The text is left empty.
-int HVW2GT(const SHVW& sW, GWDW* pW, GTEXT* pT, int iFlags);
+[[nodiscard]] int HVW2GT(const SHVW& sW, GWDW* pW, GTEXT* pT, int iFlags);
 
 // Draws one text item now, as the display does (HVW mode 0x20000): 0, a
 // negative status for the caller to report, or kHvDrawReported after a
 // failure of the graphics library, reported in its words (hvdraw.h).
-int HVWDrawOne(SHVW& sW, int iFlags);
+[[nodiscard]] int HVWDrawOne(SHVW& sW, int iFlags);
 
 // The text forms gsave writes, each ended by a line end: the W: line of an
 // item ("w:" TEXT "/" and each option that differs from a fresh item), and

@@ -303,18 +303,18 @@ TEST(BTree, Messages) {
   }
   ::testing::internal::CaptureStderr();
   errno = ENOMEM;
-  btreeprc("fmla", nullptr, -kBtErrSys, kBtMsg);
+  EXPECT_EQ(0, btreeprc("fmla", nullptr, -kBtErrSys, kBtMsg));
   EXPECT_EQ(std::string("<SYS> fmla: ") + std::strerror(ENOMEM) + "\n",
             ::testing::internal::GetCapturedStderr());
   EXPECT_EQ(ENOMEM, errno);
   ::testing::internal::CaptureStderr();
   errno = 0;
-  btreeprc("fmla", nullptr, -kBtErrSys, kBtMsg);
+  EXPECT_EQ(0, btreeprc("fmla", nullptr, -kBtErrSys, kBtMsg));
   EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
   // Every named index has a text; the count is the first without.
   for (int i = kBtErrSys + 1; i <= kBtErrCount; ++i) {
     ::testing::internal::CaptureStderr();
-    btreeprc("fmla", nullptr, -i, kBtMsg);
+    EXPECT_EQ(0, btreeprc("fmla", nullptr, -i, kBtMsg));
     const std::string cLine = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(i == kBtErrCount, cLine == "<E> fmla : unknown error\n") << i << cLine;
   }

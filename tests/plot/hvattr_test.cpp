@@ -23,9 +23,9 @@ TEST(HVAttr, Str2Attr) {
   };
   const Case cCases[] = {
       {"hh2", 0, 3, 2, 1, 2, 0, 0},
-      {"HH2E", 0, 4, 0x10, 1, 2, 0, 0},      // E leaves only itself
+      {"HH2E", 0, 4, 0x10, 1, 2, 0, 0},        // E leaves only itself
       {"ffhe", 0, 4, 0x2000010, 1, -1, 0, 0},  // ... and the overlay
-      {"t t", 0, 1, 0, 1, -1, 1, 0},         // a blank ends the string
+      {"t t", 0, 1, 0, 1, -1, 1, 0},           // a blank ends the string
       {"ac", 0, 2, 0x3000, 1, -1, 0, 0},
       {"jkuu", 0, 4, 0xC000 | 0x20000, 1, -1, 0, 0},
       {"iiv", 0, 3, 0x100000, 1, -1, 0, 0},
@@ -34,13 +34,16 @@ TEST(HVAttr, Str2Attr) {
       {"pmn", 0, 3, 0, 8, -1, 0, 0},
       {"3", kHvAttrElement, 1, 0, 8, -1, 0, 0},  // element digits are line modes
       {"5x", kHvAttrElement, 1, 0, 6, -1, 0, 0},
-      {"r(x)", kHvAttrQuiet, -kHvErrConversion, 0, 1, -1, 0, 0},
-      {"r(1", kHvAttrQuiet, -kHvErrConversion, 0, 1, -1, 0, 0},
+      {"r(x)", 0, -kHvErrConversion, 0, 1, -1, 0, 0},
+      {"r(1", 0, -kHvErrConversion, 0, 1, -1, 0, 0},
   };
   for (const Case& c : cCases) {
     SHVATTR a;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(c.iRead, HVStr2Attr(c.cText, static_cast<long>(std::strlen(c.cText)), &a, c.iFlags))
         << c.cText;
+    // A refusal is the caller's to report.
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr()) << c.cText;
     if (c.iRead < 0) continue;
     EXPECT_EQ(c.iRepr, a.iRepr) << c.cText;
     EXPECT_EQ(c.iLMode, a.iLMode) << c.cText;

@@ -16,6 +16,7 @@
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
+#include "support/filesize.h"
 
 namespace hv {
 namespace {
@@ -225,6 +226,37 @@ TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
     EXPECT_EQ(pW, sHV.pWdw.Get());
   }
   EXPECT_EQ(cName, sHV.pWdw.Name());
+}
+
+// An EPS file that fills up while the plot is drawn is reported once, by its
+// device, when the first write fails: the drawings after it (elements, axes,
+// title, texts) get the same failure back and say nothing more.
+TEST_F(PlotDisp, WriteFailureIsReportedOnce) {
+  std::string cPlot = "'a title'\nX: 'x'\nY: 'y'\nW: 'text' /x(1) y(1)\n";
+  cPlot += "E: LINE(0,0,1,1)\nE: FRAME(0,0,2,2)\nH: x y\n";
+  for (int i = 0; i < 6000; ++i) cPlot += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+  ASSERT_EQ(0, ReadPlot(cPlot));
+  FileSizeLimit sLimit(4096);
+  ASSERT_TRUE(sLimit.Set());
+  Run("gdisp /device(" + cDir + "/full.eps) /nodsname");
+  std::string cMsg = cErr;
+  {
+    test::FdCapture sErr(2);
+    EXPECT_NE(0, _GClsWdw("*", 0));
+    cMsg += sErr.Text();
+  }
+  sLimit.Lift();
+  auto Count = [&cMsg](const std::string& c) {
+    std::size_t n = 0;
+    for (std::size_t i = cMsg.find(c); i != std::string::npos; i = cMsg.find(c, i + 1)) ++n;
+    return n;
+  };
+  // Each report names the file that failed (the plot's, and the recording
+  // kept for GCOPY), with the system's reason.
+  EXPECT_EQ(1u, Count("full.eps (File too large) : can't write output file")) << cMsg;
+  EXPECT_EQ(Count(" (File too large) : can't write output file"), Count("can't write output file"))
+      << cMsg;
+  EXPECT_FALSE(std::filesystem::exists(cDir + "/full.eps"));
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include "plot/hvfitcb.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +330,44 @@ TEST_F(HvFitCb, TextLinesMoveDown) {
   EXPECT_LT(12 - sHV.dFitTxtY, 3 * 1.5 * h);
   EXPECT_GT(12 - sHV.dFitTxtY, 0);
   EXPECT_EQ(-kHvErrPointer, hvFitGfxTxt(nullptr, 0));
+}
+
+// A text line that cannot be allocated fails the call, which draws nothing
+// of it. The child that runs it may add little to its address space, and
+// its allocator returns null instead of ending it (the sanitizers' does so
+// only when asked to, hence the fresh child with that option).
+TEST_F(HvFitCb, TextLineThatCannotBeAllocated) {
+  const std::string cStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* cOld = std::getenv("ASAN_OPTIONS");
+  const std::string cOpts =
+      std::string(cOld != nullptr ? cOld : "") + ":allocator_may_return_null=1";
+  ASSERT_EQ(0, ::setenv("ASAN_OPTIONS", cOpts.c_str(), 1));
+  EXPECT_EXIT(
+      {
+        if (Open() == nullptr) std::_Exit(2);
+        SFITTXTXFER t;
+        t.lLines.push_back(std::string(std::size_t{64} << 20, 'x'));
+        unsigned long nPages = 0;
+        if (std::FILE* p = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(p, "%lu", &nPages) != 1) nPages = 0;
+          std::fclose(p);
+        }
+        struct rlimit sLim {};
+        sLim.rlim_cur = sLim.rlim_max =
+            static_cast<rlim_t>(nPages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+            (rlim_t{32} << 20);
+        if (nPages == 0 || ::setrlimit(RLIMIT_AS, &sLim) != 0) std::_Exit(3);
+        const double y = sHV.dFitTxtY;
+        const int iRc = hvFitGfxTxt(&t, 0);
+        std::_Exit(iRc == -kHvErrSystem && sHV.dFitTxtY == y ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, cStyle);
+  if (cOld != nullptr)
+    ASSERT_EQ(0, ::setenv("ASAN_OPTIONS", cOld, 1));
+  else
+    ASSERT_EQ(0, ::unsetenv("ASAN_OPTIONS"));
 }
 
 }  // namespace

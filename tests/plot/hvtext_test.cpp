@@ -200,6 +200,41 @@ TEST_F(PlotTextShown, GraphicsFailuresInTheLibrarysWords) {
   EXPECT_EQ("<E> hvdescr : bad text address, RC=-21\n", cErr);
 }
 
+// An attribute string that does not read is told once under "hvattr", by
+// the command that was given it; an element refused for it is then named
+// as such. Nothing of the command is kept.
+TEST_F(PlotTextShown, BadAttributeStrings) {
+  for (const char* c : {cGwriteDef, cGdescrDef}) {
+    const std::string cDef = std::string(c) + cHVW;
+    ASSERT_EQ(0, _cmddef(cDef.c_str(), c == cGwriteDef ? HVWcmd : HVDescrCmd, 0));
+  }
+  ASSERT_EQ(0, _cmddef(cGelementDef, HVelmnt, 0));
+  ASSERT_EQ(0, _cmddef(cGlineDef, HVline, 0));
+  ASSERT_EQ(0, ReadPlot("'t'\nH: x y\n1 2\n2 4\n"));
+  Run("gdisp /device(" + cDir + "/t.eps) /nodsname");
+  ASSERT_EQ("", cErr);
+  const std::string cBad = "<E> hvattr: conversion error\n";
+  struct Case {
+    const char* cLine;
+    std::string cWant;
+  };
+  const Case cCases[] = {
+      {"gwrite 'text' /x(1.5) y(3) hue(r(x))", cBad},
+      {"gwrite 'text' /x(1.5) y(3) frame(g(y))", cBad},
+      {"gdescr /x(1) y(3) hue(b(z))", cBad},
+      {"gelement LINE(1,2,2,3,r(x))", cBad + "<E> HVelmnt: invalid E:-item\n"},
+      {"gline /mode(dr(x))", cBad},
+  };
+  for (const Case& c : cCases) {
+    Run(c.cLine);
+    EXPECT_EQ(c.cWant, cErr) << c.cLine;
+    EXPECT_EQ("", cOut) << c.cLine;
+  }
+  EXPECT_TRUE(sHV.lW.empty());
+  EXPECT_TRUE(sHV.lE.empty());
+  EXPECT_EQ(nullptr, sHV.pDescr);
+}
+
 // Element texts to records.
 TEST(HVElement, Parse) {
   struct Case {
