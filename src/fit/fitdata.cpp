@@ -92,10 +92,14 @@ struct Backward {
 template <template <int> class T, typename F>
 decltype(auto) WithScale(int iType, F f) {
   switch (iType) {
-    case kFitScaleSqrt: return f(T<kFitScaleSqrt>{});
-    case kFitScaleRecip: return f(T<kFitScaleRecip>{});
-    case kFitScaleLog: return f(T<kFitScaleLog>{});
-    default: return f(T<kFitScaleLin>{});
+    case kFitScaleSqrt:
+      return f(T<kFitScaleSqrt>{});
+    case kFitScaleRecip:
+      return f(T<kFitScaleRecip>{});
+    case kFitScaleLog:
+      return f(T<kFitScaleLog>{});
+    default:
+      return f(T<kFitScaleLin>{});
   }
 }
 
@@ -169,9 +173,7 @@ void* FitAllocBytes(std::size_t nBytes) {
   return p;
 }
 
-void FitFreeBytes(void* p) noexcept {
-  std::free(p);
-}
+void FitFreeBytes(void* p) noexcept { std::free(p); }
 
 int fitCalInit(SFITCAL& sCal, int /*iFlags*/) {
   sCal = SFITCAL{};
@@ -246,8 +248,8 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags) {
   TraceScope sTr("fitdata(fitDataBuild)", iFlags);
   const std::size_t n = sPts.x.size();
   const auto Fits = [n](std::span<const double> a) { return a.empty() || a.size() == n; };
-  if (n == 0 || n > static_cast<std::size_t>(INT32_MAX) || sPts.y.size() != n ||
-      !Fits(sPts.xlo) || !Fits(sPts.xhi) || !Fits(sPts.ylo) || !Fits(sPts.yhi))
+  if (n == 0 || n > static_cast<std::size_t>(INT32_MAX) || sPts.y.size() != n || !Fits(sPts.xlo) ||
+      !Fits(sPts.xhi) || !Fits(sPts.ylo) || !Fits(sPts.yhi))
     return FitErr("fitdata(fitDataBuild)", kFitErrDataCount, iFlags);
   SFITDATA s;
   s.nn = static_cast<int32_t>(n);
@@ -293,7 +295,8 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
   const int n = sData.nn;
   const int iMode = sData.errmode[d];
   if (iMode == kFitModeUndef) return 0;
-  if (iMode < kFitModeUndef || iMode > kFitModeTheory) return FitErr(cLabel, kFitErrErrMode, iFlags);
+  if (iMode < kFitModeUndef || iMode > kFitModeTheory)
+    return FitErr(cLabel, kFitErrErrMode, iFlags);
   const double dPct = sData.errpct[d];
   if (iMode == kFitModePct && !(std::isfinite(dPct) && dPct > 0.0))
     return FitErr(cLabel, kFitErrErrMode, iFlags);

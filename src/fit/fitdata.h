@@ -22,8 +22,6 @@
 
 namespace hv {
 
-struct GWDW;
-
 // ---- x calibration ----------------------------------------------------------
 // A calibrated x is dcoeff[0] + dcoeff[1] * x.
 struct SFITCAL {
@@ -170,8 +168,12 @@ inline FitArr& FitPd(SFITDATA& s, int d, int k) {
 inline const FitArr& FitPd(const SFITDATA& s, int d, int k) {
   return s.iPd[d][k] == kFitScaled ? s.pdDS[d][k] : s.pdD[d][k];
 }
-inline FitArr& FitPdF(SFITDATA& s, int k) { return s.iPdF[k] == kFitScaled ? s.pdFF[k] : s.pdFS[k]; }
-inline FitArr& FitPdC(SFITDATA& s, int k) { return s.iPdC[k] == kFitScaled ? s.pdCC[k] : s.pdCS[k]; }
+inline FitArr& FitPdF(SFITDATA& s, int k) {
+  return s.iPdF[k] == kFitScaled ? s.pdFF[k] : s.pdFS[k];
+}
+inline FitArr& FitPdC(SFITDATA& s, int k) {
+  return s.iPdC[k] == kFitScaled ? s.pdCC[k] : s.pdCS[k];
+}
 // Net data: x as the fit uses it, the net values and errors in pdW[1].
 inline FitArr& FitPdN(SFITDATA& s, int d, int k) { return d == 0 ? FitPd(s, 0, k) : s.pdW[1][k]; }
 
@@ -191,8 +193,8 @@ int fitDataNodeListFree(std::list<SFITDATANODE>& lNodes, int iFlags);
 // span is empty when the block has no such errors, else as long as x.
 struct SFITPOINTS {
   std::span<const double> x{}, xlo{}, xhi{}, y{}, ylo{}, yhi{};
-  uint32_t flag = 0;            // kFitData... bits
-  int32_t scale[2] = {1, 1};    // axis scale types of x and y
+  uint32_t flag = 0;          // kFitData... bits
+  int32_t scale[2] = {1, 1};  // axis scale types of x and y
 };
 // A record of the points: values, the given errors (pdE), flag and scales,
 // binsize (x[n-1] - x[0]) / (n - 1) (1 for one point or a non-finite
@@ -230,33 +232,6 @@ int fitDataNetScaled(SFITDATA& sData, int iFlags);
 int fitDataNetTrue(SFITDATA& sData, int iFlags);
 int fitDataNetTrueNorm(SFITDATA& sData, int iFlags);
 
-// A graphics window to draw into and the flags of its drawing calls (the
-// coordinate type, G_LOGICAL for data).
-struct SFITGFX {
-  GWDW* pW = nullptr;
-  int iGFlags = 0;
-};
-// Flag bit 0 of fitDataGfxLine: the confidence band instead of the model.
-inline constexpr int kFitGfxBand = 1;
-// Draws the model pdF[0] over the true, uncalibrated x as one polyline
-// sorted by x, or with kFitGfxBand the two edges of the confidence band
-// (upper pdCS[2], then lower pdCS[1]); then flushes the window. -4 without
-// points, -3 without a window. Drawing failures are the graphics library's
-// to report.
-int fitDataGfxLine(SFITDATA& sData, const SFITGFX& sGfx, int iFlags);
-
-// Asks for an x interval: on a file device the question "Window limits (a
-// pair of numbers)" with the window's x limits offered (an empty answer
-// keeps them), on a screen two positions marked with the cursor. The
-// window becomes nDim 1 with lim[0] the smaller and the larger x. -3
-// without a graphics window, -35 when the cursor or the question fails.
-int fitWdwPrompt(SFITWDW& sWdw, const SFITGFX& sGfx, int iFlags);
-// Asks cQuestion until the answer reads as a list of at most n doubles
-// (an empty field keeps the value offered in dValues); returns the number
-// of values read, 0 for an empty answer or the end of input, -1 without a
-// question or values or for n < 1.
-int _pvrl(const char* cQuestion, double* dValues, int n);
-
 // ---- Selection by windows -------------------------------------------------------
 // A new record of the points inside the window, in data order, with every
 // array in use and every alias, flag, scale, binsize, error mode and the
@@ -268,8 +243,8 @@ int fitDataWdwList(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
                    std::list<SFITDATANODE>& lOut, int iFlags);
 // One record of the points inside at least one window of the list, each once,
 // in data order; no point at all gives a record without points.
-int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
-                        SFITDATA& sOut, int iFlags);
+int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw, SFITDATA& sOut,
+                        int iFlags);
 
 // A new record of the points whose x and y in the fit scale (pd, with the
 // errors in use) are present, none of them missing, copied as fitDataWdw

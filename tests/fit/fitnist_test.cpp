@@ -165,9 +165,15 @@ SRun RunNist(const SProblem& p, int iStart) {
   b.stat.eps3 = 1e-15;
   SFITDOPAR sPar;
   sPar.iIter = 20000;
-  sPar.bList = std::getenv("NIST_LIST") != nullptr &&
-               std::string(std::getenv("NIST_LIST")) == p.cName && iStart == 0;
-  SFITDORES sRes;
+  // NIST_LIST=<problem> lists the steps from the first start.
+  if (std::getenv("NIST_LIST") != nullptr && std::string(std::getenv("NIST_LIST")) == p.cName &&
+      iStart == 0)
+    sPar.pIter = [](void*, const SFITITER& sIt) -> int {
+      std::printf("%6d %14.8G %12G%s\n", sIt.iIter, sIt.sStat.chisq, sIt.sStat.lambda,
+                  sIt.iLost != 0 ? " (step before taken back)" : "");
+      return kFitStepGoOn;
+    };
+  SFITSUMMARY sRes;
   EXPECT_EQ(0, fitDo(d, b, sPar, &sRes, 0)) << p.cName;
   SRun r;
   r.nIter = sRes.nIter;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fit.h"
-#include "fit/fitcmd.h"
+#include "fitcmd/fit.h"
+#include "fitcmd/fitcmd.h"
 #include "fuzz/fuzz_runtime.h"
 #include "graphics/graphics.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fitcmd.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "util/trace.h"
 
 namespace hv {

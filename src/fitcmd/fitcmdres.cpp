@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fitcmd.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "num/vector.h"
 #include "util/trace.h"
 

@@ -1,14 +1,14 @@
 // The fit's side of the host callbacks, driven through test doubles of the
 // host: window names, storing, text lines and attribute texts.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <list>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "cmd/cmd_fixture.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 
 namespace hv {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fitcmd.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "num/numconv.h"
 #include "num/polyfit.h"

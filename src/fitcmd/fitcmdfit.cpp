@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "fit/fitcmd.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "util/trace.h"
 
@@ -51,8 +51,7 @@ struct SCurves {
   int iFlags = 0;
 };
 
-void DrawStep(void* pCtx, int iIter, bool bLast) {
-  SCurves& c = *static_cast<SCurves*>(pCtx);
+void DrawStep(SCurves& c, int iIter, bool bLast) {
   if (c.pW == nullptr) return;
   const SFITGFX sGfx{c.pW, G_LOGICAL};
   const int iQuiet = c.iFlags | kFlgQuiet;
@@ -64,6 +63,46 @@ void DrawStep(void* pCtx, int iIter, bool bLast) {
     if (fitDataFctBlkValue(r.sData, *c.pBlk, iQuiet) != 0) continue;
     (void)fitDataGfxLine(r.sData, sGfx, iQuiet);
   }
+}
+
+// FIT's side of the iterations: the listing, the time budget and the curve.
+struct SIterations {
+  SCurves sCurves;
+  bool bList = false;
+  int iTime = 0;  // seconds of CPU time, 0 without a budget
+  SCMDTIME sStart;
+};
+
+// The listing's header, printed before the first step.
+void ListHead() {
+  _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
+}
+
+int OnStep(void* pCtx, const SFITITER& s) {
+  SIterations& c = *static_cast<SIterations*>(pCtx);
+  const SFITSTAT& st = s.sStat;
+  if (c.bList) {
+    _prtcl(FitFmt("    %6d %12G %15G %12G", s.iIter, st.ndf != 0 ? st.chisq / st.ndf : st.chisq,
+                  st.loglike, st.lambda),
+           kPrtTerm | kPrtFile | kPrtNoStamp);
+    if (s.iLost != 0)
+      _prtcl(FitFmt("<I> fitdo: step %d left parameter %d without effect, repeated with lambda %G",
+                    s.iIter - 1, s.iLost, s.dLambda),
+             kPrtTerm | kPrtFile);
+  }
+  // The budget is measured against the CPU time since the fit started: the
+  // sum of each iteration's time in whole milliseconds would never reach it
+  // when the iterations are shorter than a millisecond.
+  bool bTimeUp = false;
+  if (!s.bLast && c.iTime > 0) {
+    SCMDTIME sSince = c.sStart;
+    if (itaskt(1000, &sSince) >= static_cast<long long>(c.iTime) * 1000) {
+      _prtcl(FitFmt("<W> fitdo: timeout (%d sec) expired", c.iTime), kPrtTerm | kPrtFile);
+      bTimeUp = true;
+    }
+  }
+  DrawStep(c.sCurves, s.iIter, s.bLast || bTimeUp);
+  return bTimeUp ? kFitStepTimeUp : kFitStepGoOn;
 }
 
 }  // namespace
@@ -140,7 +179,8 @@ int fitCmdFit(std::span<void* const> pVal) {
   if (fitDataFctBlkStatNDF(sNew, b, b.stat, iFlags) != 0) return 0;
   if (b.stat.ndf < 1) return (void)FitErr(cLabel, kFitErrNdf, iFlags), 0;
 
-  SCurves sCurves;
+  SIterations sIter;
+  SCurves& sCurves = sIter.sCurves;
   sCurves.pRecs = &lRecs;
   sCurves.pBlk = &b;
   sCurves.iFlags = iFlags;
@@ -155,12 +195,14 @@ int fitCmdFit(std::span<void* const> pVal) {
     if (sXor.cmode == 1) sXor.cmode = 2;
     (void)_GGfxAttrSet(pW, &sXor, G_ATTR_ALL);
   }
+  sIter.bList = CmdSwitch(pVal, kFitArgList) != 0;
+  sIter.iTime = CmdLong(pVal, kFitArgTime);
   SFITDOPAR sPar;
   sPar.iIter = CmdLong(pVal, kFitArgIterations);
-  sPar.iTime = CmdLong(pVal, kFitArgTime);
-  sPar.bList = CmdSwitch(pVal, kFitArgList) != 0;
-  sPar.pStep = DrawStep;
-  sPar.pCtx = &sCurves;
+  sPar.pIter = OnStep;
+  sPar.pCtx = &sIter;
+  if (sIter.bList) ListHead();
+  (void)itaskt(1000, &sIter.sStart);
   if (fitDo(sNew, b, sPar, nullptr, iFlags) != 0) return 0;
   sFit.fitdata = std::move(sNew);
   if ((b.stat.status & kFitStatLike) != 0)

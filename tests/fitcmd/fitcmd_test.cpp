@@ -1,7 +1,7 @@
 // The fit commands typed as command lines on data handed over as the display
 // would: definitions, FIT, the parameter commands, FRESULT, FLAST, FINIT,
 // FERRORS and fxcal, with their printed formats and their refusals.
-#include "fit/fitcmd.h"
+#include "fitcmd/fitcmd.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,9 +20,9 @@
 #include "cmd/cmd_fixture.h"
 #include "cmd/interrupt.h"
 #include "expr/ipar.h"
-#include "fit/bounded.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "num/polyfit.h"
+#include "support/bounded.h"
 
 namespace hv {
 namespace {
@@ -189,6 +189,47 @@ TEST_F(FitCmd, TimeLimitOfShortIterations) {
   ASSERT_TRUE(s.bInTime) << "FIT ran past 30 s";
   EXPECT_EQ(0, s.iStatus);
   EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
+}
+
+// A straight line whose derivatives cost a little over a second of user CPU
+// time: one step uses up a one-second budget.
+int SlowLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int, int n,
+             int iMode) {
+  if (iMode == kFitCallNPar) return 2;
+  if (iMode == kFitCallDeriv) {
+    SCMDTIME sMark;
+    (void)itaskt(1000, &sMark);
+    volatile double dSink = 0;
+    for (int ms = 0; ms < 1100; ms += itaskt(1000, &sMark))
+      for (int i = 0; i < 1000000; ++i) dSink = dSink + 1e-9 * i;
+    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
+  }
+  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * x[i];
+  return 0;
+}
+
+// The budget ends the fit after the step that used it up: its row of the
+// listing, then the warning.
+TEST_F(FitCmd, TimeLimitEndsTheFitAfterTheStep) {
+  Line();
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = SlowLine;
+  f.type = kFitTypeUser;
+  f.name = "slow line";
+  ASSERT_EQ(0, fitFctBlkFctPut(sFit.fctblk, f, 0));
+  Run("FIT /nodisplay /list /time(1)");
+  EXPECT_EQ("", cErr);
+  const std::size_t iHead = cOut.find("<I> Iter #");
+  const std::size_t iRow = cOut.find("\n         0 ");
+  const std::size_t iWarn = cOut.find("<W> fitdo: timeout (1 sec) expired\n");
+  ASSERT_NE(std::string::npos, iHead) << cOut;
+  ASSERT_NE(std::string::npos, iRow) << cOut;
+  ASSERT_NE(std::string::npos, iWarn) << cOut;
+  EXPECT_LT(iHead, iRow);
+  EXPECT_LT(iRow, iWarn);
+  EXPECT_EQ(std::string::npos, cOut.find("\n         1 ")) << cOut;
+  EXPECT_EQ(20, sFit.fitdata.nn);  // a fit that ran out of time is a fit
 }
 
 // Counts typed by the user are bounded where they enter, with a message

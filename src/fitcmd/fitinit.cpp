@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "cmd/cmd.h"
-#include "fit/fit.h"
-#include "fit/fitcmd.h"
+#include "fitcmd/fit.h"
+#include "fitcmd/fitcmd.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -15,14 +15,14 @@ SFIT sFit;
 // In registration order, which settles the abbreviations: the first
 // registered command a typed word matches runs.
 const SFITCMDDEF sCmdDef[] = {
-    {cFAreaDef, fitCmdPar, 0},     {cFDisplayDef, fitCmdDisp, 0}, {cFErrorsDef, fitCmdErr, 0},
-    {cFExpDef, fitCmdExp, 0},      {cFitDef, fitCmdFit, 0},       {cFInitDef, fitCmdInit, 0},
-    {cFLastDef, fitCmdLast, 0},    {cFLegDef, fitCmdLeg, 0},      {cFLikeDef, fitCmdLike, 0},
-    {cFListDef, fitCmdSum, 0},     {cFMLFitDef, fitCmdMLFit, 0},  {cFMyDef, fitCmdUsr, 0},
-    {cFPeaksDef, fitCmdPeaks, 0},  {cFPolDef, fitCmdPoly, 0},     {cFParDef, fitCmdPar, 0},
-    {cFPosDef, fitCmdPar, 0},      {cFResultDef, fitCmdRes, 0},   {cFStoreDef, fitCmdStore, 0},
-    {cFSumDef, fitCmdSum, 0},      {cFWidthDef, fitCmdPar, 0},    {cFWindowsDef, fitCmdWdw, 0},
-    {cFXCalDef, fitCmdXCal, 0},    {nullptr, nullptr, 0},
+    {cFAreaDef, fitCmdPar, 0},    {cFDisplayDef, fitCmdDisp, 0}, {cFErrorsDef, fitCmdErr, 0},
+    {cFExpDef, fitCmdExp, 0},     {cFitDef, fitCmdFit, 0},       {cFInitDef, fitCmdInit, 0},
+    {cFLastDef, fitCmdLast, 0},   {cFLegDef, fitCmdLeg, 0},      {cFLikeDef, fitCmdLike, 0},
+    {cFListDef, fitCmdSum, 0},    {cFMLFitDef, fitCmdMLFit, 0},  {cFMyDef, fitCmdUsr, 0},
+    {cFPeaksDef, fitCmdPeaks, 0}, {cFPolDef, fitCmdPoly, 0},     {cFParDef, fitCmdPar, 0},
+    {cFPosDef, fitCmdPar, 0},     {cFResultDef, fitCmdRes, 0},   {cFStoreDef, fitCmdStore, 0},
+    {cFSumDef, fitCmdSum, 0},     {cFWidthDef, fitCmdPar, 0},    {cFWindowsDef, fitCmdWdw, 0},
+    {cFXCalDef, fitCmdXCal, 0},   {nullptr, nullptr, 0},
 };
 
 int fitInit(int iFlags) {

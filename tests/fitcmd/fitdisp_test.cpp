@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cmd/cmd_fixture.h"
-#include "fit/bounded.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "graphics/gtestutil.h"
+#include "support/bounded.h"
 
 namespace hv {
 namespace {
@@ -79,7 +79,8 @@ class FitDisp : public test::CmdLineRuntime {
     }
     if (_GClsWdw("fd", 0) != 0) return cText + "not closed";
     const std::string c = gtest::Body(gtest::ReadFile(cEps));
-    const int n = gtest::Count(c, " l ") + gtest::Count(c, " l\n") - 3 * gtest::Count(c, " cp clip");
+    const int n =
+        gtest::Count(c, " l ") + gtest::Count(c, " l\n") - 3 * gtest::Count(c, " cp clip");
     return cText + std::to_string(n);
   }
 };
@@ -105,8 +106,8 @@ TEST_F(FitDisp, CurvePointsAreBounded) {
   };
   for (const Case& c : cCases) {
     const test::SBounded s = test::RunBounded(
-        [&] { return Drawn({"FDISPLAY /npts(" + std::to_string(c.nAsked) + ")"}, "fd.eps"); },
-        120, std::size_t{1} << 30);
+        [&] { return Drawn({"FDISPLAY /npts(" + std::to_string(c.nAsked) + ")"}, "fd.eps"); }, 120,
+        std::size_t{1} << 30);
     ASSERT_TRUE(s.bInTime) << c.nAsked;
     EXPECT_EQ(0, s.iStatus) << c.nAsked;
     EXPECT_EQ(c.cOut + std::to_string(c.nDrawn - 1), s.cText) << c.nAsked;

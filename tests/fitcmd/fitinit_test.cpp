@@ -9,8 +9,8 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
-#include "fit/fit.h"
-#include "fit/fitcmd.h"
+#include "fitcmd/fit.h"
+#include "fitcmd/fitcmd.h"
 #include "util/strings.h"
 
 namespace hv {

@@ -1,16 +1,16 @@
 // Fit curves into a graphics window (the model or the edges of its
 // confidence band over the data's x), and x intervals asked of the user on
 // that window.
+#include "fitcmd/fitdraw.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "cmd/prtcl.h"
-#include "num/numconv.h"
-
-#include "fit/fitdata.h"
 #include "fit/fitmsg.h"
 #include "graphics/graphics.h"
+#include "num/numconv.h"
 #include "num/vector.h"
 #include "util/trace.h"
 
@@ -94,7 +94,8 @@ int fitWdwPrompt(SFITWDW& sWdw, const SFITGFX& sGfx, int iFlags) {
   } else {
     GFXATTR sAttr;
     (void)_GGfxAttrInit(&sAttr, 0);
-    if (_GGfxAttrSet(sGfx.pW, &sAttr, G_ATTR_ALL) != 0) return FitErr(cLabel, kFitErrCursor, iFlags);
+    if (_GGfxAttrSet(sGfx.pW, &sAttr, G_ATTR_ALL) != 0)
+      return FitErr(cLabel, kFitErrCursor, iFlags);
     double dPts[4];
     if (_GCursor(sGfx.pW, nullptr, dPts, 4, G_LOGICAL) != 0)
       return FitErr(cLabel, kFitErrCursor, iFlags);

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "util/trace.h"
 
 namespace hv {

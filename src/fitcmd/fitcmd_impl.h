@@ -11,8 +11,9 @@
 
 #include "cmd/interrupt.h"
 #include "cmd/prtcl.h"
-#include "fit/fit.h"
 #include "fit/fitlsq.h"
+#include "fitcmd/fit.h"
+#include "fitcmd/fitdraw.h"
 
 namespace hv {
 

@@ -2,15 +2,15 @@
 // replayed through the target's own entry: each input runs in a child with
 // a bounded time and address space (some once asked for gigabytes), ends
 // there by itself and leaves the model as it was.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "cmd/cmd_fixture.h"
-#include "fit/bounded.h"
 #include "fuzz/fitargs_entry.h"
 #include "fuzz/regress_files.h"
+#include "support/bounded.h"
 
 namespace hv {
 namespace {

@@ -95,12 +95,12 @@ struct SFIT {
   FitErrorFct error = nullptr;
   FitWdwFct wdw = nullptr;
   FitGfxAttrFct gfxattr = nullptr;
-  SFITCAL cal;          // the x calibration of FXCAL
-  int32_t errmode = 0;  // data error mode of FERRORS, 0..5
-  double errpct = 0;    // its percentage for mode 4
-  SFITDATA data;        // the displayed 1D data
-  SFITDATA fitdata;     // the data of the last FIT: the points of its windows
-  SFITFCTBLK fctblk;    // the model: functions, parameters, fit matrices
+  SFITCAL cal;                     // the x calibration of FXCAL
+  int32_t errmode = 0;             // data error mode of FERRORS, 0..5
+  double errpct = 0;               // its percentage for mode 4
+  SFITDATA data;                   // the displayed 1D data
+  SFITDATA fitdata;                // the data of the last FIT: the points of its windows
+  SFITFCTBLK fctblk;               // the model: functions, parameters, fit matrices
   std::list<SFITWDWNODE> wdwlist;  // the named fit windows of FWINDOWS
   GFXATTR attr;                    // attributes of fit curves, from the display
 };

@@ -11,7 +11,7 @@
 #include "cmd/iparcmd.h"
 #include "expr/btree.h"
 #include "expr/ipar.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "num/numconv.h"
 #include "util/strings.h"

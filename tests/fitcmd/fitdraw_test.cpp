@@ -1,6 +1,8 @@
 // Fit curves drawn into a PostScript window, each compared with the same
 // polylines drawn by the graphics library directly; x intervals asked on a
 // file device.
+#include "fitcmd/fitdraw.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "cmd/cmd_fixture.h"
-#include "fit/fitdata.h"
 #include "fit/fitmsg.h"
 #include "graphics/gtestutil.h"
 

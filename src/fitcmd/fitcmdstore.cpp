@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "fit/fitcmd.h"
-#include "fit/fitcmd_impl.h"
+#include "fitcmd/fitcmd.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "util/trace.h"
 
 namespace hv {
