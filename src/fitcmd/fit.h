@@ -6,6 +6,7 @@
 // destination) are defined here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "fit/fitdata.h"
 #include "fit/fitfct.h"
+#include "fit/fitlsq.h"
 #include "fit/fitmsg.h"
 #include "graphics/graphics.h"
 
@@ -85,6 +87,42 @@ using FitGfxAttrFct = int (*)(SFITGFXXFER* pTexts, GFXATTR* pOut, int iFlags);
 inline constexpr uint32_t kFitLorentz = 1;  // FPEAKS builds Lorentzian peaks again
 inline constexpr uint32_t kFitLike = 2;     // the last fit used likelihood statistics
 
+// The model as far as its error analysis depends on it: each function's
+// kind and callback with its parameters (values, limits, flags, relations),
+// the statistics of its last fit and the form of the curvature (likelihood
+// or least squares). Two equal keys on the same data give the same
+// covariance and the same asymmetric errors.
+struct SFITMODELKEY {
+  struct SFct {
+    int32_t type = 0, np = 0, order = 0;
+    uint32_t status = 0;
+    FitFctCall call = nullptr;
+    void* hdyn = nullptr;
+    std::string name, text;
+    std::array<unsigned char, 88> user{};
+    std::vector<double> val, refval;
+    std::vector<std::array<double, 2>> lim;
+    std::vector<int32_t> flag;
+    bool operator==(const SFct&) const = default;
+  };
+  std::vector<SFct> vFct;
+  std::vector<int32_t> refnum, reftyp;
+  uint32_t status = 0;
+  int32_t ndf = 0, eiter = 0;
+  double chisq = 0, loglike = 0, lambda = 0, eps3 = 0;
+  bool bLike = false;
+  bool operator==(const SFITMODELKEY&) const = default;
+};
+
+// What the last FIT found, kept for the commands that report on it.
+struct SFITKEPT {
+  SFITSUMMARY sum;                           // the last FIT's summary, failed or not
+  bool bData = false;                        // the fit's data sFit.fitdata are that FIT's
+  SFITMODELKEY key;                          // the model as that FIT left it
+  bool bAsym = false;                        // vAsym holds the asymmetric errors at that point
+  std::vector<std::array<double, 2>> vAsym;  // per global parameter (SFITFCT::err)
+};
+
 // The fit's state, one per program, from fitInit to fitTerm.
 struct SFIT {
   uint32_t status = 0;
@@ -103,6 +141,7 @@ struct SFIT {
   SFITFCTBLK fctblk;               // the model: functions, parameters, fit matrices
   std::list<SFITWDWNODE> wdwlist;  // the named fit windows of FWINDOWS
   GFXATTR attr;                    // attributes of fit curves, from the display
+  SFITKEPT kept;                   // what the last FIT found
 };
 extern SFIT sFit;
 

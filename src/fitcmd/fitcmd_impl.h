@@ -87,6 +87,22 @@ int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // The above and the asymmetric errors for a chi-square rise of 1.
 int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 
+// The key of a model, with the curvature's form of sFit.status.
+SFITMODELKEY FitModelKey(const SFITFCTBLK& sBlk);
+// What the last FIT found while it still describes sBlk (the model or a copy
+// of it) on the fit's data: FIT stored those data, its summary holds a
+// covariance, and the model is as FIT left it (equal keys). Anything that
+// changed the model since (a parameter's value, limits, flags or relation
+// set, a function added or deleted, FINIT, FMLFIT, a fit that failed or was
+// interrupted) makes it stale: null.
+SFITKEPT* FitKeptFor(const SFITFCTBLK& sBlk);
+// FitCovar and FitAsymErrors of sBlk on sData (the fit's data or a copy of
+// them): the kept covariance and asymmetric errors while they are valid for
+// sBlk, else computed at the current parameters (the asymmetric errors are
+// kept then, while the summary is valid).
+int FitCovarNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+int FitAsymErrorsNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+
 // A record of the points x (y zero) with the flags, scales and bin size of
 // sLike and the calibration sCal, x in the fit scale: for model values at
 // chosen points.

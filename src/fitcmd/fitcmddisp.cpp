@@ -68,7 +68,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   const bool bBand = dConf > 0;
   if (bBand) {
     if (sFit.fitdata.nn < 1) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-    if (FitCovar(sFit.fitdata, b, iFlags) != 0) return 0;
+    if (FitCovarNow(sFit.fitdata, b, iFlags) != 0) return 0;
   }
   SFITFCTBLK sSel;
   if (const std::string_view cFct = FitTrim(CmdText(pVal, kFDispArgFct));

@@ -203,12 +203,18 @@ int fitCmdFit(std::span<void* const> pVal) {
   sPar.pCtx = &sIter;
   if (sIter.bList) ListHead();
   (void)itaskt(1000, &sIter.sStart);
-  if (fitDo(sNew, b, sPar, nullptr, iFlags) != 0) return 0;
+  // The summary is kept whatever the end; it describes the fit's data and
+  // the model only when the fit stored them.
+  SFITKEPT& k = sFit.kept;
+  k = SFITKEPT{};
+  if (fitDo(sNew, b, sPar, &k.sum, iFlags) != 0) return 0;
   sFit.fitdata = std::move(sNew);
   if ((b.stat.status & kFitStatLike) != 0)
     sFit.status |= kFitLike;
   else
     sFit.status &= ~kFitLike;
+  k.key = FitModelKey(b);
+  k.bData = true;
   return 0;
 }
 
@@ -221,6 +227,7 @@ int fitCmdInit(std::span<void* const> pVal) {
   sFit.errmode = kFitModeUndef;
   (void)fitCalInit(sFit.cal, iFlags);
   sFit.status &= ~(kFitLorentz | kFitLike);
+  sFit.kept = SFITKEPT{};
   if (CmdSwitch(pVal, kFInitArgRelease) != 0) {
     (void)fitDataFree(sFit.data, iFlags);
     (void)fitDataFree(sFit.fitdata, iFlags);

@@ -181,7 +181,7 @@ int fitCmdPar(std::span<void* const> pVal) {
   }
 
   if (CmdSwitch(pVal, kFParArgList) != 0) {
-    if (sFit.fitdata.nn > 0) (void)FitAsymErrors(sFit.fitdata, b, iFlags);
+    if (sFit.fitdata.nn > 0) (void)FitAsymErrorsNow(sFit.fitdata, b, iFlags);
     const int iViewFlag = iView == kViewArea    ? kFitViewArea
                           : iView == kViewPos   ? kFitViewPos
                           : iView == kViewWidth ? kFitViewWidth

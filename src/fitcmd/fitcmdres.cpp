@@ -68,15 +68,20 @@ int fitCmdRes(std::span<void* const> pVal) {
 
   if (bStat) {
     if (!bData) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-    if (b.stat.ndf < 1) return (void)FitErr(cLabel, kFitErrNdf, iFlags), 0;
-    (void)fitStatChi2Prob(b.stat, iFlags);
-    const double dRed = b.stat.chisq / b.stat.ndf;
+    // The last FIT's summary while it describes the model, else the
+    // statistics the model keeps.
+    SFITSTAT& st = b.stat;
+    if (const SFITKEPT* k = FitKeptFor(b); k != nullptr)
+      st.chisq = k->sum.dChisq, st.ndf = k->sum.ndf;
+    if (st.ndf < 1) return (void)FitErr(cLabel, kFitErrNdf, iFlags), 0;
+    (void)fitStatChi2Prob(st, iFlags);
+    const double dRed = st.chisq / st.ndf;
     if (bStore) {
-      vTab = {dRed, static_cast<double>(b.stat.ndf), b.stat.chiprob};
+      vTab = {dRed, static_cast<double>(st.ndf), st.chiprob};
       nRows = 1, nCols = 3;
     } else {
-      sOut.Put(FitFmt("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, b.stat.ndf,
-                      b.stat.chiprob));
+      sOut.Put(
+          FitFmt("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
     }
   } else if (bFct) {
     std::vector<double> vX;
@@ -90,7 +95,7 @@ int fitCmdRes(std::span<void* const> pVal) {
     // An x that the axis cannot take has no model value.
     for (double x : FitPd(sX, 0, 0))
       if (x == kMissing) return (void)FitErr(cFct, kFitErrNaN, iFlags), 0;
-    if (FitCovar(d, b, iFlags) != 0) return 0;
+    if (FitCovarNow(d, b, iFlags) != 0) return 0;
     if (fitDataFctBlkConf(sX, b, iFlags, dConf) != 0) return 0;
     const double* f = FitPdF(sX, 0).data();
     const double* lo = sX.pdCS[1].data();
@@ -106,7 +111,7 @@ int fitCmdRes(std::span<void* const> pVal) {
     nRows = static_cast<int>(vX.size()), nCols = 4;
   } else if (bCorr) {
     if (!bData) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-    if (FitCovar(d, b, iFlags) != 0) return 0;
+    if (FitCovarNow(d, b, iFlags) != 0) return 0;
     if (bStore) {
       const int np = b.np;
       vTab.resize(static_cast<std::size_t>(np) * np);
@@ -122,7 +127,7 @@ int fitCmdRes(std::span<void* const> pVal) {
       PutText(sOut, c);
     }
   } else {
-    if (bData && FitAsymErrors(d, b, iFlags) != 0) return 0;
+    if (bData && FitAsymErrorsNow(d, b, iFlags) != 0) return 0;
     const int iView = CmdSwitch(pVal, kFResArgSigma) != 0 ? kFitViewSigma : 0;
     std::string c;
     if (!bStore) {

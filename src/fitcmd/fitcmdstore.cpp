@@ -27,7 +27,7 @@ int fitCmdStore(std::span<void* const> pVal) {
   SFITFCTBLK sBlk;
   if (fitDataDup(sFit.fitdata, s, iFlags) != 0 || fitFctBlkDup(sFit.fctblk, sBlk, iFlags) != 0)
     return 0;
-  if (FitCovar(s, sBlk, iFlags) != 0) return 0;
+  if (FitCovarNow(s, sBlk, iFlags) != 0) return 0;
   if (fitDataFctBlkConf(s, sBlk, iFlags, dConf) != 0) return 0;
   const int n = s.nn;
   const bool bChi = CmdSwitch(pVal, kFStoreArgChi) != 0;

@@ -118,7 +118,7 @@ int fitCmdSum(std::span<void* const> pVal) {
 
   if (!bSum) {
     if (!bModel) return (void)FitErr(cLabel, kFitErrNoFct, iFlags), 0;
-    if (FitCovar(sFit.fitdata, sBlk, iFlags) != 0) return 0;
+    if (FitCovarNow(sFit.fitdata, sBlk, iFlags) != 0) return 0;
     if (fitDataFctBlkConf(sData, sBlk, iFlags, dConf) != 0) return 0;
     for (const SFITWDWNODE& w : lWdw) {
       sOut.Flush();  // what is listed comes before a message about the next window

@@ -153,6 +153,61 @@ int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   return fitDataFctBlkConfLim(sData, sBlk, sTarget, iFlags);
 }
 
+SFITMODELKEY FitModelKey(const SFITFCTBLK& sBlk) {
+  SFITMODELKEY k;
+  k.vFct.reserve(sBlk.psFF.size());
+  for (const SFITFCT& f : sBlk.psFF)
+    k.vFct.push_back({f.type, f.np, f.order, f.status, f.call, f.hdyn, f.name, f.text, f.user,
+                      f.val, f.refval, f.lim, f.flag});
+  k.refnum = sBlk.refnum;
+  k.reftyp = sBlk.reftyp;
+  const SFITSTAT& st = sBlk.stat;
+  k.status = st.status;
+  k.ndf = st.ndf;
+  k.eiter = st.eiter;
+  k.chisq = st.chisq;
+  k.loglike = st.loglike;
+  k.lambda = st.lambda;
+  k.eps3 = st.eps3;
+  k.bLike = (sFit.status & kFitLike) != 0;
+  return k;
+}
+
+SFITKEPT* FitKeptFor(const SFITFCTBLK& sBlk) {
+  SFITKEPT& k = sFit.kept;
+  if (!k.bData || !k.sum.bCovar || k.sum.np != sBlk.np || sFit.fitdata.nn < 1) return nullptr;
+  return FitModelKey(sBlk) == k.key ? &k : nullptr;
+}
+
+int FitCovarNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
+  const SFITKEPT* k = FitKeptFor(sBlk);
+  if (k == nullptr || sBlk.covar.size() != k->sum.vCovar.size())
+    return FitCovar(sData, sBlk, iFlags);
+  sBlk.covar = k->sum.vCovar;
+  return 0;
+}
+
+int FitAsymErrorsNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
+  SFITKEPT* k = FitKeptFor(sBlk);
+  std::size_t nErr = 0;
+  for (const SFITFCT& f : sBlk.psFF) nErr += f.err.size();
+  if (k != nullptr && k->bAsym && k->vAsym.size() == nErr &&
+      sBlk.covar.size() == k->sum.vCovar.size()) {
+    sBlk.covar = k->sum.vCovar;
+    auto it = k->vAsym.begin();
+    for (SFITFCT& f : sBlk.psFF)
+      for (std::array<double, 2>& e : f.err) e = *it++;
+    return 0;
+  }
+  if (int iRc = FitAsymErrors(sData, sBlk, iFlags); iRc != 0) return iRc;
+  if (k != nullptr) {
+    k->vAsym.clear();
+    for (const SFITFCT& f : sBlk.psFF) k->vAsym.insert(k->vAsym.end(), f.err.begin(), f.err.end());
+    k->bAsym = true;
+  }
+  return 0;
+}
+
 int FitXRecord(const SFITDATA& sLike, std::span<const double> dX, const SFITCAL& sCal,
                SFITDATA& sOut, int iFlags) {
   SFITDATA s;

@@ -41,6 +41,7 @@ int fitTerm(int iFlags) {
   (void)fitWdwListFree(sFit.wdwlist, iFlags);
   (void)fitDataFree(sFit.fitdata, iFlags);
   (void)fitDataFree(sFit.data, iFlags);
+  sFit.kept = SFITKEPT{};
   sFit.wdwname.clear();
   sFit.wdwname.shrink_to_fit();
   return 0;

@@ -333,6 +333,120 @@ TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
   EXPECT_EQ(128 + SIGTERM, s.iStatus) << "after " << s.cText << " evaluations";
 }
 
+// FIT keeps its summary, and the commands that report on the fit read the
+// covariance (and the asymmetric errors, once computed) from it instead of
+// evaluating the model again, while the model is as FIT left it; after any
+// change they compute again. Either way they print what a computation at
+// the current parameters prints.
+TEST_F(FitCmd, ReportsReadTheFitsSummaryWhileItHolds) {
+  Line(40);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = RaisingLine;
+  f.type = kFitTypeUser;
+  f.name = "counting line";
+  f.val = {3, 0.5};
+  ASSERT_EQ(0, fitFctBlkFctPut(sFit.fctblk, f, 0));
+  sRaise = SRaise{};
+  // The model's evaluations a line costs; it prints cOut and cErr.
+  const auto Calls = [&](const char* cLine) {
+    const int n = sRaise.nCalls;
+    Run(cLine);
+    return sRaise.nCalls - n;
+  };
+  // What the line prints when nothing is kept: the computation.
+  const auto Computed = [&](const char* cLine) {
+    const SFITKEPT sKeep = sFit.kept;
+    sFit.kept = SFITKEPT{};
+    Run(cLine);
+    sFit.kept = sKeep;
+    return cOut + cErr;
+  };
+  struct Report {
+    const char* cLine;
+    // What it evaluates the model for: only the error analysis, nothing,
+    // or the band at points of its own too.
+    enum { kAnalysis, kNothing, kPoints } eEval;
+  };
+  const Report cReports[] = {
+      {"FRESULT", Report::kAnalysis},
+      {"FRESULT /corr", Report::kAnalysis},
+      {"FRESULT /sigma", Report::kAnalysis},
+      {"FPARAMETERS /list", Report::kAnalysis},
+      {"FRESULT /statistics", Report::kNothing},
+      {"FRESULT /function(1,2.5) /confidence(0.9)", Report::kPoints},
+      {"FLIST *", Report::kPoints},
+  };
+  Quiet({"FPARAMETERS 2 /eon", "FIT /nodisplay"});
+  const SFITKEPT& k = sFit.kept;
+  ASSERT_TRUE(k.bData);
+  EXPECT_EQ(0, k.sum.iStatus);
+  EXPECT_EQ(sFit.fctblk.stat.chisq, k.sum.dChisq);
+  EXPECT_EQ(38, k.sum.ndf);
+  ASSERT_TRUE(k.sum.bCovar);
+  EXPECT_FALSE(k.bAsym);
+  // The first FRESULT computes the asymmetric errors, and keeps them.
+  EXPECT_GT(Calls("FRESULT"), 0);
+  EXPECT_EQ("", cErr);
+  EXPECT_TRUE(k.bAsym);
+  for (const Report& r : cReports) {
+    const int n = Calls(r.cLine);
+    const std::string cKept = cOut + cErr;
+    EXPECT_EQ("", cErr) << r.cLine;
+    EXPECT_EQ(Computed(r.cLine), cKept) << r.cLine;
+    if (r.eEval == Report::kPoints)
+      EXPECT_GT(n, 0) << r.cLine;
+    else
+      EXPECT_EQ(0, n) << r.cLine;
+  }
+  // A new display hands new points over: the fit's data stay, and so does
+  // what FIT found about them.
+  for (double& y : vY) y *= 2;
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY, .ylo = vE, .yhi = vE}, sFit.data, 0));
+  EXPECT_EQ(0, Calls("FRESULT"));
+  EXPECT_EQ(Computed("FRESULT"), cOut + cErr);
+
+  // Whatever changes the model makes the summary stale: every report
+  // computes again, each time, and prints what the computation prints.
+  const std::vector<std::vector<const char*>> cChanges = {
+      {"FPARAMETERS 1 /guess(3.25)"},
+      {"FPARAMETERS 1 /fix"},
+      {"FPARAMETERS 1 /eon"},
+      {"FPARAMETERS 2 /min_limits(0.4)"},
+      {"FMLFIT /ie(7)"},
+      {"FLIST *", "FPARAMETERS 1 /guess(3.25)", "FSUM *"},
+  };
+  for (const std::vector<const char*>& vLines : cChanges) {
+    Quiet({"FPARAMETERS 1,2 /vary /nolimits", "FMLFIT /ie(100)", "FIT /nodisplay"});
+    for (const char* c : vLines) Quiet({c});
+    for (const Report& r : cReports) {
+      for (int iTime = 0; iTime < 2; ++iTime) {
+        const int n = Calls(r.cLine);
+        if (r.eEval != Report::kNothing) {
+          EXPECT_GT(n, 0) << vLines[0] << "; " << r.cLine;
+        }
+      }
+      const std::string cNow = cOut + cErr;
+      EXPECT_EQ(Computed(r.cLine), cNow) << vLines[0] << "; " << r.cLine;
+    }
+  }
+  // FINIT forgets the fit. A fit that fails keeps its summary, which tells
+  // how it ended and describes no data: the reports compute.
+  Quiet({"FIT /nodisplay", "FINIT /noconfirm"});
+  EXPECT_FALSE(k.bData);
+  EXPECT_FALSE(k.sum.bCovar);
+  Quiet({"fpol 1", "FIT /nodisplay"});
+  ASSERT_TRUE(k.bData);
+  Quiet({"FMY p1*log(x-p2)", "FPARAMETERS 1,2 /guess(1,5)"});
+  Run("FIT /nodisplay");
+  EXPECT_NE("", cErr);
+  EXPECT_EQ(kFitEndNotCalculable, k.sum.iEnd);
+  EXPECT_EQ(-kFitErrFctCalc, k.sum.iStatus);
+  EXPECT_FALSE(k.bData);
+  Run("FRESULT");
+  EXPECT_EQ(Computed("FRESULT"), cOut + cErr);
+}
+
 // On a logarithmic axis a point the axis cannot take (y or x not above 0)
 // is a missing point that the fit commands leave out, whichever command:
 // FIT fits the others, as if the point were not there, and the sums,
