@@ -20,7 +20,7 @@
 namespace {
 
 int Wdw(const char* cName, int iLen, hv::SFITWDW* pOut, int) {
-  hv::fitWdwInit(*pOut, 0);
+  (void)hv::fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = -1, pOut->lim[0][1] = 2e6;
   pOut->lim[1][0] = -1e9, pOut->lim[1][1] = 1e9;

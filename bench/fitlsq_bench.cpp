@@ -87,8 +87,8 @@ void BM_FitPeaks(benchmark::State& st) {
     hv::SFITDOPAR sPar;
     sPar.iIter = 1000;
     if (std::getenv("FIT_LIST") != nullptr)  // a line per step
-      sPar.pIter = [](void*, const hv::SFITITER& s) -> int {
-        std::printf("%6d %14.8G %12G\n", s.iIter, s.sStat.chisq, s.sStat.lambda);
+      sPar.pIter = [](void*, const hv::SFITITER& sIt) -> int {
+        std::printf("%6d %14.8G %12G\n", sIt.iIter, sIt.sStat.chisq, sIt.sStat.lambda);
         return hv::kFitStepGoOn;
       };
     hv::SFITSUMMARY r;

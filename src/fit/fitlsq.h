@@ -18,33 +18,35 @@
 namespace hv {
 
 // Model values into pdFF[0] (and pdF in the true scale).
-int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Model values and every function's derivative rows. The rows are the ones
 // the fit uses: a relatively fixed parameter's row is carried into its
 // reference's row by the chain rule, and rows of fixed parameters are empty.
-int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // chisq and loglike of the current model values.
-int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
 // beta and alpha; flag bit 0 (kFitCurvLike) selects the likelihood form.
 inline constexpr int kFitCurvLike = 1;
-int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // ndf and the no-errors bit of sStat; checks the relations (a reference that
 // is related itself: -55) and the weights (none above zero: -23).
-int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat,
+                                       int iFlags);
 // One Levenberg-Marquardt step on the block's parameters with sStat.
-int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
 // Error of the model at every point into pdFF[1] and pdFF[2].
-int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Confidence band at level conf (0 < conf < 1, else -83) into pdCS.
-int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dConf);
+[[nodiscard]] int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dConf);
 // Asymmetric errors of the parameters marked for them: the distances on
 // either side at which the minimised chi-square reaches sTarget.chisq.
-int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTarget, int iFlags);
+[[nodiscard]] int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTarget,
+                                       int iFlags);
 
 // chiprob = P(chi2 <= chisq) for ndf (only when ndf > 0).
-int fitStatChi2Prob(SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitStatChi2Prob(SFITSTAT& sStat, int iFlags);
 // chisq = the chi-square quantile at chiprob; ndf <= 0 gives -33.
-int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
 
 // ---- The fit driver -------------------------------------------------------------
 // fitDo makes steps of fit1dlsq until one of the ends below; the caller sees

@@ -33,7 +33,7 @@ enum : int {
 // pass the limits. Returns the number that passed (may exceed maxpeaks), or
 // -1 when the width cannot be used (not finite, or a filter without width).
 // Time is linear in n whatever the width.
-int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int n, double* params,
-            double* peaks, int maxpeaks);
+[[nodiscard]] int fndpeak(const double* x, const double* y, double* smooth, double* deriv, int n,
+                          double* params, double* peaks, int maxpeaks);
 
 }  // namespace hv

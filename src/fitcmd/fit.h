@@ -28,7 +28,7 @@ struct SFITANLXFER {
   std::string anl;
   std::string evt;
 };
-int fitAnlXFerFree(SFITANLXFER& sXfer, int iFlags);
+[[nodiscard]] int fitAnlXFerFree(SFITANLXFER& sXfer, int iFlags);
 
 // Data handed to the store callbacks: dim independent dimensions (1..4),
 // n[0..dim-1] values along each, n[dim] their product, the dependent values.
@@ -42,17 +42,18 @@ struct SFITDATAXFER {
 };
 // n from the counts (dim of them, each above 0, dim 1..4, else -20; a product
 // beyond the int range -4) and all 3 * (dim + 1) arrays zeroed.
-int fitDataXFerAlloc(std::span<const int32_t> iCounts, int dim, SFITDATAXFER& sXfer, int iFlags);
-int fitDataXFerInit(SFITDATAXFER& sXfer, int iFlags);
-int fitDataXFerFree(SFITDATAXFER& sXfer, int iFlags);
+[[nodiscard]] int fitDataXFerAlloc(std::span<const int32_t> iCounts, int dim, SFITDATAXFER& sXfer,
+                                   int iFlags);
+[[nodiscard]] int fitDataXFerInit(SFITDATAXFER& sXfer, int iFlags);
+[[nodiscard]] int fitDataXFerFree(SFITDATAXFER& sXfer, int iFlags);
 
 // Lines of text to draw into the plot, each keeping its newline.
 struct SFITTXTXFER {
   std::list<std::string> lLines;
 };
 // Appends the text split after each newline; an empty text appends nothing.
-int fitTxtXFerPut(SFITTXTXFER& sXfer, std::string_view cText, int iFlags);
-int fitTxtXFerFree(SFITTXTXFER& sXfer, int iFlags);
+[[nodiscard]] int fitTxtXFerPut(SFITTXTXFER& sXfer, std::string_view cText, int iFlags);
+[[nodiscard]] int fitTxtXFerFree(SFITTXTXFER& sXfer, int iFlags);
 
 // Attribute texts of one curve for the gfxattr callback; an empty optional
 // is an item not given.
@@ -149,27 +150,28 @@ extern SFIT sFit;
 // message when the slot is empty or the host refuses.
 // The window of a name: -32 without the slot, -31 (the name as subject)
 // when the host knows no such window.
-int fitWdwByName(std::string_view cName, SFITWDW& sOut, int iFlags);
+[[nodiscard]] int fitWdwByName(std::string_view cName, SFITWDW& sOut, int iFlags);
 // The windows of a comma-separated list of names, in order, each resolved
 // as above and named by its blank-trimmed name; -30 (the text as subject)
 // for a blank list or an empty name. lOut is replaced only when all resolve.
-int fitWdwListByNames(std::string_view cNames, std::list<SFITWDWNODE>& lOut, int iFlags);
+[[nodiscard]] int fitWdwListByNames(std::string_view cNames, std::list<SFITWDWNODE>& lOut,
+                                    int iFlags);
 // The host's windows "a", "b", ... "z" (or, with bConditions, "1", "2", ...)
 // up to the first name the host does not know; -32 without the slot.
-int fitWdwListSeries(bool bConditions, std::list<SFITWDWNODE>& lOut, int iFlags);
+[[nodiscard]] int fitWdwListSeries(bool bConditions, std::list<SFITWDWNODE>& lOut, int iFlags);
 // Stores data through store (likestore with bLike, flag bit 0 set): -57
 // without the slot, -58 when the host fails.
-int fitStoreXfer(SFITANLXFER& sDest, SFITDATAXFER& sData, bool bLike, int iFlags);
+[[nodiscard]] int fitStoreXfer(SFITANLXFER& sDest, SFITDATAXFER& sData, bool bLike, int iFlags);
 // Draws lines of text through gfxtxt: -68 without the slot, -69 on failure.
-int fitGfxTxtXfer(SFITTXTXFER& sLines, int iFlags);
+[[nodiscard]] int fitGfxTxtXfer(SFITTXTXFER& sLines, int iFlags);
 // Attribute texts into sOut through gfxattr: -36 without the slot, -37 when
 // the host refuses the texts.
-int fitGfxAttrXfer(SFITGFXXFER& sTexts, GFXATTR& sOut, int iFlags);
+[[nodiscard]] int fitGfxAttrXfer(SFITGFXXFER& sTexts, GFXATTR& sOut, int iFlags);
 
 // Initialises sFit and registers the fit commands in table order. -2 when a
 // registration fails. The callback slots stay empty for the host to fill.
 [[nodiscard]] int fitInit(int iFlags);
 // Frees the named windows, both data records and the window name. Returns 0.
-int fitTerm(int iFlags);
+[[nodiscard]] int fitTerm(int iFlags);
 
 }  // namespace hv

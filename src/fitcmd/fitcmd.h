@@ -288,25 +288,26 @@ enum : std::size_t {
   kFXCalArgCount
 };
 
-// The handlers. A command handler reports its failures and returns 0.
-int fitCmdPar(std::span<void* const> pVal);
-int fitCmdDisp(std::span<void* const> pVal);
-int fitCmdErr(std::span<void* const> pVal);
-int fitCmdExp(std::span<void* const> pVal);
-int fitCmdFit(std::span<void* const> pVal);
-int fitCmdInit(std::span<void* const> pVal);
-int fitCmdLast(std::span<void* const> pVal);
-int fitCmdLeg(std::span<void* const> pVal);
-int fitCmdLike(std::span<void* const> pVal);
-int fitCmdSum(std::span<void* const> pVal);
-int fitCmdMLFit(std::span<void* const> pVal);
-int fitCmdUsr(std::span<void* const> pVal);
-int fitCmdPeaks(std::span<void* const> pVal);
-int fitCmdPoly(std::span<void* const> pVal);
-int fitCmdRes(std::span<void* const> pVal);
-int fitCmdStore(std::span<void* const> pVal);
-int fitCmdWdw(std::span<void* const> pVal);
-int fitCmdXCal(std::span<void* const> pVal);
+// The handlers. A handler reports what it finds itself (fit/fitmsg.h) and
+// returns 0, also after a failure.
+[[nodiscard]] int fitCmdPar(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdDisp(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdErr(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdExp(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdFit(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdInit(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdLast(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdLeg(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdLike(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdSum(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdMLFit(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdUsr(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdPeaks(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdPoly(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdRes(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdStore(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdWdw(std::span<void* const> pVal);
+[[nodiscard]] int fitCmdXCal(std::span<void* const> pVal);
 
 // One entry of the fit command table: definition, handler, flags of
 // _cmddef. The table ends with an entry whose handler is null.

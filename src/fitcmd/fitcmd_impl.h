@@ -32,7 +32,7 @@ inline void FitPoll() {
 inline constexpr int kFitMaxValues = 1 << 24;
 
 // The trace bit of a handler's DEBUG switch.
-int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
+[[nodiscard]] int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
 
 std::string_view FitTrim(std::string_view c);
 
@@ -43,10 +43,10 @@ std::string_view FitTrim(std::string_view c);
 bool FitConfirm(bool bNoConfirm);
 
 // An integer list (-22 with the text as subject when it does not convert).
-int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags);
+[[nodiscard]] int FitIntList(std::string_view cText, std::vector<int>& vOut, int iFlags);
 // A double list; entries left empty hold NaN (not given). -22 as above; -4
 // naming the limit for more than kFitMaxValues values.
-int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
+[[nodiscard]] int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags);
 // The comma-separated items of a list, blank-trimmed.
 std::vector<std::string_view> FitItems(std::string_view cText);
 
@@ -65,7 +65,7 @@ class FitLines {
   [[gnu::format(printf, 2, 3)]] void Row(const char* cFmt, ...);
   void Flush();
   // The kept lines to the plot's text callback (-68, -69).
-  int ToPlot(int iFlags);
+  [[nodiscard]] int ToPlot(int iFlags);
 
  private:
   bool bKeepLines;
@@ -76,16 +76,16 @@ class FitLines {
 
 // The errors of the displayed data: the error mode of FERRORS when set, x
 // and y errors in the true scale.
-int FitDataErrors(SFITDATA& sData, int iFlags);
+[[nodiscard]] int FitDataErrors(SFITDATA& sData, int iFlags);
 // The displayed data ready for a computation: their errors, the current
 // calibration, both dimensions in the fit scale with errors (a point an axis
 // cannot take missing there).
-int FitDataPrepare(SFITDATA& sData, int iFlags);
+[[nodiscard]] int FitDataPrepare(SFITDATA& sData, int iFlags);
 // Derivatives, curvature (likelihood form with sFit.status kFitLike) and
 // covariance of the block on the data.
-int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // The above and the asymmetric errors for a chi-square rise of 1.
-int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 
 // The key of a model, with the curvature's form of sFit.status.
 SFITMODELKEY FitModelKey(const SFITFCTBLK& sBlk);
@@ -100,28 +100,28 @@ SFITKEPT* FitKeptFor(const SFITFCTBLK& sBlk);
 // them): the kept covariance and asymmetric errors while they are valid for
 // sBlk, else computed at the current parameters (the asymmetric errors are
 // kept then, while the summary is valid).
-int FitCovarNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
-int FitAsymErrorsNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int FitCovarNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int FitAsymErrorsNow(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 
 // A record of the points x (y zero) with the flags, scales and bin size of
 // sLike and the calibration sCal, x in the fit scale: for model values at
 // chosen points.
-int FitXRecord(const SFITDATA& sLike, std::span<const double> dX, const SFITCAL& sCal,
-               SFITDATA& sOut, int iFlags);
+[[nodiscard]] int FitXRecord(const SFITDATA& sLike, std::span<const double> dX, const SFITCAL& sCal,
+                             SFITDATA& sOut, int iFlags);
 
 // Initial values of a fresh function from the displayed data (mode 1).
-int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags);
+[[nodiscard]] int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags);
 // Adds a fresh function to the model (appended under "keep").
-int FitFctAdd(SFITFCT& sFct, int iFlags);
+[[nodiscard]] int FitFctAdd(SFITFCT& sFct, int iFlags);
 
 // Draws the model of sBlk over the x range of the plot window in the fit's
 // curve attributes; nothing without a plot window.
-int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags);
 
 // Stores a table of nRows x nCols values (row-major) into the global
 // parameter cName (blank-trimmed, may carry subscripts), creating a double
 // array "(rows,cols)" with cComment when there is none.
-int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const double> dVal,
-                 const char* cComment, int iFlags);
+[[nodiscard]] int FitStoreIpar(std::string_view cName, int nRows, int nCols,
+                               std::span<const double> dVal, const char* cComment, int iFlags);
 
 }  // namespace hv

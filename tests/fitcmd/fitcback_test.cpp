@@ -18,7 +18,7 @@ std::vector<std::string> cAsked;
 int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   const std::string c(cName, static_cast<std::size_t>(iLen));
   cAsked.push_back(c);
-  fitWdwInit(*pOut, 0);
+  (void)fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = 0;
   pOut->lim[0][1] = 10;

@@ -29,7 +29,7 @@ namespace {
 
 // The display window of the host double: x [-100, 100], y [-1e6, 1e6].
 int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
-  fitWdwInit(*pOut, 0);
+  (void)fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = -100;
   pOut->lim[0][1] = 100;

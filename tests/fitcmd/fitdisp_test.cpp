@@ -18,7 +18,7 @@ namespace {
 
 // The display window of the host double: x [0, 10], y [0, 40].
 int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
-  fitWdwInit(*pOut, 0);
+  (void)fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = 0;
   pOut->lim[0][1] = 10;

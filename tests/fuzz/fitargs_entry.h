@@ -29,7 +29,7 @@ namespace hv::fuzz {
 
 inline int FitArgsWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   const std::string c(cName, static_cast<std::size_t>(iLen));
-  fitWdwInit(*pOut, 0);
+  (void)fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = 0;
   pOut->lim[0][1] = 24;
