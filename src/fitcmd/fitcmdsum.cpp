@@ -78,124 +78,170 @@ int Moments(const SFITDATA& s, const SFITWDW& w, double dLo, double dHi, int iSo
 
 constexpr double kEps = 2.220446049250313e-16;
 
+// What FSUM and FLIST work on, read and prepared by SumArgs: the windows,
+// a copy of the displayed data ready for the computation, and a copy of the
+// model (when there is one): these commands leave the model as it is.
+struct SSumRun {
+  bool bSum = false;  // FSUM, else FLIST
+  const char* cLabel = nullptr;
+  double dConf = 0;
+  bool bGraphic = false;
+  std::list<SFITWDWNODE> lWdw;
+  SFITDATA sData;
+  bool bModel = false;
+  SFITFCTBLK sBlk;
+  // FSUM: the totals of the data, and with a model the net sums of the data
+  // less the model (unless TOTAL alone); the table stored is the net one,
+  // unless TOTAL asked for the total.
+  bool bTotal = false, bNetPass = false, bFwhm = false;
+  std::string_view cStore;
+};
+
+// The arguments and everything the two commands need, checked in order.
+[[nodiscard]] int SumArgs(std::span<void* const> pVal, SSumRun& r, int iFlags) {
+  const char* cLabel = r.cLabel;
+  if (sFit.fitdata.nn < 1) return FitErr(cLabel, kFitErrNoData, iFlags);
+  if (CmdSwitch(pVal, kFSumArgAll) != 0) return FitErr("all", kFitErrParNotImpl, iFlags);
+  r.dConf = CmdDouble(pVal, kFSumArgConfidence);
+  if (!(r.dConf > 0 && r.dConf < 1)) return FitErr(cLabel, kFitErrConf, iFlags);
+  r.bGraphic = CmdSwitch(pVal, kFSumArgGraphic) != 0;
+  if (r.bGraphic && sFit.gfxtxt == nullptr) return FitErr(cLabel, kFitErrNoGfxTxt, iFlags);
+  if (sFit.wdw == nullptr) return FitErr(cLabel, kFitErrNoWdws, iFlags);
+  SFITWDW sDisp;
+  if (int iRc = fitWdwByName("#", sDisp, iFlags); iRc != 0) return iRc;
+  if (int iRc =
+          Windows(CmdText(pVal, kFSumArgWindows), CmdSwitch(pVal, kFSumArgDisplayWindows) != 0,
+                  CmdSwitch(pVal, kFSumArgConditions) != 0, CmdSwitch(pVal, kFSumArgLoop) != 0,
+                  false, true, true, sDisp, r.lWdw, iFlags);
+      iRc != 0)
+    return iRc;
+  if (r.lWdw.empty()) return FitErr(cLabel, kFitErrWdwCount, iFlags);
+  if (int iRc = fitDataDup(sFit.data, r.sData, iFlags); iRc != 0) return iRc;
+  if (r.sData.nn < 1) return FitErr(cLabel, kFitErrNoData, iFlags);
+  r.bModel = sFit.fctblk.nf > 0;
+  r.bTotal = CmdSwitch(pVal, kFSumArgTotal) != 0;
+  r.bNetPass = r.bModel && (CmdSwitch(pVal, kFSumArgNet) != 0 || !r.bTotal);
+  r.bFwhm = CmdSwitch(pVal, kFSumArgFwhm) != 0;
+  r.cStore = FitTrim(CmdText(pVal, kFSumArgStore));
+  // The sums of the data alone are taken in their true scale.
+  if (int iRc =
+          !r.bSum || r.bNetPass ? FitDataPrepare(r.sData, iFlags) : FitDataErrors(r.sData, iFlags);
+      iRc != 0)
+    return iRc;
+  if (r.bModel)
+    if (int iRc = fitFctBlkDup(sFit.fctblk, r.sBlk, iFlags); iRc != 0) return iRc;
+  return 0;
+}
+
+// FLIST: the points of each window with the model and its confidence band
+// from the covariance at the fit's data.
+[[nodiscard]] int ListPoints(SSumRun& r, FitLines& sOut, int iFlags) {
+  if (!r.bModel) return FitErr(r.cLabel, kFitErrNoFct, iFlags);
+  if (int iRc = FitCovarNow(sFit.fitdata, r.sBlk, iFlags); iRc != 0) return iRc;
+  if (int iRc = fitDataFctBlkConf(r.sData, r.sBlk, iFlags, r.dConf); iRc != 0) return iRc;
+  for (const SFITWDWNODE& w : r.lWdw) {
+    sOut.Flush();  // what is listed comes before a message about the next window
+    SFITDATA s;
+    if (int iRc = fitDataWdw(r.sData, w.sWdw, s, iFlags); iRc != 0) return iRc;
+    sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y", "-dy",
+                    "+dy", "yfit", "-dyfit", "+dyfit"));
+    const int n = s.nn;
+    const double* a[6];
+    for (int d = 0; d < 2; ++d)
+      for (int k = 0; k < 3; ++k) a[3 * d + k] = FitUse(s.pdD[d][k], n);
+    const double* f = FitUse(FitPdF(s, 0), n);
+    const double* lo = FitUse(s.pdCS[1], n);
+    const double* hi = FitUse(s.pdCS[2], n);
+    for (int i = 0; i < n; ++i) {
+      // No model at an x the axis cannot take: the missing marker, band too.
+      const bool bMiss = f[i] == kMissing;
+      sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i], a[3][i],
+               a[4][i], a[5][i], f[i], bMiss ? kMissing : f[i] - lo[i],
+               bMiss ? kMissing : hi[i] - f[i]);
+    }
+  }
+  return 0;
+}
+
+// The net data: the data less the model with the model's errors from the
+// covariance at these data, in the true scale.
+[[nodiscard]] int NetData(SSumRun& r, int iFlags) {
+  if (int iRc = FitCovar(r.sData, r.sBlk, iFlags); iRc != 0) return iRc;
+  if (int iRc = fitDataFctBlkConf(r.sData, r.sBlk, iFlags, r.dConf); iRc != 0) return iRc;
+  if (int iRc = fitDataNetScaled(r.sData, iFlags); iRc != 0) return iRc;
+  return fitDataScaleFct(r.sData, 2, iFlags | kFitWithErrors);
+}
+
+// One table of FSUM, the totals (pass 0) or the net sums (pass 1), printed,
+// and its rows into vTab.
+[[nodiscard]] int SumTable(SSumRun& r, int iPass, FitLines& sOut, std::vector<double>& vTab,
+                           int iFlags) {
+  sOut.Put(FitFmt("%10s %10s %10s %10s %10s %10s %10s", "Xmin", "Xmax",
+                  iPass == 0 ? "Total Sum" : "Net Sum", "Error", "Mean",
+                  r.bFwhm ? "FWHM" : "Variance", r.bFwhm ? "Rel.Skew" : "Skewness"));
+  vTab.clear();
+  for (const SFITWDWNODE& w : r.lWdw) {
+    FitPoll();
+    SFITDATA s;
+    if (int iRc = fitDataWdw(r.sData, w.sWdw, s, iFlags); iRc != 0) return iRc;
+    SFITMOM sNeg, sPos;
+    const int iSource = iPass == 0 ? 1 : 3;
+    if (int iRc = Moments(s, w.sWdw, -DBL_MAX, -kEps, iSource, sNeg, iFlags); iRc != 0) return iRc;
+    if (int iRc = Moments(s, w.sWdw, kEps, DBL_MAX, iSource, sPos, iFlags); iRc != 0) return iRc;
+    double dVar = sPos.variance[0], dSkew = sPos.skew[0];
+    if (r.bFwhm) {
+      const int m = sPos.count;
+      if (dVar != 0) dSkew /= std::pow(dVar, 1.5);
+      dVar = m >= 2 ? std::sqrt(m * 5.545177444479562 / (m - 1) * dVar) : 0;
+    }
+    const double d[7] = {w.sWdw.lim[0][0],
+                         w.sWdw.lim[0][1],
+                         sPos.total[0],
+                         sPos.total[1],
+                         sPos.mean[0],
+                         dVar,
+                         dSkew};
+    vTab.insert(vTab.end(), d, d + 7);
+    sOut.Put(FitFmt("%10.2G %10.2G %10.5G %10.5G %10.5G %10.5G %10.5G", d[0], d[1], d[2], d[3],
+                    d[4], d[5], d[6]));
+    if (sNeg.total[0] != 0)
+      sOut.Put(
+          FitFmt("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "", ""));
+  }
+  return 0;
+}
+
+// FSUM: the tables, the one asked for stored.
+[[nodiscard]] int SumWindows(SSumRun& r, FitLines& sOut, int iFlags) {
+  std::vector<double> vTab;
+  for (int iPass = 0; iPass < (r.bNetPass ? 2 : 1); ++iPass) {
+    if (iPass == 1) {
+      sOut.Flush();
+      if (int iRc = NetData(r, iFlags); iRc != 0) return iRc;
+    }
+    if (int iRc = SumTable(r, iPass, sOut, vTab, iFlags); iRc != 0) return iRc;
+    const bool bStored = iPass == 0 ? !r.bNetPass || r.bTotal : !r.bTotal;
+    if (bStored && !r.cStore.empty())
+      if (int iRc =
+              FitStoreIpar(r.cStore, static_cast<int>(r.lWdw.size()), 7, vTab, "fsum", iFlags);
+          iRc != 0)
+        return iRc;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int fitCmdSum(std::span<void* const> pVal) {
-  const bool bSum = CmdLong(pVal, kFSumArgSwitch) == 1;
-  const char* cLabel = bSum ? "fitcmdsum" : "fitcmdlist";
+  SSumRun r;
+  r.bSum = CmdLong(pVal, kFSumArgSwitch) == 1;
+  r.cLabel = r.bSum ? "fitcmdsum" : "fitcmdlist";
   const int iFlags = FitCmdTrace(pVal, kFSumArgDebug);
-  TraceScope sTr(cLabel, iFlags);
-  if (sFit.fitdata.nn < 1) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-  if (CmdSwitch(pVal, kFSumArgAll) != 0) return (void)FitErr("all", kFitErrParNotImpl, iFlags), 0;
-  const double dConf = CmdDouble(pVal, kFSumArgConfidence);
-  if (!(dConf > 0 && dConf < 1)) return (void)FitErr(cLabel, kFitErrConf, iFlags), 0;
-  const bool bGraphic = CmdSwitch(pVal, kFSumArgGraphic) != 0;
-  if (bGraphic && sFit.gfxtxt == nullptr) return (void)FitErr(cLabel, kFitErrNoGfxTxt, iFlags), 0;
-  if (sFit.wdw == nullptr) return (void)FitErr(cLabel, kFitErrNoWdws, iFlags), 0;
-  SFITWDW sDisp;
-  if (fitWdwByName("#", sDisp, iFlags) != 0) return 0;
-  std::list<SFITWDWNODE> lWdw;
-  if (Windows(CmdText(pVal, kFSumArgWindows), CmdSwitch(pVal, kFSumArgDisplayWindows) != 0,
-              CmdSwitch(pVal, kFSumArgConditions) != 0, CmdSwitch(pVal, kFSumArgLoop) != 0, false,
-              true, true, sDisp, lWdw, iFlags) != 0)
-    return 0;
-  if (lWdw.empty()) return (void)FitErr(cLabel, kFitErrWdwCount, iFlags), 0;
-
-  SFITDATA sData;
-  if (fitDataDup(sFit.data, sData, iFlags) != 0) return 0;
-  if (sData.nn < 1) return (void)FitErr(cLabel, kFitErrNoData, iFlags), 0;
-  // The error analysis works on a copy: these commands leave the model as it is.
-  const bool bModel = sFit.fctblk.nf > 0;
-  const bool bTotal = CmdSwitch(pVal, kFSumArgTotal) != 0;
-  const bool bNet = CmdSwitch(pVal, kFSumArgNet) != 0;
-  const bool bNetPass = bModel && (bNet || !bTotal);
-  // The sums of the data alone are taken in their true scale.
-  if ((!bSum || bNetPass ? FitDataPrepare(sData, iFlags) : FitDataErrors(sData, iFlags)) != 0)
-    return 0;
-  SFITFCTBLK sBlk;
-  if (bModel && fitFctBlkDup(sFit.fctblk, sBlk, iFlags) != 0) return 0;
-  FitLines sOut(bGraphic);
-
-  if (!bSum) {
-    if (!bModel) return (void)FitErr(cLabel, kFitErrNoFct, iFlags), 0;
-    if (FitCovarNow(sFit.fitdata, sBlk, iFlags) != 0) return 0;
-    if (fitDataFctBlkConf(sData, sBlk, iFlags, dConf) != 0) return 0;
-    for (const SFITWDWNODE& w : lWdw) {
-      sOut.Flush();  // what is listed comes before a message about the next window
-      SFITDATA s;
-      if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
-      sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y", "-dy",
-                      "+dy", "yfit", "-dyfit", "+dyfit"));
-      const int n = s.nn;
-      const double* a[6];
-      for (int d = 0; d < 2; ++d)
-        for (int k = 0; k < 3; ++k) a[3 * d + k] = FitUse(s.pdD[d][k], n);
-      const double* f = FitUse(FitPdF(s, 0), n);
-      const double* lo = FitUse(s.pdCS[1], n);
-      const double* hi = FitUse(s.pdCS[2], n);
-      for (int i = 0; i < n; ++i) {
-        // No model at an x the axis cannot take: the missing marker, band too.
-        const bool bMiss = f[i] == kMissing;
-        sOut.Row("%12G %10G %10G %12G %10G %10G %12G %10G %10G", a[0][i], a[1][i], a[2][i], a[3][i],
-                 a[4][i], a[5][i], f[i], bMiss ? kMissing : f[i] - lo[i],
-                 bMiss ? kMissing : hi[i] - f[i]);
-      }
-    }
-    if (bGraphic) (void)sOut.ToPlot(iFlags);
-    return 0;
-  }
-
-  const bool bFwhm = CmdSwitch(pVal, kFSumArgFwhm) != 0;
-  std::vector<double> vTab;
-  for (int iPass = 0; iPass < (bNetPass ? 2 : 1); ++iPass) {
-    if (iPass == 1) {
-      sOut.Flush();
-      if (FitCovar(sData, sBlk, iFlags) != 0) return 0;
-      if (fitDataFctBlkConf(sData, sBlk, iFlags, dConf) != 0) return 0;
-      if (fitDataNetScaled(sData, iFlags) != 0) return 0;
-      if (fitDataScaleFct(sData, 2, iFlags | kFitWithErrors) != 0) return 0;
-    }
-    sOut.Put(FitFmt("%10s %10s %10s %10s %10s %10s %10s", "Xmin", "Xmax",
-                    iPass == 0 ? "Total Sum" : "Net Sum", "Error", "Mean",
-                    bFwhm ? "FWHM" : "Variance", bFwhm ? "Rel.Skew" : "Skewness"));
-    vTab.clear();
-    for (const SFITWDWNODE& w : lWdw) {
-      FitPoll();
-      SFITDATA s;
-      if (fitDataWdw(sData, w.sWdw, s, iFlags) != 0) return 0;
-      SFITMOM sNeg, sPos;
-      const int iSource = iPass == 0 ? 1 : 3;
-      if (Moments(s, w.sWdw, -DBL_MAX, -kEps, iSource, sNeg, iFlags) != 0 ||
-          Moments(s, w.sWdw, kEps, DBL_MAX, iSource, sPos, iFlags) != 0)
-        return 0;
-      double dVar = sPos.variance[0], dSkew = sPos.skew[0];
-      if (bFwhm) {
-        const int m = sPos.count;
-        if (dVar != 0) dSkew /= std::pow(dVar, 1.5);
-        dVar = m >= 2 ? std::sqrt(m * 5.545177444479562 / (m - 1) * dVar) : 0;
-      }
-      const double r[7] = {w.sWdw.lim[0][0],
-                           w.sWdw.lim[0][1],
-                           sPos.total[0],
-                           sPos.total[1],
-                           sPos.mean[0],
-                           dVar,
-                           dSkew};
-      vTab.insert(vTab.end(), r, r + 7);
-      sOut.Put(FitFmt("%10.2G %10.2G %10.5G %10.5G %10.5G %10.5G %10.5G", r[0], r[1], r[2], r[3],
-                      r[4], r[5], r[6]));
-      if (sNeg.total[0] != 0)
-        sOut.Put(
-            FitFmt("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "", ""));
-    }
-    // The table stored is the net one, unless TOTAL asked for the total.
-    if (iPass == 0 && bNetPass && !bTotal) continue;
-    if (iPass == 1 && bTotal) continue;
-    if (const std::string_view cStore = FitTrim(CmdText(pVal, kFSumArgStore)); !cStore.empty())
-      if (FitStoreIpar(cStore, static_cast<int>(lWdw.size()), 7, vTab, "fsum", iFlags) != 0)
-        return 0;
-  }
-  if (bGraphic) (void)sOut.ToPlot(iFlags);
+  TraceScope sTr(r.cLabel, iFlags);
+  if (SumArgs(pVal, r, iFlags) != 0) return 0;
+  FitLines sOut(r.bGraphic);
+  if ((r.bSum ? SumWindows(r, sOut, iFlags) : ListPoints(r, sOut, iFlags)) != 0) return 0;
+  if (r.bGraphic) (void)sOut.ToPlot(iFlags);
   return 0;
 }
 
