@@ -280,7 +280,7 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags) {
 namespace {
 
 // The dimension is x or y, and there are points.
-int CheckDim(const SFITDATA& s, int d, const char* cLabel, int iFlags) {
+[[nodiscard]] int CheckDim(const SFITDATA& s, int d, const char* cLabel, int iFlags) {
   if (d < 0 || d > 1) return FitErr(cLabel, kFitErrDim, iFlags);
   if (s.nn < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   return 0;
@@ -422,7 +422,8 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags) {
 namespace {
 
 // pdW[1] = y - f with the combined errors of both.
-int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabel, int iFlags) {
+[[nodiscard]] int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabel,
+                      int iFlags) {
   const int n = s.nn;
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const double* y[3] = {FitUse(*pY[0], n), FitUse(*pY[1], n), FitUse(*pY[2], n)};
@@ -440,7 +441,7 @@ int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabe
   return 0;
 }
 
-int NetTrue(SFITDATA& s, const char* cLabel, int iFlags) {
+[[nodiscard]] int NetTrue(SFITDATA& s, const char* cLabel, int iFlags) {
   FitArr* const pY[3] = {&s.pdD[1][0], &s.pdD[1][1], &s.pdD[1][2]};
   FitArr* const pF[3] = {&s.pdFS[0], &s.pdFS[1], &s.pdFS[2]};
   return Net(s, pY, pF, cLabel, iFlags);

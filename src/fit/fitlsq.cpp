@@ -131,7 +131,7 @@ void EnsureDeriv(SFITFCT& f, int n) {
 }
 
 // Central differences of every row of f, parameter by parameter.
-int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
+[[nodiscard]] int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
   double* pm = FitSize(s.pdW[1][1], n);
   double* pp = FitSize(s.pdW[1][2], n);
   for (int j = 0; j < f.np; ++j) {
@@ -157,7 +157,8 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
 }
 
 // Model values (and derivatives) of every function summed into pdFF[0].
-int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iFlags) {
+[[nodiscard]] int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel,
+                           int iFlags) {
   const int n = s.nn;
   if (b.nf < 1 || static_cast<int>(b.psFF.size()) != b.nf)
     return FitErr(cLabel, kFitErrAddress, iFlags);
@@ -545,7 +546,8 @@ namespace {
 // One step of fit1dlsq; bStuck tells whether it could not lower chi-square
 // at all: every trial was worse, or the damping grew until the trial no
 // longer moved the parameters.
-int Step(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, bool& bStuck, int iFlags) {
+[[nodiscard]] int Step(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, bool& bStuck,
+                       int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fit1dlsq)";
   bStuck = false;
   const int np = sBlk.np;

@@ -22,7 +22,7 @@ enum : int { kViewPar, kViewArea, kViewPos, kViewWidth };
 
 // The global parameter numbers of peaks: the parameter at offset iOff of
 // each peak.
-int PeakPars(const SFITFCTBLK& b, std::vector<int>& v, int iOff, int iFlags) {
+[[nodiscard]] int PeakPars(const SFITFCTBLK& b, std::vector<int>& v, int iOff, int iFlags) {
   std::vector<int> vPar(v.size());
   if (int iRc = fitFctBlkPeak2Par(b, v.data(), static_cast<int>(v.size()), vPar.data(), iFlags);
       iRc != 0)

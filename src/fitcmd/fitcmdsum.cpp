@@ -37,8 +37,9 @@ void LoopWindows(const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags)
 // The windows of a command: WINDOWS names, else one source (DISPLAY_WINDOWS,
 // CONDITIONS, LOOP, and for FWINDOWS ALL: both series), LOOP when bLoop
 // and nothing is given. "*" stands for the named fit windows when bStar.
-int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bool bAll, bool bLoop,
-            bool bStar, const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags) {
+[[nodiscard]] int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven,
+                          bool bAll, bool bLoop, bool bStar, const SFITWDW& sDisp,
+                          std::list<SFITWDWNODE>& lOut, int iFlags) {
   if (int(bDisp) + int(bCond) + int(bLoopGiven) + int(bAll) > 1)
     return FitErr("loop/disp/cond/all", kFitErrExclusive, iFlags);
   std::list<SFITWDWNODE> lNew;
@@ -67,8 +68,8 @@ int Windows(std::string_view cNames, bool bDisp, bool bCond, bool bLoopGiven, bo
 }
 
 // The moments of the points with data y in [lo, hi] inside the window's x.
-int Moments(const SFITDATA& s, const SFITWDW& w, double dLo, double dHi, int iSource, SFITMOM& sMom,
-            int iFlags) {
+[[nodiscard]] int Moments(const SFITDATA& s, const SFITWDW& w, double dLo, double dHi, int iSource,
+                          SFITMOM& sMom, int iFlags) {
   SFITWDW sW = w;
   sW.nDim = 2;
   sW.lim[1][0] = dLo;

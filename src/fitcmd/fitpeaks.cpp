@@ -58,7 +58,7 @@ double AreaFactor(const SFITDATA& s) {
 
 // x values of the display into the fit scale (calibration, axis scale); a
 // value the axis cannot take is refused (an open limit stays open).
-int ToFitScale(std::vector<double>& v, int iFlags) {
+[[nodiscard]] int ToFitScale(std::vector<double>& v, int iFlags) {
   if (v.empty()) return 0;
   SFITDATA s;
   if (int iRc = FitXRecord(sFit.data, v, sFit.cal, s, iFlags); iRc != 0) return iRc;
