@@ -4,9 +4,11 @@
 // the error analysis (covariance, model errors, confidence bands, asymmetric
 // parameter errors).
 //
-// Calling order for a fit: fitDataFctBlkStatNDF once, then fit1dlsq
-// repeatedly (or fitDo); afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
-// and fitFctBlkCovar give the covariance at the minimum.
+// Calling order for a fit: fitDo, which leaves the covariance at the end
+// point in the block and in its summary; or fitDataFctBlkStatNDF once, then
+// fit1dlsq repeatedly, and afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
+// and fitFctBlkCovar for the covariance at the minimum. The engine prints
+// nothing but its messages (fit/fitmsg.h).
 #pragma once
 
 #include <cstdint>

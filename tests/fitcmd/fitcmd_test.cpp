@@ -232,6 +232,24 @@ TEST_F(FitCmd, TimeLimitEndsTheFitAfterTheStep) {
   EXPECT_EQ(20, sFit.fitdata.nn);  // a fit that ran out of time is a fit
 }
 
+// The listing shows a step taken back: NIST BoxBOD from its first start,
+// whose first step throws the rate to where the model no longer depends on
+// it (see the engine's tests).
+TEST_F(FitCmd, ListingShowsAStepTakenBack) {
+  vX = {1, 2, 3, 5, 7, 10};
+  vY = {109, 149, 149, 191, 213, 224};
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
+  Quiet({"FMY p1*(1-exp(-p2*x))", "FPARAMETERS 1,2 /guess(1,1)", "FMLFIT /e3(1e-15)"});
+  Run("FIT /nodisplay /list /iterations(2)");
+  EXPECT_EQ("", cErr);
+  EXPECT_NE(
+      std::string::npos,
+      cOut.find("<I> fitdo: step 0 left parameter 2 without effect, repeated with lambda 10\n"))
+      << cOut;
+  EXPECT_EQ(1, Par(1).val);
+  EXPECT_EQ(1, Par(2).val);
+}
+
 // Counts typed by the user are bounded where they enter, with a message
 // naming the bound: a likelihood grid and a list of x values hold no more
 // values than the program's vectors. Each command runs in a child with a
