@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fit.h"
 #include "fit/fitlsq.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 
 namespace {
 
 int Wdw(const char* cName, int iLen, hv::SFITWDW* pOut, int) {
-  hv::fitWdwInit(*pOut, 0);
+  (void)hv::fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = -1, pOut->lim[0][1] = 2e6;
   pOut->lim[1][0] = -1e9, pOut->lim[1][1] = 1e9;
@@ -96,7 +96,6 @@ void BM_FitEngineLine1e6(benchmark::State& st) {
     for (int g = 1; g <= 2; ++g) (void)hv::fitFctBlkParPutByNum(hv::sFit.fctblk, g, p, 0);
     hv::SFITDOPAR sPar;
     sPar.iIter = 10;
-    sPar.iTime = 60;
     st.ResumeTiming();
     (void)hv::fitDo(hv::sFit.fitdata, hv::sFit.fctblk, sPar, nullptr, 0);
   }

@@ -58,8 +58,7 @@ void BM_Build(benchmark::State& st) {
   const Spectrum& s = Data();
   for (auto _ : st) {
     hv::SFITDATA d;
-    benchmark::DoNotOptimize(
-        hv::fitDataBuild({.x = s.x, .y = s.y, .ylo = s.e, .yhi = s.e}, d, 0));
+    benchmark::DoNotOptimize(hv::fitDataBuild({.x = s.x, .y = s.y, .ylo = s.e, .yhi = s.e}, d, 0));
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations() * kN);

@@ -9,6 +9,7 @@
 // The data directory is BENCH_DATA, else build-bench/peers/data.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,9 +84,15 @@ void BM_FitPeaks(benchmark::State& st) {
     }
     if (const char* c = std::getenv("FIT_EPS3"); c != nullptr) b.stat.eps3 = std::atof(c);
     st.ResumeTiming();
-    hv::SFITDORES r;
-    if (hv::fitDo(d, b, {.iIter = 1000, .bList = std::getenv("FIT_LIST") != nullptr}, &r, 0) != 0)
-      st.SkipWithError("fit failed");
+    hv::SFITDOPAR sPar;
+    sPar.iIter = 1000;
+    if (std::getenv("FIT_LIST") != nullptr)  // a line per step
+      sPar.pIter = [](void*, const hv::SFITITER& sIt) -> int {
+        std::printf("%6d %14.8G %12G\n", sIt.iIter, sIt.sStat.chisq, sIt.sStat.lambda);
+        return hv::kFitStepGoOn;
+      };
+    hv::SFITSUMMARY r;
+    if (hv::fitDo(d, b, sPar, &r, 0) != 0) st.SkipWithError("fit failed");
     nIter = r.nIter;
     dChi = b.stat.chisq;
   }

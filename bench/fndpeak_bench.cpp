@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fitpeaks.h"
+#include "fit/fndpeak.h"
 
 namespace {
 

@@ -92,10 +92,14 @@ struct Backward {
 template <template <int> class T, typename F>
 decltype(auto) WithScale(int iType, F f) {
   switch (iType) {
-    case kFitScaleSqrt: return f(T<kFitScaleSqrt>{});
-    case kFitScaleRecip: return f(T<kFitScaleRecip>{});
-    case kFitScaleLog: return f(T<kFitScaleLog>{});
-    default: return f(T<kFitScaleLin>{});
+    case kFitScaleSqrt:
+      return f(T<kFitScaleSqrt>{});
+    case kFitScaleRecip:
+      return f(T<kFitScaleRecip>{});
+    case kFitScaleLog:
+      return f(T<kFitScaleLog>{});
+    default:
+      return f(T<kFitScaleLin>{});
   }
 }
 
@@ -169,9 +173,7 @@ void* FitAllocBytes(std::size_t nBytes) {
   return p;
 }
 
-void FitFreeBytes(void* p) noexcept {
-  std::free(p);
-}
+void FitFreeBytes(void* p) noexcept { std::free(p); }
 
 int fitCalInit(SFITCAL& sCal, int /*iFlags*/) {
   sCal = SFITCAL{};
@@ -246,8 +248,8 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags) {
   TraceScope sTr("fitdata(fitDataBuild)", iFlags);
   const std::size_t n = sPts.x.size();
   const auto Fits = [n](std::span<const double> a) { return a.empty() || a.size() == n; };
-  if (n == 0 || n > static_cast<std::size_t>(INT32_MAX) || sPts.y.size() != n ||
-      !Fits(sPts.xlo) || !Fits(sPts.xhi) || !Fits(sPts.ylo) || !Fits(sPts.yhi))
+  if (n == 0 || n > static_cast<std::size_t>(INT32_MAX) || sPts.y.size() != n || !Fits(sPts.xlo) ||
+      !Fits(sPts.xhi) || !Fits(sPts.ylo) || !Fits(sPts.yhi))
     return FitErr("fitdata(fitDataBuild)", kFitErrDataCount, iFlags);
   SFITDATA s;
   s.nn = static_cast<int32_t>(n);
@@ -278,7 +280,7 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags) {
 namespace {
 
 // The dimension is x or y, and there are points.
-int CheckDim(const SFITDATA& s, int d, const char* cLabel, int iFlags) {
+[[nodiscard]] int CheckDim(const SFITDATA& s, int d, const char* cLabel, int iFlags) {
   if (d < 0 || d > 1) return FitErr(cLabel, kFitErrDim, iFlags);
   if (s.nn < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   return 0;
@@ -293,7 +295,8 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags) {
   const int n = sData.nn;
   const int iMode = sData.errmode[d];
   if (iMode == kFitModeUndef) return 0;
-  if (iMode < kFitModeUndef || iMode > kFitModeTheory) return FitErr(cLabel, kFitErrErrMode, iFlags);
+  if (iMode < kFitModeUndef || iMode > kFitModeTheory)
+    return FitErr(cLabel, kFitErrErrMode, iFlags);
   const double dPct = sData.errpct[d];
   if (iMode == kFitModePct && !(std::isfinite(dPct) && dPct > 0.0))
     return FitErr(cLabel, kFitErrErrMode, iFlags);
@@ -419,7 +422,8 @@ int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags) {
 namespace {
 
 // pdW[1] = y - f with the combined errors of both.
-int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabel, int iFlags) {
+[[nodiscard]] int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabel,
+                      int iFlags) {
   const int n = s.nn;
   if (n < 1) return FitErr(cLabel, kFitErrDataCount, iFlags);
   const double* y[3] = {FitUse(*pY[0], n), FitUse(*pY[1], n), FitUse(*pY[2], n)};
@@ -437,7 +441,7 @@ int Net(SFITDATA& s, FitArr* const pY[3], FitArr* const pF[3], const char* cLabe
   return 0;
 }
 
-int NetTrue(SFITDATA& s, const char* cLabel, int iFlags) {
+[[nodiscard]] int NetTrue(SFITDATA& s, const char* cLabel, int iFlags) {
   FitArr* const pY[3] = {&s.pdD[1][0], &s.pdD[1][1], &s.pdD[1][2]};
   FitArr* const pF[3] = {&s.pdFS[0], &s.pdFS[1], &s.pdFS[2]};
   return Net(s, pY, pF, cLabel, iFlags);

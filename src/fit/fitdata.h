@@ -22,16 +22,14 @@
 
 namespace hv {
 
-struct GWDW;
-
 // ---- x calibration ----------------------------------------------------------
 // A calibrated x is dcoeff[0] + dcoeff[1] * x.
 struct SFITCAL {
   int32_t ncoeff = 2;
   double dcoeff[2] = {0.0, 1.0};
 };
-int fitCalInit(SFITCAL& sCal, int iFlags);
-int fitCalInspect(const SFITCAL& sCal, int iFlags);
+[[nodiscard]] int fitCalInit(SFITCAL& sCal, int iFlags);
+[[nodiscard]] int fitCalInspect(const SFITCAL& sCal, int iFlags);
 
 // ---- Windows ------------------------------------------------------------------
 inline constexpr int kFitWdwDims = 5;
@@ -52,14 +50,15 @@ struct SFITWDWNODE : SNODE {
   SFITWDW sWdw;
 };
 
-int fitWdwInit(SFITWDW& sWdw, int iFlags);
+[[nodiscard]] int fitWdwInit(SFITWDW& sWdw, int iFlags);
 // The intersection of a and b (same nDim, else -19) for the dimensions
 // 0..nDim; sOut may be a or b. Disjoint windows give lower > upper, a window
 // without points.
-int fitWdwAnd(const SFITWDW& a, const SFITWDW& b, SFITWDW& sOut, int iFlags);
-int fitWdwInspect(const SFITWDW& sWdw, int iFlags);
-int fitWdwListDup(const std::list<SFITWDWNODE>& lSrc, std::list<SFITWDWNODE>& lDst, int iFlags);
-int fitWdwListFree(std::list<SFITWDWNODE>& lWdw, int iFlags);
+[[nodiscard]] int fitWdwAnd(const SFITWDW& a, const SFITWDW& b, SFITWDW& sOut, int iFlags);
+[[nodiscard]] int fitWdwInspect(const SFITWDW& sWdw, int iFlags);
+[[nodiscard]] int fitWdwListDup(const std::list<SFITWDWNODE>& lSrc, std::list<SFITWDWNODE>& lDst,
+                                int iFlags);
+[[nodiscard]] int fitWdwListFree(std::list<SFITWDWNODE>& lWdw, int iFlags);
 
 // ---- Fit data -----------------------------------------------------------------
 // The allocator of the per-point arrays. Arrays of millions of points are
@@ -170,8 +169,12 @@ inline FitArr& FitPd(SFITDATA& s, int d, int k) {
 inline const FitArr& FitPd(const SFITDATA& s, int d, int k) {
   return s.iPd[d][k] == kFitScaled ? s.pdDS[d][k] : s.pdD[d][k];
 }
-inline FitArr& FitPdF(SFITDATA& s, int k) { return s.iPdF[k] == kFitScaled ? s.pdFF[k] : s.pdFS[k]; }
-inline FitArr& FitPdC(SFITDATA& s, int k) { return s.iPdC[k] == kFitScaled ? s.pdCC[k] : s.pdCS[k]; }
+inline FitArr& FitPdF(SFITDATA& s, int k) {
+  return s.iPdF[k] == kFitScaled ? s.pdFF[k] : s.pdFS[k];
+}
+inline FitArr& FitPdC(SFITDATA& s, int k) {
+  return s.iPdC[k] == kFitScaled ? s.pdCC[k] : s.pdCS[k];
+}
 // Net data: x as the fit uses it, the net values and errors in pdW[1].
 inline FitArr& FitPdN(SFITDATA& s, int d, int k) { return d == 0 ? FitPd(s, 0, k) : s.pdW[1][k]; }
 
@@ -179,27 +182,27 @@ inline FitArr& FitPdN(SFITDATA& s, int d, int k) { return d == 0 ? FitPd(s, 0, k
 // nn <= 0). fitDataInit: flags, scales, error modes 0, binsize 1, the
 // calibration initial, aliases as after fitDataAlloc, arrays in use zeroed
 // (nn and the allocations stay). fitDataFree: an empty record.
-int fitDataAlloc(int nn, SFITDATA& sData, int iFlags);
-int fitDataInit(SFITDATA& sData, int iFlags);
-int fitDataFree(SFITDATA& sData, int iFlags);
-int fitDataDup(const SFITDATA& sSrc, SFITDATA& sDst, int iFlags);
-int fitDataInspect(const SFITDATA& sData, int iFlags);
-int fitDataNodeFree(SFITDATANODE& sNode, int iFlags);
-int fitDataNodeListFree(std::list<SFITDATANODE>& lNodes, int iFlags);
+[[nodiscard]] int fitDataAlloc(int nn, SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataInit(SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataFree(SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataDup(const SFITDATA& sSrc, SFITDATA& sDst, int iFlags);
+[[nodiscard]] int fitDataInspect(const SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataNodeFree(SFITDATANODE& sNode, int iFlags);
+[[nodiscard]] int fitDataNodeListFree(std::list<SFITDATANODE>& lNodes, int iFlags);
 
 // The displayed points of a 1D block as the host hands them over. An error
 // span is empty when the block has no such errors, else as long as x.
 struct SFITPOINTS {
   std::span<const double> x{}, xlo{}, xhi{}, y{}, ylo{}, yhi{};
-  uint32_t flag = 0;            // kFitData... bits
-  int32_t scale[2] = {1, 1};    // axis scale types of x and y
+  uint32_t flag = 0;          // kFitData... bits
+  int32_t scale[2] = {1, 1};  // axis scale types of x and y
 };
 // A record of the points: values, the given errors (pdE), flag and scales,
 // binsize (x[n-1] - x[0]) / (n - 1) (1 for one point or a non-finite
 // width), error mode 2 for a dimension with any non-zero or NaN error, else
 // 1. -4 for no points or spans of differing lengths. sOut is replaced only
 // when the record is whole.
-int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags);
+[[nodiscard]] int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags);
 
 // Errors of dimension d (0 or 1, else -20) into pdD[d][1..2] by errmode[d]:
 // 0 unchanged, 1 zero, 2 the given errors, 3 sqrt(|value|), 4 |value| *
@@ -207,7 +210,7 @@ int fitDataBuild(const SFITPOINTS& sPts, SFITDATA& sOut, int iFlags);
 // missing errors. -4 without points; -22 for a non-finite value, model or
 // given error; -34 for another mode, a given error below 0 or a percentage
 // that is not above 0. On failure the record is unchanged.
-int fitDataErr(SFITDATA& sData, int d, int iFlags);
+[[nodiscard]] int fitDataErr(SFITDATA& sData, int d, int iFlags);
 // Dimension d into the fit scale: x calibrated (dcoeff), then, with flag
 // bit kFitDataAxes, x or y transformed by its axis scale (log10, sqrt,
 // reciprocal) into pdDS; pd[d] then names what the fit uses. kFitWithErrors
@@ -216,65 +219,39 @@ int fitDataErr(SFITDATA& sData, int d, int iFlags);
 // becomes missing (kMissing, value and errors), which the fit leaves out.
 // -20 for d outside 0..1, -4 without points, -22 for a value or error that
 // is not finite before the transform; on failure the record is unchanged.
-int fitDataScale(SFITDATA& sData, int d, int iFlags);
+[[nodiscard]] int fitDataScale(SFITDATA& sData, int d, int iFlags);
 // Back into the true scale by scale[1] (a copy without kFitDataAxes): type 1
 // the model pdFF into pdFS (pdF then names pdFS when transformed), type 2 the
 // net data pdW[1] into pdWS[1]; other types -41. Missing values stay missing.
-int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags);
+[[nodiscard]] int fitDataScaleFct(SFITDATA& sData, int iType, int iFlags);
 // Net data into pdW[1]: the data minus the model, errors 0.5 * sqrt((data
 // lower + upper)^2 + (model lower + upper)^2). Scaled: pd[1] and pdFF; true:
 // pdD[1] and pdFS; TrueNorm: true, then in units of the error (half the sum
 // of the two errors, 1 where that is 0), errors 1. -DBL_MAX operands give
 // -DBL_MAX. -4 without points.
-int fitDataNetScaled(SFITDATA& sData, int iFlags);
-int fitDataNetTrue(SFITDATA& sData, int iFlags);
-int fitDataNetTrueNorm(SFITDATA& sData, int iFlags);
-
-// A graphics window to draw into and the flags of its drawing calls (the
-// coordinate type, G_LOGICAL for data).
-struct SFITGFX {
-  GWDW* pW = nullptr;
-  int iGFlags = 0;
-};
-// Flag bit 0 of fitDataGfxLine: the confidence band instead of the model.
-inline constexpr int kFitGfxBand = 1;
-// Draws the model pdF[0] over the true, uncalibrated x as one polyline
-// sorted by x, or with kFitGfxBand the two edges of the confidence band
-// (upper pdCS[2], then lower pdCS[1]); then flushes the window. -4 without
-// points, -3 without a window. Drawing failures are the graphics library's
-// to report.
-int fitDataGfxLine(SFITDATA& sData, const SFITGFX& sGfx, int iFlags);
-
-// Asks for an x interval: on a file device the question "Window limits (a
-// pair of numbers)" with the window's x limits offered (an empty answer
-// keeps them), on a screen two positions marked with the cursor. The
-// window becomes nDim 1 with lim[0] the smaller and the larger x. -3
-// without a graphics window, -35 when the cursor or the question fails.
-int fitWdwPrompt(SFITWDW& sWdw, const SFITGFX& sGfx, int iFlags);
-// Asks cQuestion until the answer reads as a list of at most n doubles
-// (an empty field keeps the value offered in dValues); returns the number
-// of values read, 0 for an empty answer or the end of input, -1 without a
-// question or values or for n < 1.
-int _pvrl(const char* cQuestion, double* dValues, int n);
+[[nodiscard]] int fitDataNetScaled(SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataNetTrue(SFITDATA& sData, int iFlags);
+[[nodiscard]] int fitDataNetTrueNorm(SFITDATA& sData, int iFlags);
 
 // ---- Selection by windows -------------------------------------------------------
 // A new record of the points inside the window, in data order, with every
 // array in use and every alias, flag, scale, binsize, error mode and the
 // calibration; -21 when no point lies inside (lower > upper or NaN limits
 // select none). sOut is replaced only on success.
-int fitDataWdw(const SFITDATA& sData, const SFITWDW& sWdw, SFITDATA& sOut, int iFlags);
+[[nodiscard]] int fitDataWdw(const SFITDATA& sData, const SFITWDW& sWdw, SFITDATA& sOut,
+                             int iFlags);
 // One named record per window of the list, skipping windows without points.
-int fitDataWdwList(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
-                   std::list<SFITDATANODE>& lOut, int iFlags);
+[[nodiscard]] int fitDataWdwList(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
+                                 std::list<SFITDATANODE>& lOut, int iFlags);
 // One record of the points inside at least one window of the list, each once,
 // in data order; no point at all gives a record without points.
-int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
-                        SFITDATA& sOut, int iFlags);
+[[nodiscard]] int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
+                                      SFITDATA& sOut, int iFlags);
 
 // A new record of the points whose x and y in the fit scale (pd, with the
 // errors in use) are present, none of them missing, copied as fitDataWdw
 // does; no point present gives a record without points.
-int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags);
+[[nodiscard]] int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags);
 
 // Moments of the points whose x lies in lim[0] and whose data y in lim[1]
 // (both tested whatever nDim), each a value and its lower and upper error.
@@ -288,7 +265,7 @@ struct SFITMOM {
 // Weights from source 1 the data, 2 the model in the true scale (pdFS), 3 the
 // net data (pdW[1]); other sources -40; points with a missing weight are left
 // out. Mean, variance and skew stay 0 when the weights sum to 0.
-int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int iSource,
-                  int iFlags);
+[[nodiscard]] int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom,
+                                int iSource, int iFlags);
 
 }  // namespace hv

@@ -225,7 +225,7 @@ int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlag
 namespace {
 
 // The message index that refuses sPar as global parameter g (1-based), or 0.
-int ParCheck(const SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int& f, int& j) {
+[[nodiscard]] int ParCheck(const SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int& f, int& j) {
   if (g < 1 || g > sBlk.np || !Locate(sBlk, g - 1, f, j)) return kFitErrParNum;
   if (sPar.reftyp != kFitRelNone &&
       (sPar.reftyp < kFitRelSum || sPar.reftyp > kFitRelQuot || sPar.refnum < 0 ||

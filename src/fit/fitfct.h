@@ -153,7 +153,7 @@ struct SFITSTAT {
   int32_t ld = 2;
   int32_t eiter = 100;
 };
-int fitStatInit(SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitStatInit(SFITSTAT& sStat, int iFlags);
 
 // One parameter as exchanged with the commands.
 struct SFITPAR {
@@ -168,7 +168,7 @@ struct SFITPAR {
   int32_t refnum = 0;
   int32_t flag = 0;
 };
-int fitParInit(SFITPAR& sPar, int iFlags);
+[[nodiscard]] int fitParInit(SFITPAR& sPar, int iFlags);
 
 struct SFITPARBLK {
   int32_t np = 0;
@@ -194,89 +194,93 @@ struct SFITFCTBLK {
 };
 
 // ---- Function records ---------------------------------------------------------
-int fitFctAlloc(int np, SFITFCT& sFct, int iFlags);
-int fitFctInit(SFITFCT& sFct, int iFlags);
-int fitFctFree(SFITFCT& sFct, int iFlags);
+[[nodiscard]] int fitFctAlloc(int np, SFITFCT& sFct, int iFlags);
+[[nodiscard]] int fitFctInit(SFITFCT& sFct, int iFlags);
+[[nodiscard]] int fitFctFree(SFITFCT& sFct, int iFlags);
 // Deep copy; nodup is copied only with flag bit 0 (kFitDupOwner).
 inline constexpr int kFitDupOwner = 1;
-int fitFctDup(const SFITFCT& sSrc, SFITFCT& sDst, int iFlags);
+[[nodiscard]] int fitFctDup(const SFITFCT& sSrc, SFITFCT& sDst, int iFlags);
 
 // ---- Parameters ---------------------------------------------------------------
-int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlags);
-int fitFctBlkParPutByNum(SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int iFlags);
-int fitFctBlkParBlkGet(const SFITFCTBLK& sBlk, SFITPARBLK& sOut, int iFlags);
-int fitFctBlkParBlkPut(SFITFCTBLK& sBlk, const SFITPARBLK& sIn, int iFlags);
+[[nodiscard]] int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlags);
+[[nodiscard]] int fitFctBlkParPutByNum(SFITFCTBLK& sBlk, int g, const SFITPAR& sPar, int iFlags);
+[[nodiscard]] int fitFctBlkParBlkGet(const SFITFCTBLK& sBlk, SFITPARBLK& sOut, int iFlags);
+[[nodiscard]] int fitFctBlkParBlkPut(SFITFCTBLK& sBlk, const SFITPARBLK& sIn, int iFlags);
 
 // ---- Blocks -------------------------------------------------------------------
-int fitFctBlkAlloc(int nf, int np, SFITFCTBLK& sBlk, int iFlags);
-int fitFctBlkInit(SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitFctBlkAlloc(int nf, int np, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitFctBlkInit(SFITFCTBLK& sBlk, int iFlags);
 // Flag bit 17 (kFitFreeLibs): every function releases its shared object.
 inline constexpr int kFitFreeLibs = 1 << 17;
-int fitFctBlkFree(SFITFCTBLK& sBlk, int iFlags);
-int fitFctBlkDup(const SFITFCTBLK& sSrc, SFITFCTBLK& sDst, int iFlags);
+[[nodiscard]] int fitFctBlkFree(SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitFctBlkDup(const SFITFCTBLK& sSrc, SFITFCTBLK& sDst, int iFlags);
 // Flag bit 16 (kFitTakeLib): the block takes over the function's shared object.
 inline constexpr int kFitTakeLib = 1 << 16;
 // With kFitTakeLib the block's copy takes over the shared object of sFct,
 // which then no longer releases it.
-int fitFctBlkFctPut(SFITFCTBLK& sBlk, SFITFCT& sFct, int iFlags);
-int fitFctBlkFctDelByNum(SFITFCTBLK& sBlk, int k, int iFlags);
-int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut, int iFlags);
-int fitFctBlkPeaks(const SFITFCTBLK& sBlk, SFITFCTBLK& sOut, int iFlags);
-int fitFctBlkCorrCopy(const SFITFCTBLK& sSrc, const int* pRanges, int n, SFITFCTBLK& sDst,
-                      int iFlags);
+[[nodiscard]] int fitFctBlkFctPut(SFITFCTBLK& sBlk, SFITFCT& sFct, int iFlags);
+[[nodiscard]] int fitFctBlkFctDelByNum(SFITFCTBLK& sBlk, int k, int iFlags);
+[[nodiscard]] int fitFctBlkByNum(const SFITFCTBLK& sBlk, const int* pList, int n, SFITFCTBLK& sOut,
+                                 int iFlags);
+[[nodiscard]] int fitFctBlkPeaks(const SFITFCTBLK& sBlk, SFITFCTBLK& sOut, int iFlags);
+[[nodiscard]] int fitFctBlkCorrCopy(const SFITFCTBLK& sSrc, const int* pRanges, int n,
+                                    SFITFCTBLK& sDst, int iFlags);
 
 // ---- Peaks and parameters -----------------------------------------------------
-int fitFctBlkPeak2Par(const SFITFCTBLK& sBlk, const int* pPeaks, int n, int* pPars, int iFlags);
-int fitFctBlkPar2Peak(const SFITFCTBLK& sBlk, const int* pPars, int n, int* pPeaks, int iFlags);
+[[nodiscard]] int fitFctBlkPeak2Par(const SFITFCTBLK& sBlk, const int* pPeaks, int n, int* pPars,
+                                    int iFlags);
+[[nodiscard]] int fitFctBlkPar2Peak(const SFITFCTBLK& sBlk, const int* pPars, int n, int* pPeaks,
+                                    int iFlags);
 
 // ---- Matrices and listings ----------------------------------------------------
-int fitFctBlkCovar(SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitFctBlkCovar(SFITFCTBLK& sBlk, int iFlags);
 // With a null buffer the size needed; else the correlation table.
-int fitFctBlkCovarStr(const SFITFCTBLK& sBlk, std::string* pBuf, int iFlags);
+[[nodiscard]] int fitFctBlkCovarStr(const SFITFCTBLK& sBlk, std::string* pBuf, int iFlags);
 // Peak views of the listing.
 inline constexpr int kFitViewSigma = 1 << 16;
 inline constexpr int kFitViewArea = 1 << 17;
 inline constexpr int kFitViewPos = 1 << 18;
 inline constexpr int kFitViewWidth = 1 << 19;
-int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf, int iFlags);
+[[nodiscard]] int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf,
+                                       int iFlags);
 
 // Peak function types and parameters per peak (0 for other types).
-int FitPeakWidth(int32_t iType);
+[[nodiscard]] int FitPeakWidth(int32_t iType);
 
 // ---- Built-in callbacks -------------------------------------------------------
-int fitExpon(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitPoly(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitPolySqrt(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitPolyExp(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitPolySqrtExp(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitGauss(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLortz(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLegEven(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLegOdd(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLeg(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLegEvenNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLegOddNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitLegNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitusr(SFITFCT*, double*, double*, const double*, double*, int, int, int);
-int fitbtree(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitExpon(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitPoly(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitPolySqrt(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitPolyExp(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitPolySqrtExp(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitGauss(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLortz(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLegEven(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLegOdd(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLeg(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLegEvenNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLegOddNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitLegNorm(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitusr(SFITFCT*, double*, double*, const double*, double*, int, int, int);
+[[nodiscard]] int fitbtree(SFITFCT*, double*, double*, const double*, double*, int, int, int);
 
 // The highest k of the identifiers "p<k>"/"P<k>" in a formula tree (0 if none).
-int fitbtree_npar(const SBTNODE* pTree);
+[[nodiscard]] int fitbtree_npar(const SBTNODE* pTree);
 
 // Builds a fresh formula function from its text: -66 for a syntax error,
 // -67 for names other than x and p<k>, -5 for a formula without parameters.
 // The record gets type, callback, name, text, np and zero parameters.
-int fitFctFormula(const std::string& cFormula, SFITFCT& sOut, int iFlags);
+[[nodiscard]] int fitFctFormula(const std::string& cFormula, SFITFCT& sOut, int iFlags);
 // Compiles a formula into sFct.BT with its operand table sFct.BTI and returns
 // its parameter count (>= 0) or -66/-67 as above.
-int FitFormulaTree(const std::string& cFormula, SFITFCT& sFct, int iFlags);
+[[nodiscard]] int FitFormulaTree(const std::string& cFormula, SFITFCT& sFct, int iFlags);
 // Builds a fresh user function from a shared object: -84 when it cannot be
 // loaded, -65 without the entry "usrfct", the entry's mode-0 code mapped as
 // for the engine, -5 for a count of 0. The record owns the object.
-int fitFctUser(const std::string& cPath, SFITFCT& sOut, int iFlags);
+[[nodiscard]] int fitFctUser(const std::string& cPath, SFITFCT& sOut, int iFlags);
 // A fresh built-in function of a type (0..13) with np parameters and order:
 // type, callback, order, name and text set, parameters zero. -38 for another
 // type, -5 for np outside 1..kFitMaxPar.
-int fitFctBuiltin(int32_t iType, int np, int order, SFITFCT& sOut, int iFlags);
+[[nodiscard]] int fitFctBuiltin(int32_t iType, int np, int order, SFITFCT& sOut, int iFlags);
 
 }  // namespace hv

@@ -56,8 +56,8 @@ bool OwnRows(const SFITFCT* f, const double* aux, int np, int n) {
 
 using Kernel = int (*)(const double*, int, const double*, int, double*, int, double*, int);
 
-int Series(Kernel pK, int m, double* par, double* aux, const double* x, double* y, int np, int n,
-           int iMode) {
+[[nodiscard]] int Series(Kernel pK, int m, double* par, double* aux, const double* x, double* y,
+                         int np, int n, int iMode) {
   int iRc = 0;
   if (Trivial(par, np, iMode, iRc)) return iRc;
   if (pK(x, 1, par, m, y, 1, DerivOf(aux, iMode), n) != 0) return kFitRcValues;
@@ -299,7 +299,7 @@ int MaxPar(const SBTNODE* p) {
 }
 
 // Binds "x" to n values at x (a dummy when null) and the parameters.
-int BindFormula(SFITFCT& f, const double* x, int n) {
+[[nodiscard]] int BindFormula(SFITFCT& f, const double* x, int n) {
   static const double dDummy = 0;
   SFITBTI& t = *f.BTI;
   t.vars[0].pData = x != nullptr ? x : &dDummy;
@@ -460,7 +460,7 @@ struct Forward {
 };
 
 // Derivative rows of the bound formula into d (np rows of n values).
-int FormulaDerivs(SFITFCT& f, int np, int n, double* d) {
+[[nodiscard]] int FormulaDerivs(SFITFCT& f, int np, int n, double* d) {
   constexpr int kB = 256;
   const int nNodes = CountNodes(f.BT.get());
   // Every operator node reserves two extra slots for its coefficients.

@@ -8,12 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
-#include "cmd/cmd.h"
-#include "cmd/prtcl.h"
 #include "fit/fitmsg.h"
 #include "num/dist.h"
 #include "num/linalg.h"
@@ -134,7 +131,7 @@ void EnsureDeriv(SFITFCT& f, int n) {
 }
 
 // Central differences of every row of f, parameter by parameter.
-int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
+[[nodiscard]] int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
   double* pm = FitSize(s.pdW[1][1], n);
   double* pp = FitSize(s.pdW[1][2], n);
   for (int j = 0; j < f.np; ++j) {
@@ -160,7 +157,8 @@ int NumDeriv(SFITFCT& f, const double* x, SFITDATA& s, int n) {
 }
 
 // Model values (and derivatives) of every function summed into pdFF[0].
-int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel, int iFlags) {
+[[nodiscard]] int Evaluate(SFITDATA& s, SFITFCTBLK& b, bool bDeriv, const char* cLabel,
+                           int iFlags) {
   const int n = s.nn;
   if (b.nf < 1 || static_cast<int>(b.psFF.size()) != b.nf)
     return FitErr(cLabel, kFitErrAddress, iFlags);
@@ -543,9 +541,15 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
   return 0;
 }
 
-int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
+namespace {
+
+// One step of fit1dlsq; bStuck tells whether it could not lower chi-square
+// at all: every trial was worse, or the damping grew until the trial no
+// longer moved the parameters.
+[[nodiscard]] int Step(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, bool& bStuck,
+                       int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fit1dlsq)";
-  TraceScope sTr(cLabel, iFlags);
+  bStuck = false;
   const int np = sBlk.np;
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
@@ -627,6 +631,7 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
     }
     if (c1 <= c0) {
       sStat.lambda *= 0.1;
+      bStuck = !(c1 < c0);
       return 0;
     }
     sStat.lambda *= 10;
@@ -637,8 +642,17 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
     sStat.lambda *= 0.1;
     sStat.chisq = c0;
     sStat.loglike = l0;
+    bStuck = true;
     return fitDataFctBlkValue(sData, sBlk, iFlags);
   }
+}
+
+}  // namespace
+
+int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
+  TraceScope sTr("fitlsq(fit1dlsq)", iFlags);
+  bool bStuck = false;
+  return Step(sData, sBlk, sStat, bStuck, iFlags);
 }
 
 int fitStatChi2Prob(SFITSTAT& sStat, int iFlags) {
@@ -800,12 +814,42 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
   return 0;
 }
 
-int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* pRes, int iFlags) {
+namespace {
+
+// The end of a fit that failed with status iRc.
+int FailedEnd(int iRc) {
+  switch (-iRc) {
+    case kFitErrSystem:
+    case kFitErrUnphysical:
+    case kFitErrFctCalc:
+    case kFitErrDerivCalc:
+    case kFitErrFctRc:
+    case kFitErrOperands:
+    case kFitErrLikeCalc:
+      return kFitEndNotCalculable;
+    default:
+      return kFitEndFailed;
+  }
+}
+
+}  // namespace
+
+int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY* pSum, int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fitDo)";
   TraceScope sTr(cLabel, iFlags);
-  SFITDORES sRes;
+  SFITSUMMARY sSum;
   SFITSTAT& st = sBlk.stat;
-  if (int iRc = fitDataFctBlkStatNDF(sData, sBlk, st, iFlags); iRc != 0) return iRc;
+  const auto Done = [&](int iEnd, int iRc) {
+    sSum.iEnd = iEnd;
+    sSum.iStatus = iRc;
+    sSum.dChisq = st.chisq;
+    sSum.ndf = st.ndf;
+    if (pSum != nullptr) *pSum = std::move(sSum);
+    return iRc;
+  };
+  // kFitEndFailed: relations, limits or weights the fit cannot take.
+  if (int iRc = fitDataFctBlkStatNDF(sData, sBlk, st, iFlags); iRc != 0)
+    return Done(kFitEndFailed, iRc);
   // Each step starts from the parameters, statistics and step scales in
   // sNow and records the curvature at its start point; sPrev holds the same
   // of the step before, so that step can be taken back.
@@ -816,33 +860,29 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
   bool bPrev = false;
-  // The budget is measured against the CPU time since the fit started: the
-  // sum of each iteration's time in whole milliseconds would never reach it
-  // when the iterations are shorter than a millisecond.
-  const long long nBudget = sPar.iTime > 0 ? static_cast<long long>(sPar.iTime) * 1000 : INT_MAX;
-  SCMDTIME sStart;
-  (void)itaskt(1000, &sStart);
   double p = DBL_MAX;
+  // kFitEndIterations: no step asked for, or the last one made.
+  int iEnd = kFitEndIterations;
   bool bMore = sPar.iIter > 0;
-  if (sPar.bList)
-    _prtcl("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda", kPrtTerm | kPrtFile);
   while (bMore) {
     sNow.vVal.resize(vPar.size());
     for (std::size_t g = 0; g < vPar.size(); ++g) sNow.vVal[g] = *vPar[g].val;
     sNow.vDiag = sBlk.diag;
     sNow.sStat = st;
-    if (int iRc = fit1dlsq(sData, sBlk, st, iFlags); iRc != 0) {
-      if (pRes != nullptr) *pRes = sRes;
-      return iRc;
-    }
-    if (sPar.bList) {
-      char c[96];
-      std::snprintf(c, sizeof c, "    %6d %12G %15G %12G", sRes.nIter,
-                    st.ndf != 0 ? st.chisq / st.ndf : st.chisq, st.loglike, st.lambda);
-      _prtcl(c, kPrtTerm | kPrtFile | kPrtNoStamp);
-    }
-    ++sRes.nIter;
-    bMore = sRes.nIter < sPar.iIter && p - st.chisq >= p * st.eps3;
+    bool bStuck = false;
+    // kFitEndNotCalculable or kFitEndFailed: the step failed (FailedEnd).
+    if (int iRc = Step(sData, sBlk, st, bStuck, iFlags); iRc != 0) return Done(FailedEnd(iRc), iRc);
+    SFITITER sIter;
+    sIter.iIter = sSum.nIter;
+    sIter.sStat = st;
+    ++sSum.nIter;
+    const bool bConverged = !(p - st.chisq >= p * st.eps3);
+    bMore = sSum.nIter < sPar.iIter && !bConverged;
+    // kFitEndNoProgress: the step could not lower chi-square at all (every
+    // trial was worse, or the damping grew until a trial no longer moved
+    // the parameters); kFitEndConverged: it lowered chi-square by less than
+    // eps3 relative.
+    if (!bMore && bConverged) iEnd = bStuck ? kFitEndNoProgress : kFitEndConverged;
     p = st.chisq;
     Curvatures(sBlk, sNow.vCurv);
     if (const int iLost = bPrev ? LostParameter(sBlk, vPar, sPrev.vCurv, sNow.vCurv) : 0;
@@ -860,38 +900,39 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* p
       st.lambda = dLambda;
       int iRc = fitDataFctBlkValue(sData, sBlk, iFlags);
       if (iRc == 0) iRc = fitDataStatChi(sData, st, iFlags);
-      if (iRc != 0) {
-        if (pRes != nullptr) *pRes = sRes;
-        return iRc;
-      }
+      if (iRc != 0) return Done(FailedEnd(iRc), iRc);
       p = st.chisq;
-      bMore = sRes.nIter < sPar.iIter;
+      bMore = sSum.nIter < sPar.iIter;
+      iEnd = kFitEndIterations;
       bPrev = false;  // the point returned to was checked when it was reached
-      if (sPar.bList) {
-        char c[112];
-        std::snprintf(c, sizeof c,
-                      "<I> fitdo: step %d left parameter %d without effect, "
-                      "repeated with lambda %G",
-                      sRes.nIter - 2, iLost, st.lambda);
-        _prtcl(c, kPrtTerm | kPrtFile);
-      }
+      sIter.iLost = iLost;
+      sIter.dLambda = st.lambda;
     } else {
       std::swap(sPrev, sNow);
       bPrev = true;
     }
-    SCMDTIME sSince = sStart;
-    if (bMore && itaskt(1000, &sSince) >= nBudget) {
-      char c[64];
-      std::snprintf(c, sizeof c, "<W> fitdo: timeout (%d sec) expired", sPar.iTime);
-      _prtcl(c, kPrtTerm | kPrtFile);
-      sRes.bTimeout = true;
-      bMore = false;
+    sIter.bLast = !bMore;
+    if (sPar.pIter != nullptr) {
+      const int iAnswer = sPar.pIter(sPar.pCtx, sIter);
+      // kFitEndTime, kFitEndInterrupted: the callback's answer to a step
+      // after which the fit would have gone on.
+      if (bMore && iAnswer == kFitStepTimeUp) bMore = false, iEnd = kFitEndTime;
+      if (bMore && iAnswer == kFitStepStop) bMore = false, iEnd = kFitEndInterrupted;
     }
-    if (sPar.pStep != nullptr) sPar.pStep(sPar.pCtx, sRes.nIter - 1, !bMore);
     CancelPoll();
   }
-  if (pRes != nullptr) *pRes = sRes;
-  return 0;
+  // The covariance at the end point. A curvature that cannot be inverted
+  // there is no failure of the fit: the summary has no covariance, and
+  // whoever asks for the errors hears why.
+  const int iQuiet = iFlags | kFlgQuiet;
+  const int iLike = (st.status & kFitStatLike) != 0 ? kFitCurvLike : 0;
+  if (fitDataFctBlkDeriv(sData, sBlk, iQuiet) == 0 &&
+      fitDataFctBlkCurv(sData, sBlk, iQuiet | iLike) == 0 && fitFctBlkCovar(sBlk, iQuiet) == 0) {
+    sSum.bCovar = true;
+    sSum.np = sBlk.np;
+    sSum.vCovar = sBlk.covar;
+  }
+  return Done(iEnd, 0);
 }
 
 }  // namespace hv

@@ -4,10 +4,15 @@
 // the error analysis (covariance, model errors, confidence bands, asymmetric
 // parameter errors).
 //
-// Calling order for a fit: fitDataFctBlkStatNDF once, then fit1dlsq
-// repeatedly (or fitDo); afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
-// and fitFctBlkCovar give the covariance at the minimum.
+// Calling order for a fit: fitDo, which leaves the covariance at the end
+// point in the block and in its summary; or fitDataFctBlkStatNDF once, then
+// fit1dlsq repeatedly, and afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
+// and fitFctBlkCovar for the covariance at the minimum. The engine prints
+// nothing but its messages (fit/fitmsg.h).
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "fit/fitdata.h"
 #include "fit/fitfct.h"
@@ -15,52 +20,100 @@
 namespace hv {
 
 // Model values into pdFF[0] (and pdF in the true scale).
-int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Model values and every function's derivative rows. The rows are the ones
 // the fit uses: a relatively fixed parameter's row is carried into its
 // reference's row by the chain rule, and rows of fixed parameters are empty.
-int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // chisq and loglike of the current model values.
-int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
 // beta and alpha; flag bit 0 (kFitCurvLike) selects the likelihood form.
 inline constexpr int kFitCurvLike = 1;
-int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // ndf and the no-errors bit of sStat; checks the relations (a reference that
 // is related itself: -55) and the weights (none above zero: -23).
-int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat,
+                                       int iFlags);
 // One Levenberg-Marquardt step on the block's parameters with sStat.
-int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
 // Error of the model at every point into pdFF[1] and pdFF[2].
-int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+[[nodiscard]] int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Confidence band at level conf (0 < conf < 1, else -83) into pdCS.
-int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dConf);
+[[nodiscard]] int fitDataFctBlkConf(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags, double dConf);
 // Asymmetric errors of the parameters marked for them: the distances on
 // either side at which the minimised chi-square reaches sTarget.chisq.
-int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTarget, int iFlags);
+[[nodiscard]] int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTarget,
+                                       int iFlags);
 
 // chiprob = P(chi2 <= chisq) for ndf (only when ndf > 0).
-int fitStatChi2Prob(SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitStatChi2Prob(SFITSTAT& sStat, int iFlags);
 // chisq = the chi-square quantile at chiprob; ndf <= 0 gives -33.
-int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
+[[nodiscard]] int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
 
-// The fit driver: iterations of fit1dlsq until the chi-square no longer
-// decreases by eps3 relative, iIter steps were made or iTime seconds of CPU
-// time are used up (0: no limit). Polls for an interrupt after each step.
-// A step that leaves a free parameter without effect on the model is taken
-// back and repeated with more damping (one iteration each).
+// ---- The fit driver -------------------------------------------------------------
+// fitDo makes steps of fit1dlsq until one of the ends below; the caller sees
+// every step through its callback (to list it, draw the curve, keep a time
+// budget or stop) and gets a summary of how the fit ended.
+
+// How a fit ended (SFITSUMMARY::iEnd); fitDo documents where each is set.
+enum : int {
+  kFitEndConverged,      // the last step lowered chi-square by less than eps3 relative
+  kFitEndIterations,     // the steps asked for were made
+  kFitEndTime,           // the callback said the time budget is used up
+  kFitEndInterrupted,    // the callback asked to stop
+  kFitEndNoProgress,     // the last step could not lower chi-square at all
+  kFitEndNotCalculable,  // the model, its derivatives or the statistic could not be
+                         // computed where the fit needed them (iStatus says which)
+  kFitEndFailed,         // any other failure: input the fit cannot take, a curvature
+                         // matrix that cannot be inverted, a related parameter driven
+                         // out of its limits (iStatus says which)
+  kFitEndCount
+};
+
+// One step as the callback sees it.
+struct SFITITER {
+  int iIter = 0;   // the step's number, from 0
+  SFITSTAT sStat;  // the statistics the step reached (chisq, loglike, lambda, ndf)
+  // Not 0: the step showed that the step before it had left free parameter
+  // iLost (from 1) without effect on the model; that step was taken back and
+  // the next one starts where it started, with damping dLambda.
+  int iLost = 0;
+  double dLambda = 0;
+  bool bLast = false;  // the fit ends after this step whatever the callback answers
+};
+// The callback's answers: go on, or end the fit after this step.
+enum : int { kFitStepGoOn, kFitStepTimeUp, kFitStepStop };
+using FitIterFct = int (*)(void* pCtx, const SFITITER& sIter);
+
+// The options of fitDo.
 struct SFITDOPAR {
-  int iIter = 100;
-  int iTime = 0;
-  bool bList = false;  // print a line per iteration to the protocol
-  // Called after every step with the iteration number (from 0) and whether
-  // it is the last one: the display of the curve.
-  void (*pStep)(void* pCtx, int iIter, bool bLast) = nullptr;
-  void* pCtx = nullptr;
+  int iIter = 100;             // at most this many steps (none for 0 or less)
+  FitIterFct pIter = nullptr;  // called after every step, may be null
+  void* pCtx = nullptr;        // handed to pIter
 };
-struct SFITDORES {
-  int nIter = 0;
-  bool bTimeout = false;
+
+// How the fit ended, with the statistics and the covariance it ended with.
+struct SFITSUMMARY {
+  int iEnd = kFitEndFailed;
+  int iStatus = 0;    // fitDo's status: 0, or the failure's for the last two ends
+  int nIter = 0;      // the steps made (a step taken back counts)
+  double dChisq = 0;  // the final chi-square (-2 log L for a likelihood fit)
+  int32_t ndf = 0;    // its degrees of freedom
+  // The covariance of the parameters at the end point (np x np, row-major,
+  // as fitFctBlkCovar leaves it in the block), when the fit ended without a
+  // failure and the curvature there could be inverted.
+  bool bCovar = false;
+  int32_t np = 0;
+  std::vector<double> vCovar;
 };
-int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITDORES* pRes, int iFlags);
+
+// The fit: steps of fit1dlsq on the block's parameters with sBlk.stat (the
+// likelihood form with kFitStatLike), then the covariance at the end point
+// (left in the block too). Polls for an interrupt after each step. A step
+// that leaves a free parameter without effect on the model is taken back
+// and repeated with more damping (one iteration each). Returns 0 or the
+// failure's status; pSum (may be null) receives the summary either way.
+[[nodiscard]] int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY* pSum,
+                        int iFlags);
 
 }  // namespace hv

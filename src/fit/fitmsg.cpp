@@ -100,9 +100,7 @@ static_assert(std::size(cMsg) == kFitErrCount);
 
 }  // namespace
 
-const char* FitMsgText(int iIdx) {
-  return iIdx > 0 && iIdx < kFitErrCount ? cMsg[iIdx] : cMsg[0];
-}
+const char* FitMsgText(int iIdx) { return iIdx > 0 && iIdx < kFitErrCount ? cMsg[iIdx] : cMsg[0]; }
 
 void fitemsg(std::string_view cSubject, int iCode) { ModuleMsg(cSubject, iCode, cMsg); }
 

@@ -1,7 +1,11 @@
-// The fit subsystem's message table and its message routine fitemsg. Every
-// fit function returns 0 or the negated index of its message and, unless the
-// quiet bit of its flag word is set, reports the failure itself through
-// FitErr before returning it.
+// The fit's message table and its message routine fitemsg, for the engine
+// and the commands alike. Every fit function returns 0 or the negated index
+// of its message. Who reports: a failure is reported once, by the function
+// that finds it, through FitErr (the one funnel; nothing when its caller
+// passed the quiet bit); everyone above hands the status on and reports
+// nothing more. A caller that has better words for a failure calls quiet
+// and reports its own. A command handler reports what it finds itself and
+// returns 0 for every failure: what failed below it is reported already.
 #pragma once
 
 #include <string_view>
@@ -111,6 +115,6 @@ const char* FitMsgText(int iIdx);
 
 // Every failure of the fit passes here: reports -iIdx about cSubject unless
 // iFlags carries kFlgQuiet, and returns -iIdx.
-[[gnu::noinline]] int FitErr(std::string_view cSubject, int iIdx, int iFlags);
+[[nodiscard, gnu::noinline]] int FitErr(std::string_view cSubject, int iIdx, int iFlags);
 
 }  // namespace hv

@@ -188,8 +188,8 @@ int fitDataWdwList(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
   return 0;
 }
 
-int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw,
-                        SFITDATA& sOut, int iFlags) {
+int fitDataWdwListMerge(const SFITDATA& sData, const std::list<SFITWDWNODE>& lWdw, SFITDATA& sOut,
+                        int iFlags) {
   TraceScope sTr("fitwdw(fitDataWdwListMerge)", iFlags);
   std::vector<SFITWDW> vWdw;
   vWdw.reserve(lWdw.size());
@@ -231,10 +231,17 @@ int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int
   TraceScope sTr(cLabel, iFlags);
   const FitArr* pW;
   switch (iSource) {
-    case 1: pW = sData.pdD[1]; break;
-    case 2: pW = sData.pdFS; break;
-    case 3: pW = sData.pdW[1]; break;
-    default: return FitErr(cLabel, kFitErrMomSource, iFlags);
+    case 1:
+      pW = sData.pdD[1];
+      break;
+    case 2:
+      pW = sData.pdFS;
+      break;
+    case 3:
+      pW = sData.pdW[1];
+      break;
+    default:
+      return FitErr(cLabel, kFitErrMomSource, iFlags);
   }
   const auto Ptr = [](const FitArr& a) { return a.empty() ? nullptr : a.data(); };
   const double* x = Ptr(sData.pdD[0][0]);

@@ -4,7 +4,7 @@
 // the plot program's own codes (0 or negative).
 #pragma once
 
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 
 namespace hv {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cmd/prtcl.h"
-#include "fit/fit.h"
 #include "fit/fitdata.h"
+#include "fitcmd/fit.h"
 #include "num/polyfit.h"
 #include "plot/hvattr.h"
 #include "plot/hvcut.h"

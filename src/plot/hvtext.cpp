@@ -13,7 +13,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/prtcl.h"
-#include "fit/fitdata.h"
+#include "fitcmd/fitdraw.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
 #include "plot/hvdraw.h"

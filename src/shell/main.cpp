@@ -19,7 +19,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/message.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvfitcb.h"

@@ -37,12 +37,15 @@ add_library(hv_fitusr_ok MODULE ${hv_fitusr_dir}/fitusr_ok.c)
 target_link_libraries(hv_fitusr_ok PRIVATE m)
 add_library(hv_fitusr_nosym MODULE ${hv_fitusr_dir}/fitusr_nosym.c)
 
-if(TARGET hv_fit_tests)
-  add_dependencies(hv_fit_tests hv_fitusr_ok hv_fitusr_nosym)
-  target_compile_definitions(hv_fit_tests PRIVATE
-      HV_FITUSR_OK_SO="$<TARGET_FILE:hv_fitusr_ok>"
-      HV_FITUSR_NOSYM_SO="$<TARGET_FILE:hv_fitusr_nosym>")
-endif()
+# The engine's tests and the commands' load the same objects.
+foreach(t hv_fit_tests hv_fitcmd_tests)
+  if(TARGET ${t})
+    add_dependencies(${t} hv_fitusr_ok hv_fitusr_nosym)
+    target_compile_definitions(${t} PRIVATE
+        HV_FITUSR_OK_SO="$<TARGET_FILE:hv_fitusr_ok>"
+        HV_FITUSR_NOSYM_SO="$<TARGET_FILE:hv_fitusr_nosym>")
+  endif()
+endforeach()
 
 if(TARGET hv_shell_tests)
   add_dependencies(hv_shell_tests hv_fitusr_slow)

@@ -1,7 +1,7 @@
 // Helpers shared by the runtime's tests: capturing what a call writes to a
-// descriptor, feeding standard input, and a fresh runtime per test with its
-// protocol in a private temporary directory, also one that runs whole
-// command lines.
+// descriptor (support/fdcapture.h), feeding standard input, and a fresh
+// runtime per test with its protocol in a private temporary directory, also
+// one that runs whole command lines.
 #pragma once
 
 #include <fcntl.h>
@@ -20,46 +20,10 @@
 #include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
+#include "support/fdcapture.h"
 #include "util/strings.h"
 
 namespace hv::test {
-
-// Sends one descriptor into a temporary file while alive; Text() reads it.
-class FdCapture {
- public:
-  explicit FdCapture(int iFd) : iTarget(iFd) {
-    std::fflush(nullptr);
-    std::FILE* pTmp = std::tmpfile();
-    iFile = ::dup(::fileno(pTmp));
-    std::fclose(pTmp);
-    iSaved = ::dup(iTarget);
-    ::dup2(iFile, iTarget);
-  }
-  ~FdCapture() { Restore(); ::close(iFile); }
-  FdCapture(const FdCapture&) = delete;
-  FdCapture& operator=(const FdCapture&) = delete;
-
-  std::string Text() {
-    Restore();
-    std::string s;
-    ::lseek(iFile, 0, SEEK_SET);
-    char cBuf[4096];
-    for (ssize_t n; (n = ::read(iFile, cBuf, sizeof cBuf)) > 0;) s.append(cBuf, n);
-    return s;
-  }
-
- private:
-  void Restore() {
-    if (iSaved < 0) return;
-    std::fflush(nullptr);
-    ::dup2(iSaved, iTarget);
-    ::close(iSaved);
-    iSaved = -1;
-  }
-  int iTarget;
-  int iFile = -1;
-  int iSaved = -1;
-};
 
 // Makes standard input read the given bytes, then end of input.
 class StdinFeed {

@@ -2,13 +2,13 @@
 // the fit scale and back, and net data.
 #include "fit/fitdata.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fit/fitmsg.h"
 
@@ -38,14 +38,20 @@ double Ulps(double a, double b) {
 TEST(FitData, BuildFromDisplayedPoints) {
   const Vec x = {1, 2, 4, 7}, y = {5, 6, 7, 8}, zero(4, 0.0), lo = {0, 0, kNaN, 0};
   SFITDATA s;
-  ASSERT_EQ(0, fitDataBuild({.x = x, .xlo = zero, .xhi = zero, .y = y, .ylo = lo, .yhi = zero,
-                             .flag = kFitDataAxes | kFitDataBinArea, .scale = {2, 3}},
+  ASSERT_EQ(0, fitDataBuild({.x = x,
+                             .xlo = zero,
+                             .xhi = zero,
+                             .y = y,
+                             .ylo = lo,
+                             .yhi = zero,
+                             .flag = kFitDataAxes | kFitDataBinArea,
+                             .scale = {2, 3}},
                             s, 0));
   EXPECT_EQ(4, s.nn);
   EXPECT_EQ(x, s.pdD[0][0]);
   EXPECT_EQ(y, s.pdD[1][0]);
   EXPECT_TRUE(std::isnan(s.pdE[1][1][2]));
-  EXPECT_DOUBLE_EQ(2.0, s.binsize);  // (7 - 1) / 3
+  EXPECT_DOUBLE_EQ(2.0, s.binsize);       // (7 - 1) / 3
   EXPECT_EQ(kFitModeNone, s.errmode[0]);  // all zero
   EXPECT_EQ(kFitModeOwn, s.errmode[1]);   // a NaN counts as given
   EXPECT_EQ(kFitDataAxes | kFitDataBinArea, s.flag);
@@ -61,9 +67,9 @@ TEST(FitData, BuildFromDisplayedPoints) {
     double dBin;
   };
   const Case cCases[] = {
-      {{3}, {1}, {}, 0, 1.0},                    // one point: width 1
+      {{3}, {1}, {}, 0, 1.0},                        // one point: width 1
       {{5, 3, 1}, {1, 2, 3}, {0.5, 0, 0}, 0, -2.0},  // descending x
-      {{kNaN, 1}, {1, 2}, {}, 0, 1.0},           // no finite width
+      {{kNaN, 1}, {1, 2}, {}, 0, 1.0},               // no finite width
       {{}, {}, {}, -kFitErrDataCount, 0},
       {{1, 2}, {1}, {}, -kFitErrDataCount, 0},
       {{1, 2}, {1, 2}, {1}, -kFitErrDataCount, 0},

@@ -13,11 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "cmd/cmd.h"
-#include "cmd/cmd_fixture.h"
-#include "fit/bounded.h"
 #include "fit/fitmsg.h"
 #include "num/special.h"
+#include "support/bounded.h"
 #include "util/cancel.h"
 #include "util/trace.h"
 
@@ -501,91 +499,130 @@ TEST(FitLsq, DriverLimitsAndStatistics) {
   SFITDATA d = Data(x, y);
   SFITFCT f = Builtin(kFitTypePoly, {0, 0});
   SFITFCTBLK b = Block({&f});
-  SFITDORES r;
+  SFITSUMMARY r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 0}, &r, 0));
+  EXPECT_EQ(kFitEndIterations, r.iEnd);
+  EXPECT_EQ(0, r.nIter);
   ASSERT_EQ(0, fitDo(d, b, {.iIter = 1}, &r, 0));
+  EXPECT_EQ(kFitEndIterations, r.iEnd);
   EXPECT_EQ(1, r.nIter);
   ASSERT_EQ(0, fitDo(d, b, {.iIter = 100}, &r, 0));
+  EXPECT_EQ(kFitEndConverged, r.iEnd);
   EXPECT_LT(r.nIter, 100);  // stops once chi-square no longer falls by eps3
+  EXPECT_EQ(0, r.iStatus);
   EXPECT_EQ(n - 2, b.stat.ndf);
+  EXPECT_EQ(n - 2, r.ndf);
+  EXPECT_EQ(b.stat.chisq, r.dChisq);
   EXPECT_NE(0u, b.stat.status & kFitStatNoErr);  // no errors: errors scale
+  // The covariance it ended with: that of the end point, which for a
+  // straight line with unit weights is the inverse of X'X.
+  ASSERT_TRUE(r.bCovar);
+  ASSERT_EQ(2, r.np);
+  double s1 = 0, s2 = 0;
+  for (double v : x) s1 += v, s2 += v * v;
+  const double dDet = n * s2 - s1 * s1;
+  const Vec vInv = {s2 / dDet, -s1 / dDet, -s1 / dDet, n / dDet};
+  ASSERT_EQ(4u, r.vCovar.size());
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(vInv[k], r.vCovar[k], 1e-12 * std::fabs(vInv[k])) << k;
+  EXPECT_EQ(r.vCovar, b.covar);
+  SFITFCTBLK c = Block({&f});
+  c.psFF[0].val = b.psFF[0].val;
+  c.stat = b.stat;
+  ASSERT_EQ(0, fitDataFctBlkDeriv(d, c, 0));
+  ASSERT_EQ(0, fitDataFctBlkCurv(d, c, 0));
+  ASSERT_EQ(0, fitFctBlkCovar(c, 0));
+  EXPECT_EQ(c.covar, r.vCovar);
   // chi-square probability and its inverse.
   ASSERT_EQ(0, fitStatChi2Prob(b.stat, 0));
   SFITSTAT s = b.stat;
-  const double c = s.chisq;
+  const double dChi = s.chisq;
   s.chisq = 0;
   ASSERT_EQ(0, fitStatProb2Chi(s, 0));
-  EXPECT_NEAR(c, s.chisq, 1e-5 * c + 1e-6);
+  EXPECT_NEAR(dChi, s.chisq, 1e-5 * dChi + 1e-6);
   s.ndf = 0;
   EXPECT_EQ(-kFitErrNdf, fitStatProb2Chi(s, kQ));
+
+  // Every trial of every step worse than the start: no further progress.
+  SFITFCT g;
+  ASSERT_EQ(0, fitFctAlloc(1, g, 0));
+  g.call = OnlyStart;
+  g.type = kFitTypeUser;
+  g.val = {1.0};
+  SFITFCTBLK e = Block({&g});
+  SFITDATA z = Data(x, Vec(n, 0.0));
+  ASSERT_EQ(0, fitDo(z, e, {.iIter = 100}, &r, 0));
+  EXPECT_EQ(kFitEndNoProgress, r.iEnd);
+  EXPECT_EQ(2, r.nIter);  // the first step cannot tell: chi-square had no value before it
+  EXPECT_EQ(1.0, e.psFF[0].val[0]);
+  EXPECT_EQ(n * 1.0, r.dChisq);
 }
 
-// A straight line whose derivatives cost a little over a second of user CPU
-// time: one step uses up a one-second budget.
-int SlowLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int, int n,
-             int iMode) {
-  if (iMode == kFitCallNPar) return 2;
-  if (iMode == kFitCallDeriv) {
-    SCMDTIME sMark;
-    (void)itaskt(1000, &sMark);
-    volatile double dSink = 0;
-    for (int ms = 0; ms < 1100; ms += itaskt(1000, &sMark))
-      for (int i = 0; i < 1000000; ++i) dSink = dSink + 1e-9 * i;
-    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
-  }
-  for (int i = 0; i < n; ++i) y[i] = par[0] + par[1] * x[i];
-  return 0;
-}
-
-TEST(FitLsq, DriverTimeLimitStepsAndInterrupt) {
+TEST(FitLsq, DriverCallbackTimeBudgetAndInterrupt) {
   const int n = 30;
   Vec x(n), y(n);
   for (int i = 0; i < n; ++i) x[i] = i, y[i] = 2 + 0.5 * i + 0.3 * Noise(i);
   SFITDATA d = Data(x, y);
-  SFITFCT f;
-  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
-  f.call = SlowLine;
-  f.type = kFitTypeUser;
-  SFITFCTBLK b = Block({&f});
-  SFITDORES r;
-  {
-    test::FdCapture sOut(1);
-    ASSERT_EQ(0, fitDo(d, b, {.iIter = 100, .iTime = 1}, &r, 0));
-    EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", sOut.Text());
-  }
-  EXPECT_EQ(1, r.nIter);
-  EXPECT_TRUE(r.bTimeout);
-
-  // The step callback sees every iteration, the last one marked; a poll
-  // point that abandons the command ends the fit after the step it came in.
   SFITFCT g = Builtin(kFitTypePoly, {0, 0});
-  SFITFCTBLK c = Block({&g});
-  c.stat.eps3 = 0;  // a step that keeps chi-square does not end the fit
+  // The callback sees every step with its statistics, the last one marked,
+  // and may end the fit after a step: for the time budget or to stop.
   struct SSeen {
     std::vector<int> vIter;
+    std::vector<double> vChisq;
     int nLast = 0;
+    int iAnswerAt = -1;
+    int iAnswer = kFitStepGoOn;
     int iBreakAt = -1;
   } sSeen;
   static bool bBreak = false;
-  auto Step = [](void* pCtx, int iIter, bool bLast) {
+  const FitIterFct Step = [](void* pCtx, const SFITITER& sIter) -> int {
     SSeen& s = *static_cast<SSeen*>(pCtx);
-    s.vIter.push_back(iIter);
-    s.nLast += bLast;
-    if (iIter == s.iBreakAt) bBreak = true;
+    s.vIter.push_back(sIter.iIter);
+    s.vChisq.push_back(sIter.sStat.chisq);
+    s.nLast += sIter.bLast;
+    if (sIter.iIter == s.iBreakAt) bBreak = true;
+    return sIter.iIter == s.iAnswerAt ? s.iAnswer : kFitStepGoOn;
   };
+  struct Case {
+    int iIter, iAnswerAt, iAnswer, iEnd;
+    std::vector<int> vSeen;
+    int nLast;  // steps marked last: none when the callback ends the fit
+  };
+  const Case cCases[] = {
+      {3, -1, kFitStepGoOn, kFitEndIterations, {0, 1, 2}, 1},
+      {100, 1, kFitStepTimeUp, kFitEndTime, {0, 1}, 0},
+      {100, 0, kFitStepStop, kFitEndInterrupted, {0}, 0},
+      // An answer after the last step changes nothing.
+      {2, 1, kFitStepStop, kFitEndIterations, {0, 1}, 1},
+  };
+  for (const Case& c : cCases) {
+    SFITFCTBLK b = Block({&g});
+    b.stat.eps3 = 0;  // a step that keeps chi-square does not end the fit
+    sSeen = SSeen{};
+    sSeen.iAnswerAt = c.iAnswerAt;
+    sSeen.iAnswer = c.iAnswer;
+    SFITSUMMARY r;
+    ASSERT_EQ(0, fitDo(d, b, {.iIter = c.iIter, .pIter = Step, .pCtx = &sSeen}, &r, 0));
+    EXPECT_EQ(c.iEnd, r.iEnd) << c.iIter << " " << c.iAnswer;
+    EXPECT_EQ(c.vSeen, sSeen.vIter) << c.iIter << " " << c.iAnswer;
+    EXPECT_EQ(static_cast<int>(c.vSeen.size()), r.nIter);
+    EXPECT_EQ(c.nLast, sSeen.nLast) << c.iIter << " " << c.iAnswer;
+    EXPECT_EQ(sSeen.vChisq.back(), r.dChisq);
+    EXPECT_TRUE(r.bCovar);
+  }
+
+  // A poll point that abandons the command ends the fit after the step it
+  // came in.
   CancelSetHook([] {
     if (bBreak) {
       bBreak = false;
       throw Interrupted();
     }
   });
-  ASSERT_EQ(0, fitDo(d, c, {.iIter = 3, .pStep = Step, .pCtx = &sSeen}, &r, 0));
-  EXPECT_EQ((std::vector<int>{0, 1, 2}), sSeen.vIter);
-  EXPECT_EQ(1, sSeen.nLast);
   sSeen = SSeen{};
   sSeen.iBreakAt = 1;
   SFITFCTBLK e = Block({&g});
   e.stat.eps3 = 0;
-  EXPECT_THROW((void)fitDo(d, e, {.iIter = 100, .pStep = Step, .pCtx = &sSeen}, &r, 0),
+  EXPECT_THROW((void)fitDo(d, e, {.iIter = 100, .pIter = Step, .pCtx = &sSeen}, nullptr, 0),
                Interrupted);
   CancelSetHook(nullptr);
   EXPECT_EQ((std::vector<int>{0, 1}), sSeen.vIter);
@@ -605,12 +642,25 @@ TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
   // The second step finds the rate lost and goes back to the start, with
   // ten times the damping the first step was accepted with (1); the model
   // and the statistics are those of the start.
-  int nLast = 0;
-  auto Step = [](void* pCtx, int, bool bLast) { *static_cast<int*>(pCtx) += bLast; };
-  SFITDORES r;
-  ASSERT_EQ(0, fitDo(d, b, {.iIter = 2, .pStep = Step, .pCtx = &nLast}, &r, 0));
+  struct SSeen {
+    int nLast = 0, iLost = 0, iLostAt = -1;
+    double dLambda = 0;
+  } sSeen;
+  const FitIterFct Step = [](void* pCtx, const SFITITER& sIter) -> int {
+    SSeen& s = *static_cast<SSeen*>(pCtx);
+    s.nLast += sIter.bLast;
+    if (sIter.iLost != 0) s.iLost = sIter.iLost, s.iLostAt = sIter.iIter, s.dLambda = sIter.dLambda;
+    return kFitStepGoOn;
+  };
+  SFITSUMMARY r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 2, .pIter = Step, .pCtx = &sSeen}, &r, 0));
   EXPECT_EQ(2, r.nIter);
-  EXPECT_EQ(1, nLast);
+  EXPECT_EQ(kFitEndIterations, r.iEnd);
+  EXPECT_EQ(1, sSeen.nLast);
+  // The callback hears of it at the step that found the rate lost.
+  EXPECT_EQ(2, sSeen.iLost);
+  EXPECT_EQ(1, sSeen.iLostAt);
+  EXPECT_DOUBLE_EQ(10, sSeen.dLambda);
   EXPECT_EQ((Vec{1, 1}), b.psFF[0].val);
   EXPECT_DOUBLE_EQ(10, b.stat.lambda);
   SFITSTAT s = b.stat;
@@ -783,18 +833,27 @@ TEST(FitLsq, BadInputLeavesEverythingUnchanged) {
   bad.refnum = 0;
   ASSERT_EQ(0, fitFctBlkParPutByNum(b, 2, bad, 0));
   SFITDATA d = Data(x, y);
-  EXPECT_EQ(-kFitErrRefFixed, fitDo(d, b, {}, nullptr, kQ));
+  SFITSUMMARY r;
+  EXPECT_EQ(-kFitErrRefFixed, fitDo(d, b, {}, &r, kQ));
+  EXPECT_EQ(kFitEndFailed, r.iEnd);
+  EXPECT_EQ(-kFitErrRefFixed, r.iStatus);
+  EXPECT_FALSE(r.bCovar);
 
   // All weights zero (errors set to infinity past the error modes), and a
   // model that cannot be computed somewhere.
   SFITDATA z = Data(x, y, Vec(n, 1.0));
   for (int k = 1; k <= 2; ++k) std::fill(z.pdD[1][k].begin(), z.pdD[1][k].end(), HUGE_VAL);
   SFITFCTBLK c = Block({&p});
-  EXPECT_EQ(-kFitErrTooFewData, fitDo(z, c, {}, nullptr, kQ));
+  EXPECT_EQ(-kFitErrTooFewData, fitDo(z, c, {}, &r, kQ));
+  EXPECT_EQ(kFitEndFailed, r.iEnd);
   SFITFCT q = Formula("p1*log(x - 3)", {1});
   SFITFCTBLK e = Block({&q});
   const SFITDATA dBefore = d;
-  EXPECT_EQ(-kFitErrFctCalc, fitDo(d, e, {}, nullptr, kQ));
+  EXPECT_EQ(-kFitErrFctCalc, fitDo(d, e, {}, &r, kQ));
+  EXPECT_EQ(kFitEndNotCalculable, r.iEnd);
+  EXPECT_EQ(-kFitErrFctCalc, r.iStatus);
+  EXPECT_EQ(0, r.nIter);
+  EXPECT_FALSE(r.bCovar);
   EXPECT_EQ(1.0, e.psFF[0].val[0]);
   EXPECT_EQ(dBefore.pdD[1][0], d.pdD[1][0]);
 }

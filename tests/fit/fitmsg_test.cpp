@@ -1,13 +1,13 @@
 // The fit's message routine and its table.
 #include "fit/fitmsg.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "cmd/cmd_fixture.h"
+#include "support/fdcapture.h"
 
 namespace hv {
 namespace {

@@ -1,8 +1,9 @@
 // The engine on the NIST StRD nonlinear regression problems: every problem
 // from both starting points, each model given as an inline formula, scored
 // by the number of correct significant digits (log relative error against
-// the certified values) of every parameter and of the residual sum of
-// squares.
+// the certified values) of every parameter, of the residual sum of squares
+// and of the parameters' standard deviations, from the covariance the fit
+// ended with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace hv {
 namespace {
 
 struct SNist {
-  std::vector<double> start[2], cert;
+  std::vector<double> start[2], cert, sd;  // sd: certified standard deviations
   double dRss = 0;
   std::vector<std::vector<double>> cols;  // y, x (, x2)
 };
@@ -46,9 +47,9 @@ SNist ReadNist(const std::string& cName) {
       for (std::size_t k = 0; k < v.size(); ++k) s.cols[k].push_back(v[k]);
     } else if (w.size() >= 2 && w[0] == 'b' && std::isdigit(static_cast<unsigned char>(w[1]))) {
       std::string cEq;
-      double a = 0, b = 0, c = 0;
-      if (ls >> cEq >> a >> b >> c) {
-        s.start[0].push_back(a), s.start[1].push_back(b), s.cert.push_back(c);
+      double a = 0, b = 0, c = 0, e = 0;
+      if (ls >> cEq >> a >> b >> c >> e) {
+        s.start[0].push_back(a), s.start[1].push_back(b), s.cert.push_back(c), s.sd.push_back(e);
       }
     } else if (cLine.rfind("Residual Sum of Squares:", 0) == 0) {
       s.dRss = std::stod(cLine.substr(cLine.find(':') + 1));
@@ -133,6 +134,7 @@ int NelsonFct(SFITFCT*, double* par, double*, const double* x, double* y, int np
 struct SRun {
   double dMin = 0;  // fewest digits over the parameters
   double dRss = 0;
+  double dSd = 0;  // fewest digits over their standard deviations
   int nIter = 0;
 };
 
@@ -165,30 +167,48 @@ SRun RunNist(const SProblem& p, int iStart) {
   b.stat.eps3 = 1e-15;
   SFITDOPAR sPar;
   sPar.iIter = 20000;
-  sPar.bList = std::getenv("NIST_LIST") != nullptr &&
-               std::string(std::getenv("NIST_LIST")) == p.cName && iStart == 0;
-  SFITDORES sRes;
+  // NIST_LIST=<problem> lists the steps from the first start.
+  if (std::getenv("NIST_LIST") != nullptr && std::string(std::getenv("NIST_LIST")) == p.cName &&
+      iStart == 0)
+    sPar.pIter = [](void*, const SFITITER& sIt) -> int {
+      std::printf("%6d %14.8G %12G%s\n", sIt.iIter, sIt.sStat.chisq, sIt.sStat.lambda,
+                  sIt.iLost != 0 ? " (step before taken back)" : "");
+      return kFitStepGoOn;
+    };
+  SFITSUMMARY sRes;
   EXPECT_EQ(0, fitDo(d, b, sPar, &sRes, 0)) << p.cName;
   SRun r;
   r.nIter = sRes.nIter;
   r.dMin = 11;
   for (int j = 0; j < f.np; ++j) r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
   r.dRss = Lre(b.stat.chisq, s.dRss);
+  // The standard deviations from the covariance the fit ended with, scaled
+  // by the residual variance (the data have no errors).
+  EXPECT_TRUE(sRes.bCovar) << p.cName;
+  EXPECT_EQ(f.np, sRes.np) << p.cName;
+  r.dSd = sRes.bCovar ? 11 : 0;
+  for (int j = 0; sRes.bCovar && j < f.np; ++j) {
+    const double v = sRes.vCovar[static_cast<std::size_t>(j) * (f.np + 1)];
+    r.dSd = std::min(r.dSd, Lre(std::sqrt(v * sRes.dChisq / sRes.ndf), s.sd[j]));
+  }
   return r;
 }
 
 TEST(FitNist, AllProblemsFromBothStarts) {
-  std::string cTable = "problem    start  par-digits  rss-digits  iterations\n";
+  std::string cTable = "problem    start  par-digits  rss-digits   sd-digits  iterations\n";
   for (const SProblem& p : kProblems) {
     for (int iStart = 0; iStart < 2; ++iStart) {
       const SRun r = RunNist(p, iStart);
       char c[128];
-      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11d\n", p.cName, iStart + 1, r.dMin,
-                    r.dRss, r.nIter);
+      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d\n", p.cName, iStart + 1,
+                    r.dMin, r.dRss, r.dSd, r.nIter);
       cTable += c;
       EXPECT_GE(r.dMin, p.dFloor[iStart]) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor))
           << p.cName << " start " << iStart + 1;
+      // The standard deviations scale with the root of the residual sum:
+      // they hold its digits at least, six where it has them.
+      EXPECT_GE(r.dSd, std::min(6.0, p.dRssFloor)) << p.cName << " start " << iStart + 1;
     }
   }
   std::printf("%s", cTable.c_str());

@@ -105,11 +105,11 @@ TEST(FitPeaks, AgreeWithScipy) {
     ASSERT_EQ(0, fitFctBlkFctPut(b, bg, 0));
     ASSERT_EQ(0, fitFctBlkFctPut(b, pk, 0));
     b.stat.eps3 = 1e-12;
-    SFITDORES res;
+    SFITSUMMARY res;
     ASSERT_EQ(0, fitDo(d, b, {.iIter = 200}, &res, 0)) << r.cName;
-    ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
-    ASSERT_EQ(0, fitDataFctBlkCurv(d, b, 0));
-    ASSERT_EQ(0, fitFctBlkCovar(b, 0));
+    // The errors from the covariance the fit ended with.
+    ASSERT_TRUE(res.bCovar) << r.cName;
+    EXPECT_EQ(res.vCovar, b.covar) << r.cName;
     EXPECT_NEAR(r.dChi, b.stat.chisq, 1e-9 * r.dChi) << r.cName;
     for (int g = 1; g <= b.np; ++g) {
       SFITPAR p;

@@ -1,13 +1,13 @@
 // Fit windows, the selection of points by them, the merge into the data of
 // a fit, and moments.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <list>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fit/fitdata.h"
 #include "fit/fitmsg.h"
@@ -68,7 +68,7 @@ TEST(FitWdw, InitAndIntersection) {
   };
   const Case cCases[] = {
       {Wdw(1, 0, 10, 0, 5), Wdw(1, 2, 20, -1, 3), 0, 2, 10, 0, 3},
-      {Wdw(1, 0, 1), Wdw(1, 5, 6), 0, 5, 1, -DBL_MAX, DBL_MAX},  // disjoint: lower > upper
+      {Wdw(1, 0, 1), Wdw(1, 5, 6), 0, 5, 1, -DBL_MAX, DBL_MAX},     // disjoint: lower > upper
       {Wdw(0, 0, 10, 0, 5), Wdw(0, 2, 20, -1, 3), 0, 2, 10, 0, 5},  // dimension 0 only
       {Wdw(1, 0, 1), Wdw(2, 0, 1), -kFitErrWdwDim, 0, 0, 0, 0},
       {Wdw(5, 0, 1), Wdw(5, 0, 1), -kFitErrDim, 0, 0, 0, 0},
@@ -113,8 +113,7 @@ TEST(FitWdw, SelectPoints) {
     EXPECT_EQ(static_cast<int>(c.x.size()), sOut.nn) << c.cWhat;
   }
   // No point inside: the fit's message, and the output stays.
-  const SFITWDW cEmpty[] = {Wdw(1, 5, 3), Wdw(1, 20, 30), Wdw(2, 0, 9, 100, 200),
-                            Wdw(1, kNaN, 9)};
+  const SFITWDW cEmpty[] = {Wdw(1, 5, 3), Wdw(1, 20, 30), Wdw(2, 0, 9, 100, 200), Wdw(1, kNaN, 9)};
   for (const SFITWDW& w : cEmpty) {
     SFITDATA sOut = Points();
     EXPECT_EQ(-kFitErrNoDataInWdw, fitDataWdw(s, w, sOut, kFlgQuiet));
@@ -146,8 +145,7 @@ TEST(FitWdw, SelectionCopiesEveryArrayInUse) {
   s.iPdC[2] = kFitTrue;
   Vec vRamp(10);
   for (int i = 0; i < 10; ++i) vRamp[i] = 100 + i;
-  s.pdDS[1][0] = s.pdW[1][2] = s.pdWS[0][1] = s.pdFF[2] = s.pdFS[0] = s.pdCC[1] = s.pdCS[2] =
-      vRamp;
+  s.pdDS[1][0] = s.pdW[1][2] = s.pdWS[0][1] = s.pdFF[2] = s.pdFS[0] = s.pdCC[1] = s.pdCS[2] = vRamp;
   s.pdAux[0] = vRamp;  // work arrays of the engine are not carried
 
   SFITDATA sOut;
@@ -182,16 +180,13 @@ TEST(FitWdw, MergeWindows) {
     Vec x;
   };
   const Case cCases[] = {
-      {"overlapping: shared points once", List({Wdw(1, 1, 4), Wdw(1, 3, 6)}),
-       {1, 2, 3, 4, 5, 6}},
+      {"overlapping: shared points once", List({Wdw(1, 1, 4), Wdw(1, 3, 6)}), {1, 2, 3, 4, 5, 6}},
       {"in data order", List({Wdw(1, 7, 8), Wdw(1, 1, 2)}), {1, 2, 7, 8}},
-      {"one inside the other", List({Wdw(1, 0, 9), Wdw(1, 3, 4)}),
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"one inside the other", List({Wdw(1, 0, 9), Wdw(1, 3, 4)}), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"x and y windows mixed", List({Wdw(2, 0, 9, 30, 100), Wdw(1, 0, 1)}), {0, 1, 7, 8, 9}},
       {"out of range", List({Wdw(1, 20, 30), Wdw(1, -5, -1)}), {}},
       {"lower above upper", List({Wdw(1, 5, 3)}), {}},
-      {"empty and out of range beside a good one", List({Wdw(1, 5, 3), Wdw(1, 8, 100)}),
-       {8, 9}},
+      {"empty and out of range beside a good one", List({Wdw(1, 5, 3), Wdw(1, 8, 100)}), {8, 9}},
       {"no windows", {}, {}},
   };
   for (const Case& c : cCases) {
@@ -210,8 +205,8 @@ TEST(FitWdw, MergeWindows) {
 TEST(FitWdw, OneRecordPerWindow) {
   const SFITDATA s = Points();
   std::list<SFITDATANODE> lOut(1);
-  ASSERT_EQ(0, fitDataWdwList(s, List({Wdw(1, 1, 2), Wdw(1, 50, 60), Wdw(1, 0, 9, 0, 0)}),
-                              lOut, 0));
+  ASSERT_EQ(0,
+            fitDataWdwList(s, List({Wdw(1, 1, 2), Wdw(1, 50, 60), Wdw(1, 0, 9, 0, 0)}), lOut, 0));
   ASSERT_EQ(2u, lOut.size());  // the window without points is skipped
   EXPECT_EQ("a", lOut.front().cName);
   EXPECT_EQ((Vec{1, 2}), lOut.front().sData.pdD[0][0]);
@@ -245,14 +240,34 @@ TEST(FitWdw, Moments) {
       {"symmetric", {1, 2, 3, 4, 5}, {1, 2, 3, 2, 1}, {}, {}, sAll, 5, 9, 0, 3, 12.0 / 9, 0},
       // total 4, mean 5/4, variance 2.75/4, skew -1.125/4; errors (e1+e2)/2 = 2
       // at each point, so sqrt(3 * 4)
-      {"skewed", {0, 1, 2}, {1, 1, 2}, {1, 2, 0}, {3, 2, 4}, sAll, 3, 4, std::sqrt(12.0), 1.25,
-       0.6875, -0.28125},
+      {"skewed",
+       {0, 1, 2},
+       {1, 1, 2},
+       {1, 2, 0},
+       {3, 2, 4},
+       sAll,
+       3,
+       4,
+       std::sqrt(12.0),
+       1.25,
+       0.6875,
+       -0.28125},
       // A narrow peak far from 0: the raw power sums would lose every digit.
       {"far from zero", {1e8 - 1, 1e8, 1e8 + 1}, {1, 2, 1}, {}, {}, sAll, 3, 4, 0, 1e8, 0.5, 0},
       {"single point", {0, 2.5, 4}, {3, 7, 3}, {}, {}, Wdw(1, 2, 3), 1, 7, 0, 2.5, 0, 0},
       // y is tested even for nDim 0: negative weights (data y) are left out.
-      {"y range", {1, 2, 3}, {-5, 4, 4}, {}, {}, Wdw(0, -DBL_MAX, DBL_MAX, 0, DBL_MAX), 2, 8, 0,
-       2.5, 0.25, 0},
+      {"y range",
+       {1, 2, 3},
+       {-5, 4, 4},
+       {},
+       {},
+       Wdw(0, -DBL_MAX, DBL_MAX, 0, DBL_MAX),
+       2,
+       8,
+       0,
+       2.5,
+       0.25,
+       0},
       {"weights summing to 0", {1, 2}, {1, -1}, {}, {}, sAll, 2, 0, 0, 0, 0, 0},
       {"nothing inside", {1, 2}, {1, 1}, {}, {}, Wdw(1, 5, 3), 0, 0, 0, 0, 0, 0},
   };

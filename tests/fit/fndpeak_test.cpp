@@ -1,6 +1,8 @@
 // The peak search on plain arrays: the smoothing and derivative against
 // their defining sums, the candidates' limits, and spectra of Poisson counts
 // with known peaks on 1,000 and 100,000 channels.
+#include "fit/fndpeak.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "fit/fitpeaks.h"
 #include "support/spectrum.h"
 
 namespace hv {

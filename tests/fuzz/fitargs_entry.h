@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "fit/fit.h"
-#include "fit/fitcmd.h"
+#include "fitcmd/fit.h"
+#include "fitcmd/fitcmd.h"
 #include "fuzz/fuzz_runtime.h"
 #include "graphics/graphics.h"
 
@@ -29,7 +29,7 @@ namespace hv::fuzz {
 
 inline int FitArgsWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   const std::string c(cName, static_cast<std::size_t>(iLen));
-  fitWdwInit(*pOut, 0);
+  (void)fitWdwInit(*pOut, 0);
   pOut->nDim = 1;
   pOut->lim[0][0] = 0;
   pOut->lim[0][1] = 24;

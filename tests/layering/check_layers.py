@@ -2,9 +2,10 @@
 """Checks the layering of the sources: every file under the given src/ tree
 belongs to the layer of its folder, and may include only headers of its own
 layer or of the layers it is built on (USES, followed through). The graphics
-library and the command runtime stand side by side on the numerics: neither
-includes the other. The two device folders are one layer with the graphics
-core but never include each other.
+library, the command runtime and the fit engine stand side by side on the
+numerics (the runtime and the engine on the expression trees too): none
+includes another. The fit commands join them. The two device folders are
+one layer with the graphics core but never include each other.
 
 Usage: check_layers.py SRC_DIR
 Prints one line "file:line: ..." per offending include and exits with 1 when
@@ -24,9 +25,10 @@ USES = {
     "graphics/ps": ["graphics"],
     "graphics/x11": ["graphics"],
     "graphics/cairo": ["graphics"],
-    "fit": ["graphics", "cmd"],
+    "fit": ["num", "expr"],
+    "fitcmd": ["fit", "graphics", "cmd"],
     "datafile": ["num"],
-    "plot": ["fit", "datafile"],
+    "plot": ["fitcmd", "datafile"],
     "shell": ["plot"],
 }
 # The device folders share their layer with the core.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
 #include "plot/hvfitcb.h"

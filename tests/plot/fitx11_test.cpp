@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "expr/ipar.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
 #include "plot/hverrmsg.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "graphics/gtestutil.h"
 #include "plot/hverrmsg.h"

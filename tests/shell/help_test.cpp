@@ -13,7 +13,7 @@
 
 #include "cmd/cmd.h"
 #include "cmd/helpdoc.h"
-#include "fit/fit.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hvfitcb.h"
 #include "plot/hvsess.h"
