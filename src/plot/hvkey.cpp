@@ -45,9 +45,11 @@ int Slots(const SHVKEY& k) {
 
 // Where level j's label stands along the side: a cluster level at the
 // boundary of its intervals, a contour level in the middle of its slot.
+double Pitch(const SHVKEY& k) { return k.dBarLen / Slots(k); }
+
 double LabelAt(const SHVKEY& k, int j) {
-  const double p = k.dLen / Slots(k);
-  return k.iKind == G_2D_CLUSTER ? j * p : (j + 0.5) * p;
+  const double p = Pitch(k);
+  return k.dA0 + (k.iKind == G_2D_CLUSTER ? j * p : (j + 0.5) * p);
 }
 
 int LabelText(const std::string& c, double dHeight, GTEXT* pT) {
@@ -153,15 +155,27 @@ int HVKeyLayout(SHVKEY* pKey, double dLen, double dText, int iFlags) {
   }
   // Neighbouring labels keep a third of their height apart beside the frame
   // and a fifth of the widest label's width above and below it.
-  const double p = dLen / Slots(k);
   auto Fit = [&](int iStep) {
-    const double dPitch = iStep * p;
+    const double dPitch = iStep * Pitch(k);
     if (bVert) return std::min(dText, dPitch / 1.35);
     return dWide > 0 ? std::min(dText, dText * dPitch / (1.2 * dWide)) : dText;
   };
-  k.iStep = 1;
-  while (k.iStep < n && Fit(k.iStep) < kMinText * dText) ++k.iStep;
-  k.dText = Fit(k.iStep);
+  auto Choose = [&] {
+    k.iStep = 1;
+    while (k.iStep < n && Fit(k.iStep) < kMinText * dText) ++k.iStep;
+    k.dText = Fit(k.iStep);
+  };
+  k.dA0 = 0;
+  k.dBarLen = dLen;
+  Choose();
+  // Beside the frame the labels at a cluster key's ends end flush with the
+  // frame: its bar is shorter by half a label at each end.
+  if (bVert && k.iKind == G_2D_CLUSTER) {
+    const double dIn = std::min(k.dText / 2, dLen / 4);
+    k.dA0 = dIn;
+    k.dBarLen = dLen - 2 * dIn;
+    Choose();
+  }
   k.dLabelW.assign(static_cast<std::size_t>(n), 0);
   k.dLabelExt = 0;
   k.dOver[0] = k.dOver[1] = 0;
@@ -200,7 +214,7 @@ int HVKeyDisp(GWDW* pW, const SHVKEY& k, const double dFrame[4], double dAt, con
   if (pW == nullptr) return HvErr(kHvErrPointer);
   const int iTr = iFlags & kFlgTrace;
   const int n = static_cast<int>(k.dVal.size());
-  const double p = k.dLen / Slots(k);
+  const double p = Pitch(k), a0 = k.dA0;
   const double o0 = dAt + k.dGap, o1 = o0 + k.dBar;
   GStateScope sKeep(pW, G_ATTR_ALL | iTr);
   if (k.iKind == G_2D_CLUSTER) {
@@ -211,7 +225,7 @@ int HVKeyDisp(GWDW* pW, const SHVKEY& k, const double dFrame[4], double dAt, con
       if (g.hmode == 0) g.hmode = 1;
       if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
       const double f = k.dFrac[static_cast<std::size_t>(j)];
-      const double a = (j + 0.5) * p, o = (o0 + o1) / 2;
+      const double a = a0 + (j + 0.5) * p, o = (o0 + o1) / 2;
       const double da = f * p / 2, dO = f * k.dBar / 2;
       double d[8];
       Rect(k, dFrame, a - da, a + da, o - dO, o + dO, d);
@@ -221,7 +235,7 @@ int HVKeyDisp(GWDW* pW, const SHVKEY& k, const double dFrame[4], double dAt, con
     if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
     for (int j = 0; j + 1 < n; ++j) {
       double d[8];
-      Rect(k, dFrame, j * p, (j + 1) * p, o0, o1, d);
+      Rect(k, dFrame, a0 + j * p, a0 + (j + 1) * p, o0, o1, d);
       if (int iRc = _GLine(pW, d, 4, G_CM | G_CLOSED | iTr); iRc != 0) return GFail(iRc);
     }
   } else {
@@ -232,7 +246,7 @@ int HVKeyDisp(GWDW* pW, const SHVKEY& k, const double dFrame[4], double dAt, con
       GFXATTR g = k.sAttr[static_cast<std::size_t>(j)];
       g.lwidth = std::max(g.lwidth, kSampleWidth * k.dText);
       if (int iRc = _GGfxAttrSet(pW, &g, G_ATTR_ALL | iTr); iRc != 0) return GFail(iRc);
-      const double a = (j + 0.5) * p;
+      const double a = LabelAt(k, j);
       double d[4];
       if (Vertical(k.iSide)) {
         Place(k, dFrame, a, o0, d);

@@ -27,6 +27,7 @@ struct SHVKEY {
   std::vector<std::string> cLabel;
   // HVKeyLayout:
   double dLen = 0;              // the frame's length along the side
+  double dA0 = 0, dBarLen = 0;  // where the bar starts along the side, and its length
   double dGap = 0;              // from the axis texts out to the bar
   double dBar = 0;              // the bar's thickness
   double dLabelGap = 0;         // from the bar out to the labels

@@ -248,7 +248,7 @@ TEST_F(PlotKey, LabelsGiveWayWhereLevelsCrowd) {
       EXPECT_GT(k.iStep, 1);
     }
     const bool bVert = c.iSide == kHvKeyRight || c.iSide == kHvKeyLeft;
-    const double p = c.dLen / (c.nCut - 1);
+    const double p = k.dBarLen / (c.nCut - 1);
     for (int j = 0; j + k.iStep < c.nCut; j += k.iStep) {
       const double dSpan = bVert ? k.dText : (k.dLabelW[j] + k.dLabelW[j + k.iStep]) / 2;
       EXPECT_GT(k.iStep * p, dSpan) << j;
@@ -259,7 +259,16 @@ TEST_F(PlotKey, LabelsGiveWayWhereLevelsCrowd) {
     HVKeyBox(k, dFrame, 0.5, dBox);
     EXPECT_NEAR((bVert ? dBox[3] - dBox[1] : dBox[2] - dBox[0]), c.dLen + k.dOver[0] + k.dOver[1],
                 1e-9);
-    EXPECT_GT(k.dOver[0] + k.dOver[1], 0);
+    // Beside the frame the labels end with it, above and below it those at
+    // its ends reach beyond them.
+    if (bVert) {
+      EXPECT_EQ(0, k.dOver[0] + k.dOver[1]);
+      EXPECT_GE(k.dA0, k.dText / 2 - 1e-12);
+      EXPECT_NEAR(c.dLen - 2 * k.dA0, k.dBarLen, 1e-9);
+    } else {
+      EXPECT_GT(k.dOver[0], 0);
+      EXPECT_EQ((c.nCut - 1) % k.iStep == 0, k.dOver[1] > 0);  // the last level labelled
+    }
   }
 }
 
