@@ -43,10 +43,11 @@ int Slots(const SHVKEY& k) {
   return k.iKind == G_2D_CLUSTER ? n - 1 : n;
 }
 
-// Where level j's label stands along the side: a cluster level at the
-// boundary of its intervals, a contour level in the middle of its slot.
+// The length of a slot of the bar: an interval or a level.
 double Pitch(const SHVKEY& k) { return k.dBarLen / Slots(k); }
 
+// Where level j's label stands along the side: a cluster level at the
+// boundary of its intervals, a contour level in the middle of its slot.
 double LabelAt(const SHVKEY& k, int j) {
   const double p = Pitch(k);
   return k.dA0 + (k.iKind == G_2D_CLUSTER ? j * p : (j + 0.5) * p);
