@@ -39,6 +39,7 @@
 #include "plot/hvdraw.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh2.h"
+#include "plot/hvkey.h"
 #include "plot/hvsess.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -193,7 +194,23 @@ struct SDISP {
   double dHeadH = 0;  // header height (its extent across its line)
   double dNeed[2] = {0, 0};
   double dOrg[2] = {0, 0};
+  SHVKEY sKey;        // the colour key, when KEY asks for one and 2D levels are shown
+  double dKeyAt = 0;  // where its room starts, out from its side of the frame
 };
+
+// The side of the frame the key stands on.
+int KeySide(int iKey) {
+  switch (iKey) {
+    case kHvKeyLeft:
+      return kSideLeft;
+    case kHvKeyUp:
+      return kSideUp;
+    case kHvKeyDown:
+      return kSideDown;
+    default:
+      return kSideRight;
+  }
+}
 
 // Sets up the axis of one side over the frame at dOrg: position, direction,
 // range, template, and the call flags.
@@ -289,6 +306,19 @@ int Layout(SDISP& d) {
   for (int k : {kSideLeft, kSideRight}) {
     d.dExt[kSideDown] = std::max(d.dExt[kSideDown], dReach[k][0]);
     d.dExt[kSideUp] = std::max(d.dExt[kSideUp], dReach[k][1]);
+  }
+
+  // The key stands beyond the axis texts of its side; its labels may reach
+  // beyond the frame's ends, into the room of the sides there.
+  if (d.sKey.iSide != kHvKeyNone) {
+    const int k = KeySide(d.sKey.iSide);
+    const bool bVert = k == kSideLeft || k == kSideRight;
+    if (int iRc = HVKeyLayout(&d.sKey, bVert ? d.dH : d.dW, d.dNumH, d.iTr); iRc != 0) return iRc;
+    d.dKeyAt = d.dExt[k];
+    d.dExt[k] += d.sKey.dRoom;
+    const int iLow = bVert ? kSideDown : kSideLeft, iHigh = bVert ? kSideUp : kSideRight;
+    d.dExt[iLow] = std::max(d.dExt[iLow], d.sKey.dOver[0]);
+    d.dExt[iHigh] = std::max(d.dExt[iHigh], d.sKey.dOver[1]);
   }
 
   d.dTitleH = 0;
@@ -464,6 +494,8 @@ int Display::Prepare() {
     SHVH2CUT sCut;
     if (HVH2Cut(&p, &sCut, d_.iTr) != 0) return kReported;
   }
+  if (sHV.pImg == nullptr)
+    if (int iRc = HVKeyMake(&p, &d_.sKey, d_.iTr); iRc != 0) return iRc;
   d_.sSides = ParseAxes(p.cS[kPsAxes]);
   d_.bTitle = p.iV[kPiComment] == 1 && sHV.sTitle.text != nullptr && sHV.sTitle.text[0] != '\0';
   if (d_.bTitle) {
@@ -671,6 +703,10 @@ int Display::Draw(GWDW& w) {
 
   if (p.iV[kPiAxis] != 0)
     if (int iRc = DrawAxes(w); iRc != 0) return iRc;
+  {
+    const double dFrame[4] = {d_.dOrg[0], d_.dOrg[1], d_.dW, d_.dH};
+    if (int iRc = HVKeyDisp(&w, d_.sKey, dFrame, d_.dKeyAt, d_.sAxAttr, iTr); iRc != 0) return iRc;
+  }
   if (d_.bTitle) {
     // Centred over the frame, above the top axis' numbers.
     d_.sTitle.pos[0] = d_.dOrg[0] + std::max(0.0, (d_.dW - d_.sTitle.res[1]) / 2);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,7 @@ enum class Ac : uint8_t {
   kSet3,     // switch: when given, the three axis ints from iIdx get iValue
   kBinSize,  // int: when > 0, the three bins
   kFitMode,  // string: "data" 1, "repr"/"representation" 0
+  kKey,      // string: the key's side; given without a side, the right
   kStr,      // string, merged with HVPMrgStr
   kAxes,     // string, merged; non-empty also sets the axis switch
   kAlias,    // no handler argument
@@ -142,6 +144,7 @@ const SPARDESC cPar[] = {
     {"CONTOUR", "A(3)T(0)", Ac::kSet, kPiMode2D, 1},
     {"ISOMETRIC", "A(2)t(0)", Ac::kSet, kPiMode2D, 2},
     {"SCATTER", "T(0)", Ac::kSet, kPiMode2D, 3},
+    {"KEY", "A(3)T(8)D()", Ac::kKey, kPiKey, 0},
     {"NCUT", "T(2)D(-INF)", Ac::kInt, kPiNCut, 0},
     {"CMODE", "A(2)T(2)D(-1)", Ac::kInt, kPiCMode, 0},
     {"POLYNOMIAL", "A(2)T(2)D(-INF)", Ac::kInt, kPiPoly, 0},
@@ -212,6 +215,7 @@ SPARTABLES MakeTables() {
       {kPiOrient, 0}, {kPiAxis, 1},    {kPiTicDir, 0}, {kPiFit2D, 0},   {kPiMode2D, 0},
       {kPiNCut, 7},   {kPiCMode, 1},   {kPiFitMode, 0}, {kPiFixOvl, 0}, {kPiMoments, 0}};
   for (const auto& [i, x] : cInt) d.iV[i] = x;
+  d.iV[kPiKey] = kHvKeyNone;
   d.cS[kPsSize] = std::string("A4");
   d.cS[kPsUnit] = std::string("mm");
   d.cS[kPsDevice] = std::string("*");
@@ -235,7 +239,7 @@ SPARTABLES MakeTables() {
   for (int i : {kPiSArea, kPiZArea, kPiAcc, kPiAuto, kPiCheck, kPiFrame, kPiSort, kPiFit2D,
                 kPiMoments})
     t.iIGroup[i] = kGrBoth;
-  for (int i : {kPiDsName, kPiComment, kPiSLog, kPiAxis, kPiMode2D, kPiNCut, kPiCMode})
+  for (int i : {kPiDsName, kPiComment, kPiSLog, kPiAxis, kPiMode2D, kPiNCut, kPiCMode, kPiKey})
     t.iIGroup[i] = kGrRead;
   t.iIGroup[kPiTicDir] |= kGrGeom;
   t.iIGroup[kPiNCut] |= kGrGeom;
@@ -302,6 +306,22 @@ int FitModeOf(std::string_view cText) {
   };
   if (bAbbrev("data")) return 1;
   if (bAbbrev("repr") || bAbbrev("representation")) return 0;
+  return -1;
+}
+
+// The sides of the colour key, as KEY takes and writes them, in the order of
+// their kHvKey... values.
+constexpr const char* cKeySide[] = {"none", "right", "left", "up", "down"};
+
+// KEY: a case-insensitive abbreviation of a side or "none"; given without
+// a word (a blank), the right; -1 for anything else.
+int KeySideOf(std::string_view cText) {
+  cText = TrimBlanks(cText);
+  if (cText.empty()) return kHvKeyRight;
+  for (int i = 0; i < static_cast<int>(std::size(cKeySide)); ++i) {
+    const std::string_view cWord = cKeySide[i];
+    if (cText.size() <= cWord.size() && EqualNoCase(cText, cWord.substr(0, cText.size()))) return i;
+  }
   return -1;
 }
 
@@ -419,6 +439,8 @@ std::string ParString(const SHVPAR& s) {
   if (IntSet(s, kPiTicDir)) p.Item(s.iV[kPiTicDir] == 1 ? "ticout" : "ticin");
   static const char* const cMode2D[] = {"cluster", "contour", "isometric", "scatter"};
   if (s.iV[kPiMode2D] >= 0 && s.iV[kPiMode2D] < 4) p.Item("%s", cMode2D[s.iV[kPiMode2D]]);
+  if (bDiff(kPiKey) && s.iV[kPiKey] > 0 && s.iV[kPiKey] < static_cast<int>(std::size(cKeySide)))
+    p.Item("key(%s)", cKeySide[s.iV[kPiKey]]);
   if (IntSet(s, kPiCMode)) p.Item("cmode(%d)", s.iV[kPiCMode]);
   if (IntSet(s, kPiPoly)) p.Item("poly(%d)", s.iV[kPiPoly]);
   if (s.iV[kPiOrient] == 1 || s.iV[kPiOrient] == 2)
@@ -620,6 +642,18 @@ int HVPArg(SHVPAR* pSet, int iFlags, std::span<void* const> pArgs) {
         break;
       case Ac::kFitMode:
         if (const int m = FitModeOf(CmdText(pArgs, i)); m >= 0) pSet->iV[p.iIdx] = m;
+        break;
+      case Ac::kKey:
+        // Not given: no text at all; given without a side: a blank.
+        if (const char* c = CmdText(pArgs, i); c != nullptr && c[0] != '\0') {
+          if (const int iSide = KeySideOf(c); iSide >= 0)
+            pSet->iV[p.iIdx] = iSide;
+          else
+            std::fprintf(stderr,
+                         "<W> key(%s): not a side of the key (right, left, up, down, none), "
+                         "ignored\n",
+                         std::string(TrimBlanks(c)).c_str());
+        }
         break;
       case Ac::kAxes:
         if (!TrimBlanks(CmdText(pArgs, i)).empty()) pSet->iV[kPiAxis] = 1;

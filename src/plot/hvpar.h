@@ -82,8 +82,12 @@ enum : int {
   kPiFitMode,  // 1 data, 0 representation
   kPiFixOvl,
   kPiMoments,
+  kPiKey,  // colour key of 2D plots: 0 none, 1 right, 2 left, 3 up, 4 down
   kPiCount
 };
+
+// Sides of the colour key (KEY), as the int kPiKey holds them.
+enum : int { kHvKeyNone, kHvKeyRight, kHvKeyLeft, kHvKeyUp, kHvKeyDown };
 
 // Strings of a set.
 enum : int {

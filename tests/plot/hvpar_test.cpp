@@ -65,6 +65,13 @@ TEST_F(PlotPar, ArgumentsFillTheSet) {
       {"/fitmode(DAT)", 'i', kPiFitMode, 1, ""},
       {"/fitmode(xyz)", 'i', kPiFitMode, -1, ""},
       {"/ncut(12)", 'i', kPiNCut, 12, ""},
+      {"/key", 'i', kPiKey, kHvKeyRight, ""},  // no side: the right
+      {"/key()", 'i', kPiKey, kHvKeyRight, ""},
+      {"/key(L)", 'i', kPiKey, kHvKeyLeft, ""},
+      {"/key(up)", 'i', kPiKey, kHvKeyUp, ""},
+      {"/key(Down)", 'i', kPiKey, kHvKeyDown, ""},
+      {"/key(none)", 'i', kPiKey, kHvKeyNone, ""},
+      {"/key(top)", 'i', kPiKey, -1, ""},  // not a side: a warning, and unset
       {"/auto", 'i', kPiAuto, 1, ""},
       {"/check", 'i', kPiCheck, 1, ""},
       {"/axes(xy)", 'i', kPiAxis, 1, ""},
@@ -77,6 +84,10 @@ TEST_F(PlotPar, ArgumentsFillTheSet) {
     ASSERT_EQ(0, HVPInit(sHV.pParPreset.get(), 0));
     Run(std::string("GPRESET ") + c.cItems);
     EXPECT_EQ(std::string::npos, cErr.find("<E>")) << c.cItems << cErr;
+    EXPECT_EQ(
+        c.cItems == std::string("/key(top)"),
+        cErr == "<W> key(top): not a side of the key (right, left, up, down, none), ignored\n")
+        << c.cItems << cErr;
     const SHVPAR& s = *sHV.pParPreset;
     if (c.cKind == 'd') {
       EXPECT_EQ(c.dWant, s.dV[c.iIdx]) << c.cItems;
@@ -204,7 +215,8 @@ TEST_F(PlotPar, StringFormReadsBack) {
       "xticdist(1) xgrid xreal xbin(2) noxspace noxnumber noxtic xwindow xsqrt ymin(0) "
       "ylog zmax(9) zrecip zspace nodsn nocom slog smin(1) smax(2) sarea zarea angle(30) "
       "distance(4) phi(10) theta(20) afac(2) auto acc check frame sort moments "
-      "axes(xy) ticout contour cmode(3) poly(2) land fitmode(data) fixedoverlay ncut(12) "
+      "axes(xy) ticout contour key(left) cmode(3) poly(2) land fitmode(data) fixedoverlay "
+      "ncut(12) "
       "unit(cm) xcal(1,2) ycal(3,4) axcolour(red) device(out.eps) size(A3) cuts(1,2,3) "
       "2dcolour(grey)");
   ASSERT_EQ(std::string::npos, cErr.find("<E>")) << cErr;
