@@ -21,8 +21,6 @@
 namespace hv {
 namespace {
 
-[[gnu::noinline]] int HvErr(int iIdx) { return -iIdx; }
-
 int GFail(int iRc) { return HVGfxFail("hvkey", iRc); }
 
 // Sizes in label heights (the axis numbers' height): the gap between the
