@@ -8,6 +8,7 @@
 
 #include "graphics/graphics.h"
 #include "plot/hvdraw.h"
+#include "plot/hvfitcb.h"
 #include "plot/hvh1.h"
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
@@ -46,11 +47,13 @@ void Run(benchmark::State& st, const char* cCols, long n) {
   const double dLim[4] = {0, static_cast<double>(n), 0, 1200};
   const int iAx[2] = {1, 1};
   for (auto _ : st) {
+    hv::SHVH1SHOWN sShown;
     int iRc = 1;
     hv::GWDW* pW = hv::_GOpnWdw(cFile.c_str(), "b", dCm, hv::G_CM, &iRc);
     if (pW == nullptr || hv::_GScale(pW, dLim, iAx, 2, 1) != 0 ||
         hv::_GScale(pW, dFld, nullptr, 0, 2) != 0 || hv::_GScale(pW, nullptr, nullptr, 0, 0) != 0 ||
-        hv::HVH1Disp(&s, &sPar, pW, hv::kHvDispSingle) != 0 || hv::_GClsWdw("b", 0) != 0)
+        hv::HVH1Disp(&s, &sPar, pW, &sShown, hv::kHvDispSingle) != 0 ||
+        hv::hvFitHandOver(sShown, pW, 0) != 0 || hv::_GClsWdw("b", 0) != 0)
       st.SkipWithError("drawing failed");
   }
   std::remove(cFile.c_str());

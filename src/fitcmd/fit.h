@@ -127,7 +127,10 @@ struct SFITKEPT {
 // The fit's state, one per program, from fitInit to fitTerm.
 struct SFIT {
   uint32_t status = 0;
-  std::string wdwname;  // the graphics window of the last display of fit data
+  // The graphics window the fit's data were last shown in, by name and by
+  // reference: the fit draws into that window only while it is open.
+  std::string wdwname;
+  GWdwRef shownwdw;
   FitGfxTxtFct gfxtxt = nullptr;
   FitStoreFct store = nullptr;
   FitStoreFct likestore = nullptr;
@@ -173,5 +176,9 @@ extern SFIT sFit;
 [[nodiscard]] int fitInit(int iFlags);
 // Frees the named windows, both data records and the window name. Returns 0.
 [[nodiscard]] int fitTerm(int iFlags);
+
+// The window the fit's data were last shown in, or null once it was closed
+// or replaced.
+[[nodiscard]] inline GWDW* FitShownWdw() { return sFit.shownwdw.Get(); }
 
 }  // namespace hv

@@ -112,7 +112,7 @@ int fitCmdExp(std::span<void* const> pVal) {
     if (c2l(c.c_str(), &l) != 0 || l < 1 || l > (kFitMaxPar - 1) / 2)
       return (void)FitErr(cNum, kFitErrExpOrder, iFlags), 0;
     k = l;
-    GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+    GWDW* pW = FitShownWdw();
     if (CmdSwitch(pVal, kFExpArgPrompt) != 0 && pW != nullptr) {
       for (int i = 0; i < k; ++i) {
         SFITWDWNODE& w = lWdw.emplace_back();

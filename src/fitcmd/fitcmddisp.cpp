@@ -63,7 +63,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   if (b.nf < 1) return (void)FitErr(cLabel, kFitErrNoFct, iFlags), 0;
   if (sFit.gfxattr == nullptr) return (void)FitErr(cLabel, kFitErrNoGraphics, iFlags), 0;
   if (sFit.wdw == nullptr) return (void)FitErr(cLabel, kFitErrNoWdws, iFlags), 0;
-  GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+  GWDW* pW = FitShownWdw();
   if (pW == nullptr) return 0;
   const bool bBand = dConf > 0;
   if (bBand) {

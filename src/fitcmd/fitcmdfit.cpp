@@ -184,7 +184,7 @@ int fitCmdFit(std::span<void* const> pVal) {
   sCurves.pRecs = &lRecs;
   sCurves.pBlk = &b;
   sCurves.iFlags = iFlags;
-  GWDW* pW = bNoDisp ? nullptr : _GFndWdw(sFit.wdwname.c_str());
+  GWDW* pW = bNoDisp ? nullptr : FitShownWdw();
   ClipScope sClip(pW);
   if (pW != nullptr) {
     sCurves.pW = pW;

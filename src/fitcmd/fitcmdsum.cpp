@@ -21,7 +21,7 @@ namespace {
 // Intervals asked of the user on the plot window, starting from the display
 // window, until the user ends the input (or answers nothing).
 void LoopWindows(const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags) {
-  GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+  GWDW* pW = FitShownWdw();
   if (pW == nullptr) return;
   const SFITGFX sGfx{pW, G_LOGICAL};
   for (int k = 1;; ++k) {
@@ -281,7 +281,7 @@ int fitCmdWdw(std::span<void* const> pVal) {
     }
   }
   if (bMark) {
-    GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+    GWDW* pW = FitShownWdw();
     if (pW == nullptr) return 0;
     GFXATTR sKeep, sA = sFit.attr;
     (void)_GGfxAttrGet(pW, &sKeep, G_ATTR_ALL);

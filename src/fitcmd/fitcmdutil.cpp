@@ -248,7 +248,7 @@ int FitFctAdd(SFITFCT& sFct, int iFlags) {
 }
 
 int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags) {
-  GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+  GWDW* pW = FitShownWdw();
   if (pW == nullptr) return 0;
   const int n = std::max(_GBrkPnt(pW, 0), 2);
   std::vector<double> vX(static_cast<std::size_t>(n));

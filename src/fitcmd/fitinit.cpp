@@ -44,6 +44,7 @@ int fitTerm(int iFlags) {
   sFit.kept = SFITKEPT{};
   sFit.wdwname.clear();
   sFit.wdwname.shrink_to_fit();
+  sFit.shownwdw = GWdwRef{};
   return 0;
 }
 

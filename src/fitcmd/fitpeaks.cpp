@@ -235,7 +235,7 @@ void StartsEvenlySpaced(SPeaksRun& r, int k) {
 // height), else the question (position and area), until the user ends.
 [[nodiscard]] int StartsFromUser(SPeaksRun& r, int k, int iFlags) {
   const double dWidth = r.dFwhm > 0 ? r.dFwhm : 1;
-  GWDW* pW = _GFndWdw(sFit.wdwname.c_str());
+  GWDW* pW = FitShownWdw();
   const bool bScreen = pW != nullptr && _GWdwIsScreen(pW) == 1;
   std::vector<double> vPos, vArea;
   if (bScreen) CmdClickInfo("FPEAKS", "the top of each peak, one after the other,");

@@ -37,6 +37,7 @@
 #include "plot/hvcmd.h"
 #include "plot/hvcut.h"
 #include "plot/hvdraw.h"
+#include "plot/hvfitcb.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvh2.h"
 #include "plot/hvkey.h"
@@ -690,13 +691,16 @@ int Display::Draw(GWDW& w) {
     int nShown = 0;
     for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
     if (nShown == 0 && !HVH2Any()) std::fputs("<W> hvdisp : no data values to display\n", stderr);
+    SHVH1SHOWN sShown;
     for (SHVH1& h : sHV.lH1) {
-      const int iRc = HVH1Disp(&h, &p, &w, (nShown < 2 ? kHvDispSingle : 0) | iTr);
+      const int iRc = HVH1Disp(&h, &p, &w, &sShown, (nShown < 2 ? kHvDispSingle : 0) | iTr);
       if (iRc < 0) {
         HVerrmsg("hvdisp", iRc);
         break;
       }
     }
+    // What was shown becomes the fit's data and window, in one hand-over.
+    if (int iRc = hvFitHandOver(sShown, &w, iTr); iRc < 0) HVerrmsg("hvdisp", iRc);
   }
   (void)HVEDisp(iTr);
   (void)_GClpRct(&w, nullptr, G_CLIP_WINDOW | iTr);

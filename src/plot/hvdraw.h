@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "fit/fitdata.h"
 #include "graphics/graphics.h"
 #include "plot/hvh1.h"
 #include "plot/hvh2.h"
@@ -41,9 +42,21 @@ inline constexpr int kHvDispSingle = 0x10000;
 // The number of blocks of a 1D node that are shown (at least one display row,
 // not from a B column); -43 for a null node.
 [[nodiscard]] int HVH1DispCount(const SHVH1* pH1, int iFlags);
+// What drawing 1D blocks showed, for the fit: whether any block was drawn,
+// and the points of the block that becomes the fit's data (borrowed from
+// the block, so valid until the blocks change) with its curve attributes.
+// The display hands it over in one call after the drawing (hvFitHandOver).
+struct SHVH1SHOWN {
+  bool bDrawn = false;
+  bool bFit = false;
+  SFITPOINTS sPts;
+  GFXATTR sAttr{};
+};
+
 // Draws every block of a 1D node with the current set into the window;
-// 0 or the first error.
-[[nodiscard]] int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+// 0 or the first error. *pShown (when given) takes what was shown: a later
+// node's block to fit takes the place of an earlier one's.
+[[nodiscard]] int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, SHVH1SHOWN* pShown, int iFlags);
 
 // The 2D nodes a display shows, in order: those of lH2 that are not
 // hidden, then the stored likelihood scan sFitH2 when it holds a block.

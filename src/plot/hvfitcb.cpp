@@ -229,6 +229,19 @@ int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags) {
   return iRc;
 }
 
+int hvFitHandOver(const SHVH1SHOWN& sShown, GWDW* pWdw, int iFlags) {
+  TraceScope sTr("hvfitcback(hvFitHandOver)", iFlags);
+  if (sShown.bDrawn && pWdw != nullptr) {
+    sFit.wdwname = pWdw->name;
+    sFit.shownwdw = GWdwRef(pWdw);
+  }
+  if (!sShown.bFit) return 0;
+  if (int iRc = fitDataBuild(sShown.sPts, sFit.data, iFlags & kFlgTrace); iRc != 0) return iRc;
+  sFit.attr = sShown.sAttr;
+  hvFitInstall();  // the plot program's callbacks, again at every hand-over
+  return 0;
+}
+
 void hvFitInstall() {
   sFit.wdw = hvFitWdw;
   sFit.store = hvFitStore;

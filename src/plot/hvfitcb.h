@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fitcmd/fit.h"
+#include "plot/hvdraw.h"
 
 namespace hv {
 
@@ -33,5 +34,11 @@ namespace hv {
 
 // Fills the fit's callback slots with the above.
 void hvFitInstall();
+// Hands what a display showed to the fit, after the drawing: the points of
+// the block to fit become sFit.data and its attributes the curves', the
+// window becomes the fit's window (when a 1D block was drawn in it), and the
+// callback slots are filled again. 0, or the fit's code when the data
+// cannot be built (the fit's data are then left as they were).
+[[nodiscard]] int hvFitHandOver(const SHVH1SHOWN& sShown, GWDW* pWdw, int iFlags);
 
 }  // namespace hv

@@ -192,8 +192,12 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
 
 // The block's points become the fit's data, its attributes the fit's curve
 // attributes.
-[[nodiscard]] int HandOver(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
-                           int iTr) {
+// The block's points and attributes as what the display showed for the fit;
+// the display hands them over once it has drawn everything.
+void Shown(GWDW& w, SHVH1BLK& b, const SHVPAR& p, const SPTS& s, const GFXATTR& g,
+           SHVH1SHOWN* pShown) {
+  b.iDisp |= kH1DispFitData;
+  if (pShown == nullptr) return;
   const std::size_t n = static_cast<std::size_t>(s.n);
   auto Span = [n](const double* d) {
     return d != nullptr ? std::span<const double>(d, n) : std::span<const double>();
@@ -212,11 +216,9 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
     const int t = std::abs(w.axtype[k]);
     sPts.scale[k] = t >= 1 && t <= 4 ? t : kFitScaleLin;
   }
-  if (int iRc = fitDataBuild(sPts, sFit.data, iTr); iRc != 0) return iRc;
-  sFit.attr = g;
-  hvFitInstall();  // the plot program's callbacks, again at every hand-over
-  b.iDisp |= kH1DispFitData;
-  return 0;
+  pShown->bFit = true;
+  pShown->sPts = sPts;
+  pShown->sAttr = g;
 }
 
 // Bars of COLUMN width centred on the points strictly inside the x range,
@@ -240,7 +242,7 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
   }
 }
 
-[[nodiscard]] int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, int iFlags) {
+[[nodiscard]] int Draw(SHVH1BLK& b, const SHVPAR& p, GWDW& w, SHVH1SHOWN* pShown, int iFlags) {
   const int iTr = iFlags & kFlgTrace;
   const double dSize = SizeFactor(p);
   // Marker line width per cm of marker size: thin lines unless CMODE asks.
@@ -330,7 +332,7 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
     if (int iRc = PolyOverlay(w, b, p, s, iTr); iRc != 0) return iRc;
   if (!b.bZ && (iFlags & kH1DispPlain) == 0 && s.n > 0 &&
       ((iFlags & kHvDispSingle) != 0 || (iRepr & kHvReprPoly) != 0))
-    if (int iRc = HandOver(w, b, p, s, g, iTr); iRc != 0) return iRc;
+    Shown(w, b, p, s, g, pShown);
   return 0;
 }
 
@@ -367,15 +369,15 @@ int HVH1BlkDispSize(SHVH1BLK* pBlk, const SHVPAR* pPar, int iFlags) {
   return 0;
 }
 
-int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags) {
+int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, SHVH1SHOWN* pShown, int iFlags) {
   TraceScope sTr("hvh1blkdisp(HVH1BlkDisp)", iFlags);
   if (pBlk == nullptr || pPar == nullptr || pWdw == nullptr) return HvErr(kHvErrPointer);
   SHVH1BLK& b = *pBlk;
   b.iDisp = 0;
   b.dArea = 0;
   b.sPoly = SPOLFITPAR{};
-  const int iRc = b.nDisp >= 1 ? Draw(b, *pPar, *pWdw, iFlags) : 0;
-  sFit.wdwname = pWdw->name;
+  const int iRc = b.nDisp >= 1 ? Draw(b, *pPar, *pWdw, pShown, iFlags) : 0;
+  if (pShown != nullptr) pShown->bDrawn = true;
   (void)_GFlush(pWdw, iFlags & kFlgTrace);
   return iRc;
 }
@@ -419,7 +421,7 @@ int HVH1DispCount(const SHVH1* pH1, int iFlags) {
   return n;
 }
 
-int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags) {
+int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, SHVH1SHOWN* pShown, int iFlags) {
   TraceScope sTr("hvh1disp(HVH1Disp)", iFlags);
   if (pH1 == nullptr || pPar == nullptr || pWdw == nullptr) return HvErr(kHvErrPointer);
   const int iTr = iFlags & kFlgTrace;
@@ -435,8 +437,8 @@ int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, int iFlags) {
       b.sAttr = c.sAttr;
     }
     b.sCut = sCut;
-    iRc = HVH1BlkDisp(&b, pPar, pWdw, (iFlags & (kFlgTrace | kHvDispSingle)) |
-                                          ((t & kH1B) != 0 ? kH1DispPlain : 0));
+    iRc = HVH1BlkDisp(&b, pPar, pWdw, pShown,
+                      (iFlags & (kFlgTrace | kHvDispSingle)) | ((t & kH1B) != 0 ? kH1DispPlain : 0));
     b.sCut = SHVHXCUT{};
     if (iRc != 0) break;
   }

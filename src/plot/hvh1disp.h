@@ -17,7 +17,7 @@ inline constexpr int kH1DispEdges = 2;    // drawn as a histogram over bin edges
 inline constexpr int kH1DispPoly = 4;     // a polynomial overlay was fitted
 inline constexpr int kH1DispFitData = 8;  // handed to the fit as its data
 
-// HVH1BlkDisp flags: kHvDispSingle (the block becomes the fit's data) and
+// HVH1BlkDisp flags: kHvDispSingle (the block is the one to fit) and
 // the block's y values come from a B column (drawn as a plain line).
 inline constexpr int kH1DispPlain = 0x20000;
 
@@ -32,7 +32,9 @@ inline constexpr int kH1FitStrPlain = 0x40000;
 // data run out of memory (memory short here throws std::bad_alloc, for the
 // command to report). A block without rows draws nothing. Failures of the
 // polynomial fit are reported, not returned.
-[[nodiscard]] int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, int iFlags);
+// *pShown (when given) takes the block's points when it is to be fitted.
+[[nodiscard]] int HVH1BlkDisp(SHVH1BLK* pBlk, SHVPAR* pPar, GWDW* pWdw, SHVH1SHOWN* pShown,
+                              int iFlags);
 // The marker sizes (cm) of the block's display rows into pBlk->dMSize: the
 // S values mapped by SLOG/SLIN, SMIN, SMAX and SAREA, or 1, each times
 // SYMBOL x size factor x 0.5.

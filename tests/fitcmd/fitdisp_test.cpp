@@ -72,6 +72,7 @@ class FitDisp : public test::CmdLineRuntime {
     if (pW == nullptr || _GScale(pW, dLim, iAx, 2, 1) != 0 ||
         _GScale(pW, dFld, nullptr, 0, 2) != 0 || _GScale(pW, nullptr, nullptr, 0, 0) != 0)
       return "no window";
+    sFit.shownwdw = GWdwRef(pW);  // as the host's display hands it over
     std::string cText;
     for (const std::string& c : cLines) {
       Run(c);

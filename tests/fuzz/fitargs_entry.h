@@ -96,6 +96,7 @@ inline int FitArgsSetup() {
   sFit.likestore = FitArgsStore;
   sFit.wdwname = "fz";
   if (int iRc = FitArgsWindow(); iRc != 0) return iRc;
+  sFit.shownwdw = GWdwRef(_GFndWdw("fz"));
   std::vector<double> x(24), y(24), e(24);
   for (int i = 0; i < 24; ++i) {
     x[i] = i + 0.5;

@@ -15,6 +15,7 @@
 #include "graphics/graphics.h"
 #include "graphics/gtestutil.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvfitcb.h"
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
@@ -93,13 +94,21 @@ class PlotH1Disp : public test::PlotRuntime {
     return pW == nullptr ? nullptr : gtest::ScaleOnDevice<LogDevice>(pW);
   }
   SHVH1& H1() { return sHV.lH1.front(); }
+  // Draws the first node and hands what it showed to the fit, as the
+  // display does after its drawing.
+  int Show(int iFlags) {
+    SHVH1SHOWN sShown;
+    const int iRc = HVH1Disp(&H1(), &sPar, pW, &sShown, iFlags);
+    if (iRc != 0) return iRc;
+    return hvFitHandOver(sShown, pW, 0);
+  }
   // Reads cText, draws its first node into a fresh window, returns the log.
   std::string Draw(const std::string& cText, int iFlags = 0) {
     EXPECT_EQ(0, Read(cText)) << cErr;
     LogDevice* p = Open();
     if (p == nullptr || sHV.lH1.empty()) return "";
     test::FdCapture sOut(1), sMsg(2);
-    iDispRc = HVH1Disp(&H1(), &sPar, pW, iFlags);
+    iDispRc = Show(iFlags);
     cOut = sOut.Text();
     cErr = sMsg.Text();
     return p->cLog;
@@ -237,13 +246,13 @@ TEST_F(PlotH1Disp, CountAndBadArguments) {
   EXPECT_EQ(1, HVH1DispCount(&H1(), 0));
   EXPECT_EQ(-kHvErrPointer, HVH1DispCount(nullptr, 0));
   Open();
-  EXPECT_EQ(-kHvErrPointer, HVH1Disp(nullptr, &sPar, pW, 0));
-  EXPECT_EQ(-kHvErrPointer, HVH1Disp(&H1(), nullptr, pW, 0));
-  EXPECT_EQ(-kHvErrPointer, HVH1BlkDisp(&H1().sBlk[0], &sPar, nullptr, 0));
+  EXPECT_EQ(-kHvErrPointer, HVH1Disp(nullptr, &sPar, pW, nullptr, 0));
+  EXPECT_EQ(-kHvErrPointer, HVH1Disp(&H1(), nullptr, pW, nullptr, 0));
+  EXPECT_EQ(-kHvErrPointer, HVH1BlkDisp(&H1().sBlk[0], &sPar, nullptr, nullptr, 0));
   // A bad CUTS text ends the node's drawing with the cut's error.
   sPar.cS[kPsCuts] = "x y;";
   test::FdCapture sErr(2);
-  EXPECT_EQ(-kHvErrCutItem, HVH1Disp(&H1(), &sPar, pW, 0));
+  EXPECT_EQ(-kHvErrCutItem, HVH1Disp(&H1(), &sPar, pW, nullptr, 0));
 }
 
 TEST_F(PlotH1Disp, FitHandOver) {
@@ -263,6 +272,7 @@ TEST_F(PlotH1Disp, FitHandOver) {
   EXPECT_EQ(kFitModeOwn, d.errmode[1]);
   EXPECT_EQ(kFitScaleLin, d.scale[1]);
   EXPECT_EQ("w", sFit.wdwname);
+  EXPECT_EQ(pW, FitShownWdw()) << "the fit draws into the window shown in";
 
   // Points fitted to the data (FITMODE 1) on a log y axis; the block's
   // colour goes to the fit's curves.
@@ -273,7 +283,7 @@ TEST_F(PlotH1Disp, FitHandOver) {
   Open();
   ASSERT_EQ(0, _GScale(pW, dLim, iAx, 2, 1));
   ASSERT_EQ(0, _GScale(pW, nullptr, nullptr, 0, 0));
-  ASSERT_EQ(0, HVH1Disp(&H1(), &sPar, pW, kHvDispSingle));
+  ASSERT_EQ(0, Show(kHvDispSingle));
   EXPECT_EQ(3, sFit.data.nn);
   EXPECT_EQ(0u, sFit.data.flag);
   EXPECT_EQ(kFitScaleLog, sFit.data.scale[1]);
@@ -390,7 +400,7 @@ TEST_F(PlotH1Disp, OnePageOfRepresentationsRenders) {
   sPar.dV[kPdLineWidth] = 0.3;
   {
     test::FdCapture sOut(1);
-    ASSERT_EQ(0, HVH1Disp(&H1(), &sPar, pW, 0));
+    ASSERT_EQ(0, HVH1Disp(&H1(), &sPar, pW, nullptr, 0));
   }
   ASSERT_EQ(0, _GClsWdw("w", 0));
   const std::string cText = gtest::ReadFile(cEps);
