@@ -21,6 +21,7 @@
 #include "cmd/message.h"
 #include "fit/fit.h"
 #include "graphics/graphics.h"
+#include "plot/hvcmd.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvfitcb.h"
 #include "plot/hvsess.h"
@@ -114,6 +115,7 @@ int main() {
       return iExit;
     }
     hvFitInstall();        // the plot program's fit callbacks into the slots of sFit
+    _GSetClosedHook(HVWdwClosed);  // the plot program names the files closed windows wrote
     if (HVcmds(0) != 0) {  // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);
       ShutdownSubsystems();
