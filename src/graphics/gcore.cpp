@@ -28,6 +28,7 @@ GHD* _pGHd = nullptr;
 namespace {
 
 std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
+GClosedHook pClosedHook = nullptr;  // _GSetClosedHook
 uint64_t iLastSerial = 0;     // of the last window opened; never reused, also not after _GInit
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
@@ -227,11 +228,14 @@ int _GFreeWdw(GWDW* pW, int iFlags) {
   if (pW->pDev) {
     iRc = pW->pDev->Close(*pW, iFlags);
     pW->pDev.reset();
+    if (pClosedHook != nullptr) pClosedHook(*pW, iRc);
   }
   pW->record.reset();
   pW->name.clear();
   return iRc;
 }
+
+void _GSetClosedHook(GClosedHook pHook) { pClosedHook = pHook; }
 
 GWDW* _GFndWdw(const char* cName) {
   if (cName == nullptr || _pGHd == nullptr) return nullptr;

@@ -154,6 +154,13 @@ int _GTerm(GHD* pHd, int iFlags);
 // gives GErr(kGErrWrite) (reported unless G_QUIET) and is not printed.
 int _GClsWdw(const char* cName, int iFlags);
 int _GFreeWdw(GWDW* pW, int iFlags);
+// Told of every window whose device _GFreeWdw has finished, however it was
+// closed (by name, all at once, replaced by a new window of its name, at
+// _GTerm): iRc 0 when its file is complete, else the failure, which the
+// device has reported. The library says nothing about a file written well;
+// the host installs a hook to say it. nullptr removes it.
+using GClosedHook = void (*)(const GWDW& sW, int iRc);
+void _GSetClosedHook(GClosedHook pHook);
 [[nodiscard]] GWDW* _GFndWdw(const char* cName);
 // The open window of that name if it is still the one with that serial
 // number (not closed, nor replaced by another one of the same name), or null.

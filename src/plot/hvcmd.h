@@ -10,6 +10,8 @@
 
 namespace hv {
 
+struct GWDW;
+
 // The text item parameter list appended to W:, GWRITE, gdescr and D:.
 inline constexpr char cHVW[] =
     "/X(A(1)T(4)D(-INF))Y(A(1)T(4)D(-INF))Z(A(1)T(4)D(-INF))SIZE(A(1)T(4)R(4))"
@@ -136,6 +138,10 @@ inline constexpr char cGoverDef[] =
 [[nodiscard]] int HVdclose(std::span<void* const> pVal);
 [[nodiscard]] int HVpclose(std::span<void* const> pVal);
 [[nodiscard]] int HVcopy(std::span<void* const> pVal);
+// Says which file a closed window completed ("<I> EPS file x.eps written"),
+// on the terminal and in the protocol; installed into the graphics library
+// at start-up (_GSetClosedHook), so every way a window closes is told.
+void HVWdwClosed(const GWDW& sW, int iRc);
 // Session modes and saving.
 [[nodiscard]] int HVmode(std::span<void* const> pVal);
 [[nodiscard]] int HVsave(std::span<void* const> pVal);

@@ -1,6 +1,6 @@
 // Device commands: copies of the plot onto another device (GCOPY), closing
 // every window (gdclose, gpclose) and the old ddevice, which only forwards
-// to gdclose.
+// to gdclose; and the line that names the file a closed window completed.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -47,6 +47,29 @@ void CopyFailed(const std::string& cDevice, int iRc) {
 }
 
 }  // namespace
+
+void HVWdwClosed(const GWDW& sW, int iRc) {
+  // A screen writes no file; a temporary file for a printer queue is gone.
+  if (iRc != 0 || sW.file.empty() || (sW.flags & G_TMPFILE) != 0) return;
+  const char* cKind = "file";
+  switch (sW.flags & G_DEV_MASK) {
+    case G_DEV_PS:
+      cKind = "EPS file";
+      break;
+    case G_DEV_PDF:
+      cKind = "PDF figure";
+      break;
+    case G_DEV_SVG:
+      cKind = "SVG figure";
+      break;
+    case G_DEV_PNG:
+      cKind = "PNG figure";
+      break;
+    default:
+      break;
+  }
+  _prtcl(std::string("<I> ") + cKind + " " + sW.file + " written", kPrtTerm | kPrtFile);
+}
 
 int HVDevice(std::span<void* const> pVal) {
   if (CmdSwitch(pVal, kHVDeviceArgFree) == 0) return 0;

@@ -74,22 +74,43 @@ int GFail(int iRc) { return HVGfxFail("hvdisp", iRc); }
 
 double Or(const SHVPAR& p, int i, double dDef) { return IsSet(p.dV[i]) ? p.dV[i] : dDef; }
 
-// Whether a scale of type iScale (0 lin, 1 log, 2 sqrt, 3 reciprocal) can
-// show a..b: the conditions the logical set-up of a window checks, and a
-// width that does not overflow.
-bool RangeOk(double a, double b, int iScale) {
-  if (!(a > -DBL_MAX && a < DBL_MAX && b > -DBL_MAX && b < DBL_MAX && a < b)) return false;
-  if (!std::isfinite(b - a)) return false;
-  switch (iScale) {
-    case 1:
-      return a > 0 && std::isfinite(std::log10(b) - std::log10(a));
-    case 2:
-      return a >= 0;
-    case 3:
-      return a * b > 0 && std::isfinite(1 / a) && std::isfinite(1 / b) && 1 / a != 1 / b;
-    default:
-      return true;
-  }
+// Why a scale of type iScale (0 lin, 1 log, 2 sqrt, 3 reciprocal) cannot
+// show lo..hi on the axis c ('x' or 'y'), with what the user can give
+// instead; empty when it can. These are the conditions the logical set-up
+// of a window checks, and a width that does not overflow. The texts name
+// the range as given, dGiven, before SPACE widened it to lo..hi.
+std::string RangeWhy(char c, double lo, double hi, int iScale, const double dGiven[2]) {
+  const double g0 = dGiven[0], g1 = dGiven[1];
+  auto TooLarge = [&] {
+    return Format("%c range %G..%G is too large to show: give /%cmin(...) and /%cmax(...)", c, g0,
+                  g1, c, c);
+  };
+  if (!(lo > -DBL_MAX && lo < DBL_MAX && hi > -DBL_MAX && hi < DBL_MAX)) return TooLarge();
+  if (iScale == 1 && (lo <= 0 || hi <= 0))
+    return Format("%c range includes values <= 0 on a logarithmic axis: give /%cmin(...) or /%clin",
+                  c, c, c);
+  if (iScale == 2 && (lo < 0 || hi < 0))
+    return Format("%c range includes values < 0 on a square-root axis: give /%cmin(...) or /%clin",
+                  c, c, c);
+  if (iScale == 3 && !((lo > 0 && hi > 0) || (lo < 0 && hi < 0)))
+    return Format(
+        "%c range includes 0 on a reciprocal axis: give /%cmin(...) and /%cmax(...) of "
+        "one sign, or /%clin",
+        c, c, c, c);
+  if (!(lo < hi))
+    return Format(
+        "%c minimum %G is not below the maximum %G: give /%cmin(...) less than "
+        "/%cmax(...)",
+        c, g0, g1, c, c);
+  if (!std::isfinite(hi - lo) || (iScale == 1 && !std::isfinite(std::log10(hi) - std::log10(lo))))
+    return TooLarge();
+  if (iScale == 3 && !(lo * hi > 0 && std::isfinite(1 / lo) && std::isfinite(1 / hi) &&
+                       std::isfinite(1 / lo - 1 / hi) && 1 / lo != 1 / hi))
+    return Format(
+        "%c range %G..%G is too close to 0 for a reciprocal axis: give /%cmin(...) and "
+        "/%cmax(...), or /%clin",
+        c, g0, g1, c, c, c);
+  return {};
 }
 
 int AxisDraw(int iScale, GWDW* pW, GAXIS* pAx, int iFlags) {
@@ -197,6 +218,7 @@ struct SDISP {
   double dOrg[2] = {0, 0};
   SHVKEY sKey;        // the colour key, when KEY asks for one and 2D levels are shown
   double dKeyAt = 0;  // where its room starts, out from its side of the frame
+  std::string cWhy;   // why the scale cannot be set up (lines), told after the error
 };
 
 // The side of the frame the key stands on.
@@ -211,6 +233,12 @@ int KeySide(int iKey) {
     default:
       return kSideRight;
   }
+}
+
+// A display refused because its scale cannot be set up, and why.
+int ScaleRefused(SDISP& d, std::string cWhy) {
+  d.cWhy = std::move(cWhy);
+  return HvErr(kHvErrScale);
 }
 
 // Sets up the axis of one side over the frame at dOrg: position, direction,
@@ -266,13 +294,21 @@ int SideAxis(const SDISP& d, int iSide, GAXIS* pAx) {
 
 // The room the side's axis takes outside the frame (numbers, title, and
 // outward ticks), and how far its numbers reach beyond the frame's corners.
-int MeasureSide(const SDISP& d, int iSide, double* pOut, double* pReach) {
+// An axis that finds no ticks for its range over its length refuses the
+// scale.
+int MeasureSide(SDISP& d, int iSide, double* pOut, double* pReach) {
   GAXIS ax;
   const int iF = SideAxis(d, iSide, &ax);
   if (iF < 0) return iF;
   const int a = (iSide == kSideDown || iSide == kSideUp) ? 0 : 1;
-  if (int iRc = AxisDraw(d.iScale[a], nullptr, &ax, iF | G_AX_MEASURE | d.iTr); iRc != 0)
-    return GFail(iRc);
+  if (int iRc = AxisDraw(d.iScale[a], nullptr, &ax, iF | G_AX_MEASURE | d.iTr); iRc != 0) {
+    if (iRc != GErr(kGErrLogLimits) && iRc != GErr(kGErrAxisLength)) return GFail(iRc);
+    const char c = "xy"[a];
+    return ScaleRefused(d, Format("the %c axis finds no tick marks for %G..%G over %G cm (%s): "
+                                  "give /%cticdist(...), other /%cmin(...) and /%cmax(...), or "
+                                  "/%clin",
+                                  c, d.dLo[a], d.dHi[a], ax.tic.length, _Gerrstr(iRc), c, c, c, c));
+  }
   // The outside is the -90 degrees side of the bottom and right axes.
   const bool bMinusOut = iSide == kSideDown || iSide == kSideRight;
   double dOut = bMinusOut ? ax.res[2] : ax.res[3];
@@ -291,6 +327,10 @@ int Layout(SDISP& d) {
   const double dAxfac = Or(p, kPdAxfac, 1.0);
   d.dW = 20 * s;
   d.dH = d.dFormat * d.dW;
+  if (!(d.dW > 0 && d.dH > 0 && std::isfinite(d.dW) && std::isfinite(d.dH)))
+    return ScaleRefused(d, Format("the plot frame of %G x %G cm cannot be drawn: give another "
+                                  "/%s(...) or /format(...)",
+                                  d.dW, d.dH, d.bOver && p.dV[kPdScrel] > 0 ? "screl" : "scaling"));
   d.dNumH = 0.56 * dAxfac * s * (p.iV[kPiCMode] % 10 == 3 ? 0.1 : 1.0);
   for (double& x : d.dExt) x = 0;
   double dReach[kSideCount][2] = {};
@@ -460,7 +500,15 @@ int Display::Prepare() {
   } else {
     sHV.dScale = sHV.dScaleRef = dScaling;
   }
-  if (!(sHV.dScale > 0) || !std::isfinite(sHV.dScale)) return HvErr(kHvErrScale);
+  if (!(sHV.dScale > 0) || !std::isfinite(sHV.dScale)) {
+    if (d_.bOver && p.dV[kPdScrel] > 0)
+      return ScaleRefused(d_, Format("SCREL %G times the plot's scaling %G is too large: give a "
+                                     "smaller /screl(...)",
+                                     p.dV[kPdScrel], sHV.dScaleRef));
+    return ScaleRefused(
+        d_,
+        Format("scaling %G is not a positive number: give /scaling(...) greater than 0", dScaling));
+  }
   const double dSymbol = Or(p, kPdSymbol, 4.0);
   if (!IsSet(p.dV[kPdHetch])) p.dV[kPdHetch] = dSymbol;
   if (!IsSet(p.dV[kPdColumn])) p.dV[kPdColumn] = dSymbol;
@@ -471,9 +519,18 @@ int Display::Prepare() {
   // On an image the frame the user picks gives FORMAT.
   d_.dFormat = Or(p, kPdFormat, 0.7);
   if (sHV.pImg == nullptr) {
-    if (d_.dFormat == 0 && d_.dHi[0] > d_.dLo[0])
+    const bool bAspect = d_.dFormat == 0;
+    if (bAspect && d_.dHi[0] > d_.dLo[0])
       d_.dFormat = (d_.dHi[1] - d_.dLo[1]) / (d_.dHi[0] - d_.dLo[0]);
-    if (!(d_.dFormat > 0) || !std::isfinite(d_.dFormat)) return HvErr(kHvErrScale);
+    if (!(d_.dFormat > 0) || !std::isfinite(d_.dFormat)) {
+      if (bAspect)
+        return ScaleRefused(d_, Format("format 0 takes the aspect of the axis ranges, here %G: "
+                                       "give /format(...) greater than 0",
+                                       d_.dFormat));
+      return ScaleRefused(
+          d_, Format("format %G is not a positive number: give /format(...) greater than 0",
+                     d_.dFormat));
+    }
   }
 
   d_.bHeader = p.iV[kPiDsName] == 1 && sHV.pImg == nullptr;
@@ -515,6 +572,7 @@ int Display::Ranges() {
     double lo = p.dV[kPdMin + a], hi = p.dV[kPdMax + a];
     const int t = d_.iScale[a];
     if (!IsSet(lo)) lo = (t == 1 || t == 3) ? hi * 1e-6 : 0;
+    const double dGiven[2] = {lo, hi};
     if (p.iV[kPiSpace + a] == 1) {
       if (t != 0) {
         lo *= 0.95;
@@ -528,7 +586,24 @@ int Display::Ranges() {
     }
     d_.dLo[a] = lo;
     d_.dHi[a] = hi;
-    if (a < 2 && !RangeOk(lo, hi, t)) return HvErr(kHvErrScale);
+    if (a >= 2) continue;
+    std::string cWhy = RangeWhy("xy"[a], lo, hi, t, dGiven);
+    if (cWhy.empty()) continue;
+    // A scale type given once stays in force: one that this display's
+    // options, the plot file or a preset did not give is an earlier one's.
+    const int iSc = kPiScale + a;
+    const SHVPAR* pGiver[] = {&sCmd_, sHV.pParFile.get(), sHV.pParPreset.get()};
+    const bool bGiven = std::any_of(std::begin(pGiver), std::end(pGiver), [&](const SHVPAR* pS) {
+      return pS != nullptr && pS->iV[iSc] != sHVPInit().iV[iSc];
+    });
+    if (t != 0 && !bGiven) {
+      static const char* const cKind[] = {"", "logarithmic", "square-root", "reciprocal"};
+      cWhy += Format(
+          "\nthe %s %c axis of an earlier display stays in force: /%clin or /auto "
+          "go back to a linear one",
+          cKind[t], "xy"[a], "xy"[a]);
+    }
+    return ScaleRefused(d_, std::move(cWhy));
   }
   return 0;
 }
@@ -819,15 +894,30 @@ int Display::Run() {
   return Finish(w);
 }
 
-// The axis ranges over the frame at dOrg, dW x dH.
+// The axis ranges over the frame at dOrg, dW x dH. The ranges were checked
+// before the window was opened; what the library still refuses is named by
+// its status.
 int Display::Scale(GWDW& w) {
   const double dLog[4] = {d_.dLo[0], d_.dHi[0], d_.dLo[1], d_.dHi[1]};
   const int iAx[2] = {d_.iCode[0], d_.iCode[1]};
   const double dFld[4] = {d_.dOrg[0], d_.dOrg[1], d_.dW, d_.dH};
-  if (_GScale(&w, dLog, iAx, 2, 1) != 0 || _GScale(&w, dFld, iAx, 2, 2) != 0 ||
-      _GScale(&w, dLog, iAx, 2, 0) != 0)
-    return HvErr(kHvErrScale);
-  return 0;
+  int iRc = _GScale(&w, dLog, iAx, 2, 1);
+  if (iRc == 0) iRc = _GScale(&w, dFld, iAx, 2, 2);
+  if (iRc == 0) iRc = _GScale(&w, dLog, iAx, 2, 0);
+  if (iRc == 0) return 0;
+  if (iRc == GErr(kGErrLogLimits)) {
+    for (int a = 0; a < 2; ++a) {
+      const double dRange[2] = {d_.dLo[a], d_.dHi[a]};
+      if (std::string cWhy = RangeWhy("xy"[a], dRange[0], dRange[1], d_.iScale[a], dRange);
+          !cWhy.empty())
+        return ScaleRefused(d_, std::move(cWhy));
+    }
+  }
+  if (iRc == GErr(kGErrCmLimits))
+    return ScaleRefused(d_, Format("the plot frame of %G x %G cm is too small to draw: give a "
+                                   "larger /scaling(...) or /format(...)",
+                                   d_.dW, d_.dH));
+  return ScaleRefused(d_, std::string("the graphics library refused the scale: ") + _Gerrstr(iRc));
 }
 
 int Display::Finish(GWDW& w) {
@@ -914,7 +1004,14 @@ int HVdisp(std::span<void* const> pVal) {
     for (std::size_t i = 0; i < std::size(pField); ++i) *pField[i] = dKeep[i];
     sHV.cWdwName = cNameKeep;
   }
-  if (iRc < 0) HVerrmsg("hvdisp", iRc);
+  if (iRc < 0) {
+    HVerrmsg("hvdisp", iRc);
+    for (std::size_t i = 0; i < d.cWhy.size();) {
+      const std::size_t j = std::min(d.cWhy.find('\n', i), d.cWhy.size());
+      std::fprintf(stderr, "<I> hvdisp: %.*s\n", static_cast<int>(j - i), d.cWhy.c_str() + i);
+      i = j + 1;
+    }
+  }
   return 0;
 }
 

@@ -49,8 +49,9 @@ int HVimgprc(GWDW* pW, int iFlags) {
 
   const int iAx[2] = {pW->axtype[0], pW->axtype[1]};
   const double dFld[4] = {d[0], d[1], dW, dH};
-  if (_GScale(pW, dFld, iAx, 2, 2 | iTr) != 0 || _GScale(pW, nullptr, nullptr, 0, 0 | iTr) != 0)
-    return Fail("hvimgprc", kHvErrScale);
+  int iRc = _GScale(pW, dFld, iAx, 2, 2 | iTr);
+  if (iRc == 0) iRc = _GScale(pW, nullptr, nullptr, 0, 0 | iTr);
+  if (iRc != 0) return Fail(_Gerrstr(iRc), kHvErrScale);  // the library's text is the subject
   (void)_GClpRct(pW, nullptr, G_CLIP_FIELD | iTr);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "cmd/message.h"
 #include "fitcmd/fit.h"
 #include "graphics/graphics.h"
+#include "plot/hvcmd.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvfitcb.h"
 #include "plot/hvsess.h"
@@ -115,6 +116,7 @@ int main() {
       return iExit;
     }
     hvFitInstall();        // the plot program's fit callbacks into the slots of sFit
+    _GSetClosedHook(HVWdwClosed);  // the plot program names the files closed windows wrote
     if (HVcmds(0) != 0) {  // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);
       ShutdownSubsystems();

@@ -259,6 +259,68 @@ TEST_F(DeviceCmd, CopyThatCannotBeWritten) {
         << e.path();
 }
 
+// A window that completes a file names it once, on the terminal and in the
+// protocol, however it is closed: replaced by the next display, as GCOPY's
+// copy, by gdclose, at the end of the session. Until then, and for a file
+// that could not be written, nothing is said.
+class ClosedFiles : public DeviceCmd {
+ protected:
+  void SetUp() override {
+    DeviceCmd::SetUp();
+    _GSetClosedHook(HVWdwClosed);
+  }
+  void TearDown() override {
+    _GSetClosedHook(nullptr);
+    DeviceCmd::TearDown();
+  }
+};
+
+TEST_F(ClosedFiles, NamedOnceWhenComplete) {
+  Run("gdisp /device(a.eps) /nodsname");
+  EXPECT_EQ("", cOut);
+  Run("gdisp /device(b.pdf) /nodsname");
+  EXPECT_EQ("<I> EPS file a.eps written\n", cOut);
+  Run("GCOPY c.svg");
+  EXPECT_EQ("<I> SVG figure c.svg written\n", cOut);
+  Run("GCOPY d.png@300");
+  EXPECT_EQ("<I> PNG figure d.png written\n", cOut);
+  Run("gdclose");
+  EXPECT_EQ("<I> PDF figure b.pdf written\n", cOut);
+  Run("gdclose");
+  EXPECT_EQ("", cOut);
+  Run("gdisp /device(e.ps) /nodsname");
+  EXPECT_EQ("", cOut);
+  {
+    test::FdCapture sOut(1);
+    (void)_GTerm(_pGHd, 0);  // the end of the session
+    EXPECT_EQ("<I> EPS file e.ps written\n", sOut.Text());
+  }
+  EXPECT_EQ("", cErr);
+  const std::string cProt = Protocol();
+  for (const char* c : {"EPS file a.eps", "PDF figure b.pdf", "SVG figure c.svg",
+                        "PNG figure d.png", "EPS file e.ps"})
+    EXPECT_EQ(1, gtest::Count(cProt, std::string("* <I> ") + c + " written\n")) << c << cProt;
+  for (const char* c : {"a.eps", "b.pdf", "c.svg", "d.png", "e.ps"}) EXPECT_TRUE(Exists(c)) << c;
+}
+
+TEST_F(ClosedFiles, NothingForAFileNotWritten) {
+  // A figure is written when its window closes, an EPS file gets its end.
+  for (const char* c : {"a.pdf", "b.eps"}) {
+    SCOPED_TRACE(c);
+    Run(std::string("gdisp /device(") + c + ") /nodsname");
+    ASSERT_EQ("", cErr);
+    {
+      FileSizeLimit sLimit(100);
+      ASSERT_TRUE(sLimit.Set());
+      Run("gdclose");
+    }
+    EXPECT_NE(std::string::npos, cErr.find("can't write output file")) << cErr;
+    EXPECT_EQ("", cOut);
+    EXPECT_FALSE(Exists(c));
+  }
+  EXPECT_EQ(std::string::npos, Protocol().find("written"));
+}
+
 // The plot shown on the X server and copied into a file renders as the same
 // plot drawn by gdisp straight into a file.
 class X11Copy : public DeviceCmd {};

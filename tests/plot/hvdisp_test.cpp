@@ -259,5 +259,82 @@ TEST_F(PlotDisp, WriteFailureIsReportedOnce) {
   EXPECT_FALSE(std::filesystem::exists(cDir + "/full.eps"));
 }
 
+// A display whose scale cannot be set up says why after the error, with
+// what to give instead: for each scale type's range, an empty or too large
+// range, SCALING, FORMAT, a frame too large to draw and an axis without
+// ticks.
+TEST_F(PlotDisp, RefusedScaleSaysWhy) {
+  struct Case {
+    const char* cPlot;
+    const char* cOpts;
+    const char* cWhy;  // the line after the error
+  };
+  const Case cCases[] = {
+      {cLine, "/ylog ymin(0)",
+       "y range includes values <= 0 on a logarithmic axis: give /ymin(...) or /ylin"},
+      {cLine, "/xsqrt xmin(-1)",
+       "x range includes values < 0 on a square-root axis: give /xmin(...) or /xlin"},
+      {cLine, "/xrecip xmin(-1)",
+       "x range includes 0 on a reciprocal axis: give /xmin(...) and /xmax(...) of one sign, or "
+       "/xlin"},
+      {cLine, "/xrecip xmin(1e-320) xmax(1e-319) noxspace",
+       "x range 9.99989E-321..9.99989E-320 is too close to 0 for a reciprocal axis: give "
+       "/xmin(...) and /xmax(...), or /xlin"},
+      {"'t'\nH: x y\n5 7\n", "/nospace",
+       "x minimum 5 is not below the maximum 5: give /xmin(...) less than /xmax(...)"},
+      {cLine, "/xmin(9)",
+       "x minimum 9 is not below the maximum 8: give /xmin(...) less than /xmax(...)"},
+      {cLine, "/xmin(-1e308) xmax(1e308) noxspace",
+       "x range -1E+308..1E+308 is too large to show: give /xmin(...) and /xmax(...)"},
+      {cLine, "/scaling(0)",
+       "scaling 0 is not a positive number: give /scaling(...) greater than 0"},
+      {cLine, "/format(-1)",
+       "format -1 is not a positive number: give /format(...) greater than 0"},
+      {cLine, "/format(0) xmin(0) xmax(1e-10) ymax(1e300) nospace",
+       "format 0 takes the aspect of the axis ranges, here INF: give /format(...) greater than 0"},
+      {cLine, "/format(1e308) scaling(100)",
+       "the plot frame of 2000 x INF cm cannot be drawn: give another /scaling(...) or "
+       "/format(...)"},
+      {cLine, "/format(1e300)",
+       "the y axis finds no tick marks for 9..31 over 2E+301 cm (bad axis length): give "
+       "/yticdist(...), other /ymin(...) and /ymax(...), or /ylin"},
+  };
+  for (const Case& c : cCases) {
+    SCOPED_TRACE(std::string(c.cPlot) + " " + c.cOpts);
+    (void)Show(c.cPlot, c.cOpts);
+    EXPECT_EQ(std::string("<E> hvdisp: can't set up display scale\n<I> hvdisp: ") + c.cWhy + "\n",
+              cErr);
+  }
+  ASSERT_NE(nullptr, Show(cLine, ""));
+  Run("gover /screl(1e308)");
+  EXPECT_EQ(
+      "<E> hvdisp: can't set up display scale\n<I> hvdisp: the plot frame of INF x INF cm cannot "
+      "be drawn: give another /screl(...) or /format(...)\n",
+      cErr);
+}
+
+// A scale type stays in force; a later display it refuses tells where it
+// came from. Given by the display itself or by the plot file, it needs no
+// such word.
+TEST_F(PlotDisp, RefusedScaleOfAnEarlierDisplay) {
+  const std::string cLog =
+      "<E> hvdisp: can't set up display scale\n"
+      "<I> hvdisp: y range includes values <= 0 on a logarithmic axis: give /ymin(...) or /ylin\n";
+  ASSERT_NE(nullptr, Show("'t'\nP: ymin(0)\nH: x y\n2 10\n4 30\n", "/ylog ymin(1)"));
+  const std::string cDisp = "gdisp /device(" + cDir + "/d.eps) /nodsname";
+  Run(cDisp);
+  EXPECT_EQ(cLog +
+                "<I> hvdisp: the logarithmic y axis of an earlier display stays in force: /ylin or "
+                "/auto go back to a linear one\n",
+            cErr);
+  Run(cDisp + " /ylog");
+  EXPECT_EQ(cLog, cErr);
+  Run(cDisp + " /ylin");
+  EXPECT_EQ("", cErr);
+  EXPECT_EQ(1, sHV.pWdw.Get()->axtype[1]);
+  (void)Show("'t'\nP: ylog ymin(0)\nH: x y\n2 10\n4 30\n", "");
+  EXPECT_EQ(cLog, cErr);
+}
+
 }  // namespace
 }  // namespace hv
