@@ -55,7 +55,7 @@ TEST_F(PSDevice, HeaderAndTrailer) {
   EXPECT_NE(std::string::npos, c.find("\n\n%%EndComments\n/s {stroke} def"));
   EXPECT_NE(std::string::npos,
             c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"
-                   " 0.0176389 lw\n"));
+                   " 0.0176 lw\n"));
   EXPECT_EQ(c.size() - 30, c.rfind("closepath showpage\n%%Pages: 1\n"));
   EXPECT_EQ(std::string::npos, c.find("rot\n "));
   const std::string cL = ReadFile(Path("land.ps"));
@@ -102,13 +102,13 @@ TEST_F(PSDevice, LineClipping) {
   ASSERT_NE(nullptr, p);
   struct Case { std::vector<double> d; int iFlags; const char* cWant; };
   const Case cCases[] = {
-      {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.57143 m 5 6 l \ns\n"},  // out and back
+      {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.5714 m 5 6 l \ns\n"},  // out and back
       {{-2, 4, 12, 4}, G_CM, "0 4 m 10 4 l \ns\n"},                        // through
       {{-1, 7.5, 1, 9.5}, G_CM, ""},                                       // beside a corner
       {{-5, 1, -1, 1}, G_CM, ""},                                          // all outside
       {{1, 1, 9, 1, 9, 7}, G_CM | G_CLOSED, "9 7 m 1 1 l 9 1 l 9 7 l \ns\n"},
       // Closed, the last point outside: the line from it to the first enters.
-      {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.45455 m 1 1 l 9 1 l 10 2 l \ns\n"},
+      {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.4545 m 1 1 l 9 1 l 10 2 l \ns\n"},
       // Through the corner (10, 8) exactly and on along the top edge.
       {{8, 6, 12, 10}, G_CM, "8 6 m 10 8 l \ns\n"},
       {{-2, 8, 12, 8}, G_CM, "0 8 m 10 8 l \ns\n"},
@@ -136,7 +136,7 @@ TEST_F(PSDevice, FilledPolygons) {
   EXPECT_EQ("", Fill(0));
   EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n", Fill(0x80));
   EXPECT_EQ(" gs np" + cPath + " eofill gr\n", Fill(1));
-  EXPECT_EQ(" gs np" + cPath + " eoclip np 0.0176389 lw 1 1 3 3 0.0705556 h5 s gr\n", Fill(5));
+  EXPECT_EQ(" gs np" + cPath + " eoclip np 0.0176 lw 1 1 3 3 0.0705556 h5 s gr\n", Fill(5));
   ASSERT_EQ(0, _GLWidth(p, 0, 0.1));
   ASSERT_EQ(0, _GHWidth(p, 0, 0.2));
   EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n gs np" + cPath +
@@ -189,13 +189,16 @@ TEST_F(PSDevice, Markers) {
   const double dP[4] = {2, 3, 20, 3};  // the second point is outside the window
   const double dS[2] = {0.2, 0.2};
   const std::string c25 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 25, 2, G_CM, 0.1, 0.1)); });
-  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\n 0.02 lw gs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
+  // The marker's width, 0.1 x 0.2, is the one in force: not written again.
+  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\ngs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
   EXPECT_EQ(1, Count(c25, " m25 "));
+  EXPECT_EQ(0, Count(c25, " lw "));
   EXPECT_EQ(0.02, p->attr.lwidth);  // restored
   EXPECT_EQ(1, p->attr.lmode);
   EXPECT_EQ(0, p->attr.hmode);
+  // sz is still 0.2 from the markers before.
   const std::string c15 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 15, 1, G_CM, 0.1, 0.1)); });
-  EXPECT_NE(std::string::npos, c15.find("gs 2 3 t /sz 0.2 def m15 gr\n"));
+  EXPECT_NE(std::string::npos, c15.find("\ngs 2 3 t m15 gr\n")) << c15;
   EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 50, 1, G_CM, 0.1, 0.1)); }));
   for (int i = 0; i <= 49; ++i) ASSERT_EQ(0, _GSymbol(p, dP, dS, i, 1, G_CM, 0.1, 0.05));
   _GClsWdw("*", 0);
@@ -212,7 +215,7 @@ TEST_F(PSDevice, Attributes) {
       {-1, 2, 0.5, 7, 0, " 0 1 0.5 c\n"},
       {0.2, 0.4, 0.1, 2, 0, " 1 1 1 c\n"},
       {0.2, 0.4, 0.1, 1, 0, " 0 0 0 c\n"},
-      {0.2, 0.4, 0.1, 7, G_MONO, " 0 0 0 c\n"},
+      {0.2, 0.4, 0.1, 7, G_MONO, ""},  // black: in force already
   };
   for (const Case& c : cCases) {
     GFXATTR a;
@@ -226,7 +229,8 @@ TEST_F(PSDevice, Attributes) {
     EXPECT_EQ(c.iMode, p->attr.cmode);
   }
   p->flags &= ~G_MONO;
-  EXPECT_EQ(" 0.0176389 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
+  EXPECT_EQ(" 0.05 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05)); }));
+  EXPECT_EQ(" 0.0176 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
   EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd ",
             Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 2, 0)); ASSERT_EQ(0, _GLMode(w, 2, 0)); }));
   // All attributes in one call: colour, width, dash from that width, hatch distance.
@@ -475,8 +479,8 @@ TEST_F(PSDevice, MarkerTable) {
     // hatch width written back after the last marker.
     EXPECT_EQ(0u, c.find(" [ ] 0 sd  /hetchdist 0.23 def\n")) << c;
     const std::string cTail = c.substr(c.rfind("gr\n") + 3);
-    EXPECT_EQ(" 0.03 lw  0.03 lw  [0.105833 0.141111 0.105833 0.141111] 0 sd  /hetchdist 0.43 def\n",
-              cTail) << n;
+    // (the last marker's width, 0.1 x 0.3, is the window's)
+    EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd  /hetchdist 0.43 def\n", cTail) << n;
   }
   _GClsWdw("*", 0);
   ExpectValidEps(Path("mt.ps"));
@@ -551,6 +555,7 @@ TEST_F(PSDevice, BadValuesLeaveAValidFile) {
     }
   }
   // A hatch width that is not finite is written as the default.
+  ASSERT_EQ(0, _GHWidth(p, 0, 0.5));
   EXPECT_EQ(" /hetchdist 0.0705556 def\n",
             Drawn(p, [&](GWDW* w) { EXPECT_EQ(0, _GHWidth(w, 0, kInf)); }));
   const double dOk[4] = {1, 1, 9, 7};
