@@ -72,6 +72,9 @@ class PSDevice final : public GDevice {
       return GErr(kGErrSystem);
     }
     pOut = sOut->Stream();
+    // The device buffers itself: its blocks go to the file in one write
+    // each, not through the stream's buffer of a page.
+    std::setvbuf(pOut, nullptr, _IONBF, 0);
     (void)iFlags;
     return 0;
   }
