@@ -3,9 +3,10 @@
 #
 # Usage: HV=path/to/hv bash bench/display_bench.sh [RUNS]
 #
-# Three cases, each a command script piped into hv (gread, gdisp, exit), so
+# Four cases, each a command script piped into hv (gread, gdisp, exit), so
 # the time covers start-up, reading the plot file, the display and closing:
-#   errbars  10^6 points with y error bars (filled circles, no line) -> EPS
+#   errbars  10^6 points with y error bars, filled circles on the line
+#            through them ("y,11"; line mode N would hide the bars)  -> EPS
 #   errpdf   the same plot -> PDF (the figure device, through cairo)
 #   histo    a 10^5-channel histogram with errors                    -> EPS
 #   x11      the 10^6 points of errbars on an X11 window (Xvfb is started
@@ -29,17 +30,30 @@ python3 - "$W" <<'EOF'
 import math, os, random, sys
 w = sys.argv[1]
 random.seed(17)
+
+
+def stale(p, head):
+    """A file made earlier with another header is made again."""
+    try:
+        with open(p) as f:
+            return f.read(len(head)) != head
+    except OSError:
+        return True
+
+
 p = os.path.join(w, "errbars.hvp")
-if not os.path.exists(p):
+head = "'10^6 points with errors'\nX: 'x'\nY: 'y'\nP: port nodsname\nH: x y,11 d\n"
+if stale(p, head):
     with open(p, "w") as f:
-        f.write("'10^6 points with errors'\nX: 'x'\nY: 'y'\nP: port nodsname\nH: x y,n11 d\n")
+        f.write(head)
         for i in range(1000000):
             f.write("%d %.6g %.4g\n" % (i, 100 + 50 * math.sin(i * 2e-5) + random.gauss(0, 3),
                                         2 + 3 * random.random()))
 p = os.path.join(w, "histo.hvp")
-if not os.path.exists(p):
+head = "'10^5 channels'\nX: 'channel'\nY: 'counts'\nP: port nodsname\nH: x y,h d\n"
+if stale(p, head):
     with open(p, "w") as f:
-        f.write("'10^5 channels'\nX: 'channel'\nY: 'counts'\nP: port nodsname\nH: x y,h d\n")
+        f.write(head)
         for i in range(100001):
             c = 50 + sum(800 * math.exp(-0.5 * ((i - m) / 40.0) ** 2)
                          for m in (12000, 35000, 61000, 88000))

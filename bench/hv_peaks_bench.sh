@@ -41,9 +41,9 @@ ROUNDS=${2:-3}
 DATA=${BENCH_DATA:-$HERE/data}
 OUT=${BENCH_OUT:-$HERE/out}
 RESULTS=${BENCH_RESULTS:-$HERE/results}
+MODE=${MODE:-start}
 case $MODE in start|search) ;; *) echo "MODE must be start or search" >&2; exit 2 ;; esac
 PY=${PYTHON:-python3}
-MODE=${MODE:-start}
 
 if [[ "$HV" == */* && -x "$HV" ]]; then
     HV=$(cd "$(dirname "$HV")" && pwd)/$(basename "$HV")   # absolute: runs happen in out/

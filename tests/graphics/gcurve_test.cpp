@@ -304,9 +304,10 @@ TEST_F(GraphicsCurve, PolynomialReproducesExactData) {
     // Over the window's x limits, or over the data's x range.
     EXPECT_NEAR(iData != 0 ? 2 : 1, l[0], 1e-5);
     EXPECT_NEAR(iData != 0 ? 7 : 9, l[l.size() - 2], 1e-5);
+    // The file holds x and y to 1E-04 cm; the curve's slope is below 1.
     for (std::size_t i = 0; i < l.size(); i += 2) {
       const double x = l[i] - 1;
-      EXPECT_NEAR(1 + 0.8 * x - 0.08 * x * x, l[i + 1] - 1, 2e-5) << "x " << x;
+      EXPECT_NEAR(1 + 0.8 * x - 0.08 * x * x, l[i + 1] - 1, 1e-4) << "x " << x;
     }
   }
 }

@@ -336,10 +336,9 @@ TEST_F(GraphicsShape, PostScriptText) {
   ASSERT_EQ(0, _GClsWdw("*", 0));
   const std::string cBody = Body(ReadFile(Path("shape.eps")));
   EXPECT_NE(std::string::npos,
-            cBody.find("3.88397 3.93301 m 4.38397 3.06699 l 6.11603 4.06699 l 5.61603 4.93301 l "
-                       "3.88397 3.93301 l"))
+            cBody.find("3.884 3.933 m 4.384 3.067 l 6.116 4.067 l 5.616 4.933 l 3.884 3.933 l"))
       << cBody;
-  EXPECT_NE(std::string::npos, cBody.find(" 3.88397 3.93301 m 4.38397 3.06699 l")) << cBody;
+  EXPECT_NE(std::string::npos, cBody.find(" 3.884 3.933 m 4.384 3.067 l")) << cBody;
   EXPECT_EQ(std::string::npos, cBody.find("nan")) << cBody;
   EXPECT_EQ(std::string::npos, cBody.find("inf")) << cBody;
   ExpectValidEps(Path("shape.eps"));

@@ -2,13 +2,16 @@
 // header, each drawing form, printing, and the rendered result.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/ps/psfmt.h"
 #include "gtestutil.h"
 
 namespace hv::gtest {
@@ -55,7 +58,7 @@ TEST_F(PSDevice, HeaderAndTrailer) {
   EXPECT_NE(std::string::npos, c.find("\n\n%%EndComments\n/s {stroke} def"));
   EXPECT_NE(std::string::npos,
             c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"
-                   " 0.0176389 lw\n"));
+                   " 0.0176 lw\n"));
   EXPECT_EQ(c.size() - 30, c.rfind("closepath showpage\n%%Pages: 1\n"));
   EXPECT_EQ(std::string::npos, c.find("rot\n "));
   const std::string cL = ReadFile(Path("land.ps"));
@@ -102,13 +105,13 @@ TEST_F(PSDevice, LineClipping) {
   ASSERT_NE(nullptr, p);
   struct Case { std::vector<double> d; int iFlags; const char* cWant; };
   const Case cCases[] = {
-      {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.57143 m 5 6 l \ns\n"},  // out and back
+      {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.5714 m 5 6 l \ns\n"},  // out and back
       {{-2, 4, 12, 4}, G_CM, "0 4 m 10 4 l \ns\n"},                        // through
       {{-1, 7.5, 1, 9.5}, G_CM, ""},                                       // beside a corner
       {{-5, 1, -1, 1}, G_CM, ""},                                          // all outside
       {{1, 1, 9, 1, 9, 7}, G_CM | G_CLOSED, "9 7 m 1 1 l 9 1 l 9 7 l \ns\n"},
       // Closed, the last point outside: the line from it to the first enters.
-      {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.45455 m 1 1 l 9 1 l 10 2 l \ns\n"},
+      {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.4545 m 1 1 l 9 1 l 10 2 l \ns\n"},
       // Through the corner (10, 8) exactly and on along the top edge.
       {{8, 6, 12, 10}, G_CM, "8 6 m 10 8 l \ns\n"},
       {{-2, 8, 12, 8}, G_CM, "0 8 m 10 8 l \ns\n"},
@@ -136,7 +139,7 @@ TEST_F(PSDevice, FilledPolygons) {
   EXPECT_EQ("", Fill(0));
   EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n", Fill(0x80));
   EXPECT_EQ(" gs np" + cPath + " eofill gr\n", Fill(1));
-  EXPECT_EQ(" gs np" + cPath + " eoclip np 0.0176389 lw 1 1 3 3 0.0705556 h5 s gr\n", Fill(5));
+  EXPECT_EQ(" gs np" + cPath + " eoclip np 0.0176 lw 1 1 3 3 0.0705556 h5 s gr\n", Fill(5));
   ASSERT_EQ(0, _GLWidth(p, 0, 0.1));
   ASSERT_EQ(0, _GHWidth(p, 0, 0.2));
   EXPECT_EQ(" gs np 1 1 1 c" + cPath + " eofill gr\n gs np" + cPath +
@@ -189,13 +192,16 @@ TEST_F(PSDevice, Markers) {
   const double dP[4] = {2, 3, 20, 3};  // the second point is outside the window
   const double dS[2] = {0.2, 0.2};
   const std::string c25 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 25, 2, G_CM, 0.1, 0.1)); });
-  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\n 0.02 lw gs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
+  // The marker's width, 0.1 x 0.2, is the one in force: not written again.
+  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\ngs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
   EXPECT_EQ(1, Count(c25, " m25 "));
+  EXPECT_EQ(0, Count(c25, " lw "));
   EXPECT_EQ(0.02, p->attr.lwidth);  // restored
   EXPECT_EQ(1, p->attr.lmode);
   EXPECT_EQ(0, p->attr.hmode);
+  // sz is still 0.2 from the markers before.
   const std::string c15 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 15, 1, G_CM, 0.1, 0.1)); });
-  EXPECT_NE(std::string::npos, c15.find("gs 2 3 t /sz 0.2 def m15 gr\n"));
+  EXPECT_NE(std::string::npos, c15.find("\ngs 2 3 t m15 gr\n")) << c15;
   EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 50, 1, G_CM, 0.1, 0.1)); }));
   for (int i = 0; i <= 49; ++i) ASSERT_EQ(0, _GSymbol(p, dP, dS, i, 1, G_CM, 0.1, 0.05));
   _GClsWdw("*", 0);
@@ -212,7 +218,7 @@ TEST_F(PSDevice, Attributes) {
       {-1, 2, 0.5, 7, 0, " 0 1 0.5 c\n"},
       {0.2, 0.4, 0.1, 2, 0, " 1 1 1 c\n"},
       {0.2, 0.4, 0.1, 1, 0, " 0 0 0 c\n"},
-      {0.2, 0.4, 0.1, 7, G_MONO, " 0 0 0 c\n"},
+      {0.2, 0.4, 0.1, 7, G_MONO, ""},  // black: in force already
   };
   for (const Case& c : cCases) {
     GFXATTR a;
@@ -226,7 +232,8 @@ TEST_F(PSDevice, Attributes) {
     EXPECT_EQ(c.iMode, p->attr.cmode);
   }
   p->flags &= ~G_MONO;
-  EXPECT_EQ(" 0.0176389 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
+  EXPECT_EQ(" 0.05 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05)); }));
+  EXPECT_EQ(" 0.0176 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
   EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd ",
             Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 2, 0)); ASSERT_EQ(0, _GLMode(w, 2, 0)); }));
   // All attributes in one call: colour, width, dash from that width, hatch distance.
@@ -265,7 +272,250 @@ TEST_F(PSDevice, Attributes) {
   testing::internal::CaptureStderr();
   _GGfxAttrInspect(&c, 0);
   const std::string cIns = testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, cIns.find("\n    rgb=0 0 0 1\n    baseline=-1.79769E+308\n    fct=3\n    hmode=0\n    lmode=1\n"));
+  EXPECT_NE(
+      std::string::npos,
+      cIns.find(
+          "\n    rgb=0 0 0 1\n    baseline=-1.79769E+308\n    fct=3\n    hmode=0\n    lmode=1\n"));
+}
+
+// What the file has in force is not written again: a width (also one that
+// differs below the file's resolution), colour, hatch distance, dash or
+// clip set twice; a marker's width and half size where they do not change.
+TEST_F(PSDevice, SettingsInForceAreNotRepeated) {
+  GWDW* p = OpenPS("in.ps");
+  ASSERT_NE(nullptr, p);
+  auto Once = [&](const std::function<void(GWDW*)>& f) {
+    const std::string cFirst = Drawn(p, f);
+    return cFirst + "|" + Drawn(p, f);
+  };
+  EXPECT_EQ(" 0.05 lw |", Once([](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05)); }));
+  EXPECT_EQ("", Drawn(p, [](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05 + 1e-7)); }));
+  EXPECT_EQ(" 0.0176 lw |", Once([](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
+  EXPECT_EQ("", Drawn(p, [](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, -1)); }));  // the default too
+  GFXATTR a;
+  a.rgb[0] = 1;
+  a.cmode = 3;
+  EXPECT_EQ(" 1 0 0 c\n|", Once([&](GWDW* w) { ASSERT_EQ(0, _GGfxAttrSet(w, &a, G_ATTR_RGB)); }));
+  EXPECT_EQ(" /hetchdist 0.1 def\n|", Once([](GWDW* w) { ASSERT_EQ(0, _GHWidth(w, 0, 0.1)); }));
+  const double dLim[4] = {0, 10, 0, 10}, dFld[4] = {1, 1, 6, 4};
+  const int iAx[2] = {1, 1};
+  ASSERT_EQ(0, _GScale(p, dLim, iAx, 2, 1));
+  ASSERT_EQ(0, _GScale(p, dFld, nullptr, 0, 2));
+  ASSERT_EQ(0, _GScale(p, nullptr, nullptr, 0, 0));
+  EXPECT_EQ(" cp initclip np 1 1 m 7 1 l 7 5 l 1 5 l cp clip np\n|",
+            Once([](GWDW* w) { _GClpRct(w, nullptr, G_CLIP_FIELD); }));
+  // A dashed line and back: each change is written, a hatched fill's own
+  // width (inside gs ... gr) leaves the one in force as it was.
+  EXPECT_NE("", Drawn(p, [](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 2, 0)); }));
+  EXPECT_EQ(" [ ] 0 sd ", Drawn(p, [](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 1, 0)); }));
+  ASSERT_EQ(0, _GHMode(p, 5, 0));
+  const double dTri[6] = {1, 1, 3, 1, 2, 3};
+  EXPECT_NE(std::string::npos, Drawn(p, [&](GWDW* w) {
+                                 ASSERT_EQ(0, _GArea(w, dTri, 3, G_CM));
+                               }).find(" 0.0176 lw 1 1 3 3 "));
+  EXPECT_EQ(" 0.05 lw ", Drawn(p, [](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05)); }));
+  // Markers of the window's width; of a new width and size; of the size in
+  // force; the window's width after the last one.
+  const double dP[8] = {1, 1, 2, 2, 3, 3, 4, 4}, dS[4] = {0.5, 0.2, 0.2, 0.3};
+  const std::string c =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 11, 4, G_CM, 0.1, 0.1)); });
+  EXPECT_NE(std::string::npos,
+            c.find("\ngs 1 1 t /sz 0.5 def m11 gr\n 0.02 lw gs 2 2 t /sz 0.2 def "
+                   "m11 gr\ngs 3 3 t m11 gr\n 0.03 lw gs 4 4 t /sz 0.3 def m11 gr\n"
+                   " 0.05 lw "))
+      << c;
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("in.ps"));
+}
+
+// A line keeps of each run of points on one vertical or horizontal line of
+// the file's grid its first point, the ends of its extent and its last
+// point, while the dash is solid; a point repeating the one before goes in
+// any case.
+TEST_F(PSDevice, LineRunsKeepTheirEnds) {
+  GWDW* p = OpenPS("runs.ps");
+  ASSERT_NE(nullptr, p);
+  struct Case {
+    std::vector<double> d;
+    int iFlags;
+    const char* cWant;
+  };
+  const Case cCases[] = {
+      // Up, down past the start, back inside, on to the next column.
+      {{1, 1, 1, 3, 1, 2, 1, 0, 1, 1.5, 2, 2}, G_CM, "1 1 m 1 3 l 1 0 l 1 1.5 l 2 2 l \ns\n"},
+      // Ending on an end of the extent: that end last.
+      {{1, 1, 1, 3, 1, 2, 1, 0, 2, 2}, G_CM, "1 1 m 1 3 l 1 0 l 2 2 l \ns\n"},
+      {{1, 1, 1, 0, 1, 3, 1, 2, 1, 3}, G_CM, "1 1 m 1 0 l 1 3 l \ns\n"},
+      // Along a horizontal line: its far end.
+      {{1, 1, 3, 1, 2, 1, 4, 1, 5, 2}, G_CM, "1 1 m 4 1 l 5 2 l \ns\n"},
+      // Back to the start within the run.
+      {{1, 1, 1, 2, 1, 1, 2, 1}, G_CM, "1 1 m 1 2 l 1 1 l 2 1 l \ns\n"},
+      // Points that differ below the resolution are one.
+      {{1, 1, 1.00002, 1.00003, 2, 2, 2, 2}, G_CM, "1 1 m 2 2 l \ns\n"},
+      // All on one point: a segment of no length, a dot.
+      {{5, 5, 5, 5, 5.00001, 5}, G_CM, "5 5 m 5 5 l \ns\n"},
+      // Closed: from the last point through all, the run across the start.
+      {{1, 2, 1, 1, 2, 1, 1, 3}, G_CM | G_CLOSED, "1 3 m 1 1 l 2 1 l 1 3 l \ns\n"},
+      // Diagonals are kept as they are.
+      {{1, 1, 2, 2, 3, 3, 4, 4}, G_CM, "1 1 m 2 2 l 3 3 l 4 4 l \ns\n"},
+  };
+  for (const Case& c : cCases) {
+    EXPECT_EQ(c.cWant, Drawn(p,
+                             [&](GWDW* w) {
+                               ASSERT_EQ(0, _GLine(w, c.d.data(), static_cast<int>(c.d.size() / 2),
+                                                   c.iFlags));
+                             }))
+        << c.d[0] << " " << c.d[1] << " " << c.d[2] << " " << c.d[3];
+  }
+  // Dashed: the length along the line counts, every point is kept but the
+  // repeated one.
+  ASSERT_EQ(0, _GLMode(p, 2, 0));
+  const double dD[10] = {1, 1, 1, 3, 1, 3, 1, 2, 1, 0};
+  EXPECT_EQ("1 1 m 1 3 l 1 2 l 1 0 l \ns\n",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dD, 5, G_CM)); }));
+  // Long runs still end a piece after 1024 segments.
+  std::vector<double> dZig;
+  for (int i = 0; i < 3000; ++i) dZig.insert(dZig.end(), {1 + i * 0.001, i % 2 == 0 ? 1.0 : 2.0});
+  const std::string cZig =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dZig.data(), 3000, G_CM)); });
+  EXPECT_EQ(2999, Count(cZig, " l "));
+  EXPECT_EQ(3, Count(cZig, "s\n"));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("runs.ps"));
+}
+
+// Vertical or horizontal segments one after the other on one grid line
+// that overlap or touch are written as one while the dash is solid; others,
+// and any other drawing or setting, write the one held first.
+TEST_F(PSDevice, OverlappingSegmentsAreWrittenAsOne) {
+  GWDW* p = OpenPS("seg.ps");
+  ASSERT_NE(nullptr, p);
+  auto Segments = [&](const std::vector<double>& d) {
+    return Drawn(p, [&](GWDW* w) {
+      for (std::size_t i = 0; i + 3 < d.size(); i += 4)
+        ASSERT_EQ(0, _GLine(w, d.data() + i, 2, G_CM));
+    });
+  };
+  struct Case {
+    std::vector<double> d;
+    const char* cWant;
+  };
+  const Case cCases[] = {
+      {{1, 1, 1, 3, 1, 2, 1, 4, 1, 0.5, 1, 1}, "1 0.5 m 1 4 l \ns\n"},  // overlapping, touching
+      {{1, 3, 1, 1, 1, 2, 1, 0}, "1 3 m 1 0 l \ns\n"},                  // downwards as the first
+      {{1, 1, 1, 2, 1, 2.5, 1, 3}, "1 1 m 1 2 l \ns\n1 2.5 m 1 3 l \ns\n"},  // apart
+      {{1, 1, 1, 2, 2, 1, 2, 2}, "1 1 m 1 2 l \ns\n2 1 m 2 2 l \ns\n"},      // other columns
+      {{1, 1, 3, 1, 2, 1, 4, 1}, "1 1 m 4 1 l \ns\n"},                       // horizontal
+      {{1, 1, 1, 2, 1, 1, 3, 1}, "1 1 m 1 2 l \ns\n1 1 m 3 1 l \ns\n"},      // turning
+      {{1, 1, 2, 2, 1, 1, 2, 2}, "1 1 m 2 2 l \ns\n1 1 m 2 2 l \ns\n"},      // diagonal
+  };
+  for (const Case& c : cCases) EXPECT_EQ(c.cWant, Segments(c.d)) << c.d[0] << " " << c.d[2];
+  // Held across calls until something else is drawn or set: the colour
+  // comes after the bars drawn before it.
+  GFXATTR a;
+  a.rgb[2] = 1;
+  a.cmode = 3;
+  EXPECT_EQ("1 1 m 1 3 l \ns\n 0 0 1 c\n1 2 m 1 4 l \ns\n", Drawn(p, [&](GWDW* w) {
+              const double d[8] = {1, 1, 1, 2, 1, 2, 1, 3};
+              ASSERT_EQ(0, _GLine(w, d, 2, G_CM));
+              ASSERT_EQ(0, _GLine(w, d + 4, 2, G_CM));
+              ASSERT_EQ(0, _GGfxAttrSet(w, &a, G_ATTR_RGB));
+              const double e[4] = {1, 2, 1, 4};
+              ASSERT_EQ(0, _GLine(w, e, 2, G_CM));
+            }));
+  ASSERT_EQ(0, _GLMode(p, 2, 0));
+  EXPECT_EQ("1 1 m 1 3 l \ns\n1 2 m 1 4 l \ns\n", Segments({1, 1, 1, 3, 1, 2, 1, 4}));
+  _GClsWdw("*", 0);
+  ExpectValidEps(Path("seg.ps"));
+}
+
+// Renders at dpi dots per inch into a PPM file.
+void RenderAt(const fs::path& cEps, const fs::path& cPpm, int iDpi) {
+  std::string cLog;
+  EXPECT_EQ(0, Run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
+                    "-r" + std::to_string(iDpi), "-sOutputFile=" + cPpm.string(), cEps.string()},
+                   cLog))
+      << cLog;
+  EXPECT_EQ(std::string::npos, cLog.find("Error")) << cLog;
+}
+
+// A dense line with error bars, as the device writes it (runs reduced to
+// their ends, overlapping bars merged), renders to the same pixels as every
+// point and bar written out at the file's resolution, at 72 and 600 dpi, in
+// a fraction of the size. The points come eight to a column of the file's
+// grid (as 10^6 points across a page do), the columns apart, so that a
+// piece of a bar or of the line left out would show.
+TEST_F(PSDevice, DenseLinesRenderAsEveryPoint) {
+  GWDW* p = OpenPS("dense.eps", 0, 6, 4);
+  ASSERT_NE(nullptr, p);
+  std::mt19937 sGen(5);
+  std::uniform_real_distribution<double> sY(1, 3), sErr(0.02, 0.2), sJitter(-4e-5, 4e-5);
+  const int n = 8 * 200;
+  std::vector<double> dLine, dBars;
+  for (int i = 0; i < n; ++i) {
+    const double x = 1.00001 + 0.02 * (i / 8) + sJitter(sGen), y = sY(sGen), e = sErr(sGen);
+    dLine.insert(dLine.end(), {x, y});
+    dBars.insert(dBars.end(), {x, y - e, x, y + e});
+  }
+  // The line in blue, the bars over it in red: a gap between bars filled
+  // would show on the line.
+  ASSERT_EQ(0, _GLWidth(p, 0, 0.01));
+  GFXATTR sCol;
+  sCol.cmode = 3;
+  sCol.rgb[2] = 1;
+  ASSERT_EQ(0, _GGfxAttrSet(p, &sCol, G_ATTR_RGB));
+  const std::string cLine =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dLine.data(), n, G_CM)); });
+  sCol.rgb[0] = 1;
+  sCol.rgb[2] = 0;
+  ASSERT_EQ(0, _GGfxAttrSet(p, &sCol, G_ATTR_RGB));
+  const std::string cBars = Drawn(p, [&](GWDW* w) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(0, _GLine(w, dBars.data() + 4 * i, 2, G_CM));
+  });
+  _GClsWdw("*", 0);
+  // The same file with every point of the line and every bar.
+  auto Num = [](double d) {
+    char c[ps::kFmtGMax];
+    return std::string(c, ps::FmtRes(c, d));
+  };
+  std::string cAllLine = Num(dLine[0]) + " " + Num(dLine[1]) + " m";
+  for (int i = 1; i < n; ++i)
+    cAllLine += " " + Num(dLine[2 * i]) + " " + Num(dLine[2 * i + 1]) + " l\n";
+  cAllLine += "s\n";
+  std::string cAllBars;
+  for (int i = 0; i < n; ++i) {
+    const double* d = dBars.data() + 4 * i;
+    cAllBars += Num(d[0]) + " " + Num(d[1]) + " m " + Num(d[2]) + " " + Num(d[3]) + " l \ns\n";
+  }
+  std::string cFile = ReadFile(Path("dense.eps"));
+  const std::size_t iLine = cFile.find(cLine), iBars = cFile.find(cBars, iLine + cLine.size());
+  ASSERT_NE(std::string::npos, iLine);
+  ASSERT_NE(std::string::npos, iBars);
+  std::ofstream(Path("every.eps"))
+      << cFile.substr(0, iLine) << cAllLine
+      << cFile.substr(iLine + cLine.size(), iBars - iLine - cLine.size()) << cAllBars
+      << cFile.substr(iBars + cBars.size());
+  EXPECT_LT(4 * (cLine.size() + cBars.size()), 3 * (cAllLine.size() + cAllBars.size()));
+  for (int iDpi : {72, 600}) {
+    RenderAt(Path("dense.eps"), Path("dense.ppm"), iDpi);
+    RenderAt(Path("every.eps"), Path("every.ppm"), iDpi);
+    Image a, b;
+    ASSERT_TRUE(ReadPpm(Path("dense.ppm"), a));
+    ASSERT_TRUE(ReadPpm(Path("every.ppm"), b));
+    ASSERT_EQ(a.iW, b.iW);
+    ASSERT_EQ(a.iH, b.iH);
+    ASSERT_EQ(a.cRgb.size(), b.cRgb.size());
+    int nDiff = 0, nBlue = 0, nRed = 0;
+    for (std::size_t i = 0; i + 2 < a.cRgb.size(); i += 3) {
+      nDiff += a.cRgb[i] != b.cRgb[i] || a.cRgb[i + 1] != b.cRgb[i + 1] ||
+               a.cRgb[i + 2] != b.cRgb[i + 2];
+      nBlue += a.cRgb[i] < 128 && a.cRgb[i + 2] > 128;
+      nRed += a.cRgb[i] > 128 && a.cRgb[i + 1] < 128;
+    }
+    EXPECT_EQ(0, nDiff) << iDpi << " dpi";
+    EXPECT_GT(nBlue, 500) << iDpi << " dpi";
+    EXPECT_GT(nRed, 500) << iDpi << " dpi";
+  }
 }
 
 // Text of about nBytes in the file: short lines inside the window.
@@ -454,8 +704,8 @@ TEST_F(PSDevice, MarkerTable) {
     // hatch width written back after the last marker.
     EXPECT_EQ(0u, c.find(" [ ] 0 sd  /hetchdist 0.23 def\n")) << c;
     const std::string cTail = c.substr(c.rfind("gr\n") + 3);
-    EXPECT_EQ(" 0.03 lw  0.03 lw  [0.105833 0.141111 0.105833 0.141111] 0 sd  /hetchdist 0.43 def\n",
-              cTail) << n;
+    // (the last marker's width, 0.1 x 0.3, is the window's)
+    EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd  /hetchdist 0.43 def\n", cTail) << n;
   }
   _GClsWdw("*", 0);
   ExpectValidEps(Path("mt.ps"));
@@ -530,6 +780,7 @@ TEST_F(PSDevice, BadValuesLeaveAValidFile) {
     }
   }
   // A hatch width that is not finite is written as the default.
+  ASSERT_EQ(0, _GHWidth(p, 0, 0.5));
   EXPECT_EQ(" /hetchdist 0.0705556 def\n",
             Drawn(p, [&](GWDW* w) { EXPECT_EQ(0, _GHWidth(w, 0, kInf)); }));
   const double dOk[4] = {1, 1, 9, 7};

@@ -1,5 +1,6 @@
-// The PostScript number formatter against the "%G" conversion of formatted
-// output: the same text for every kind of double.
+// The PostScript number formatters: FmtG against the "%G" conversion of
+// formatted output (the same text for every kind of double), FmtRes at the
+// file's resolution of 1E-04 cm.
 #include "graphics/ps/psfmt.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,65 @@ TEST(PSFormat, LargeTableMatchesPrintf) {
     }
   for (int i = 0; i < 4096; ++i) d.push_back(i / 64.0 + 0.5 / 64);  // exact binary ties
   EXPECT_EQ(0, Compare(d));
+}
+
+std::string Res(double d) {
+  char c[kFmtGMax + 8];
+  char* p = FmtRes(c, d);
+  EXPECT_LE(p - c, kFmtGMax) << Printf(d);
+  return std::string(c, p);
+}
+
+TEST(PSFormat, ResolutionTable) {
+  const double dInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double d;
+    const char* cWant;
+  };
+  const Case cCases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {-0.00004, "0"},  // no "-0"
+      {0.00006, "0.0001"},
+      {-0.00006, "-0.0001"},
+      {1, "1"},
+      {2.25984, "2.2598"},
+      {2.25986, "2.2599"},
+      {12.30001, "12.3"},
+      {0.0176389, "0.0176"},
+      {10.05, "10.05"},
+      {-3.00004, "-3"},
+      {9.99996, "10"},  // carried into the integer part
+      {99999999.99996, "100000000"},
+      {12345678.9, "12345678.9"},
+      {2e8, "2E+08"},  // beyond the resolution's range: the "%G" form
+      {-1e300, "-1E+300"},
+      {dInf, "INF"},
+  };
+  for (const Case& c : cCases) EXPECT_EQ(c.cWant, Res(c.d)) << Printf(c.d);
+}
+
+// Every value in range reads back within half a unit of the resolution,
+// with at most four decimals, no trailing zero and no "-0".
+TEST(PSFormat, ResolutionReadsBackWithinHalfAUnit) {
+  std::mt19937_64 sGen(7);
+  std::vector<double> d;
+  for (int e = -6; e <= 7; ++e) {
+    std::uniform_real_distribution<double> sVal(-std::pow(10.0, e), std::pow(10.0, e));
+    for (int i = 0; i < 20000; ++i) d.push_back(sVal(sGen));
+  }
+  for (int i = -20000; i <= 20000; ++i) d.push_back(i * 0.5e-4);  // ties and their neighbours
+  int nBad = 0;
+  for (double v : d) {
+    const std::string c = Res(v);
+    const std::size_t iDot = c.find('.');
+    const bool bForm = c != "-0" && c.find('E') == std::string::npos &&
+                       (iDot == std::string::npos || (c.size() - iDot - 1 <= 4 && c.back() != '0'));
+    if ((!bForm || !(std::fabs(std::strtod(c.c_str(), nullptr) - v) <= 0.5e-4 * (1 + 1e-9))) &&
+        ++nBad <= 5)
+      ADD_FAILURE() << std::hexfloat << v << " written \"" << c << '"';
+  }
+  EXPECT_EQ(0, nBad);
 }
 
 }  // namespace

@@ -234,9 +234,11 @@ TEST_F(PlotDisp, RefusalsKeepThePreviousWindow) {
 TEST_F(PlotDisp, WriteFailureIsReportedOnce) {
   std::string cPlot = "'a title'\nX: 'x'\nY: 'y'\nW: 'text' /x(1) y(1)\n";
   cPlot += "E: LINE(0,0,1,1)\nE: FRAME(0,0,2,2)\nH: x y\n";
-  for (int i = 0; i < 6000; ++i) cPlot += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+  for (int i = 0; i < 20000; ++i) cPlot += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
   ASSERT_EQ(0, ReadPlot(cPlot));
-  FileSizeLimit sLimit(4096);
+  // Room for the header and prolog, which are written when the window
+  // opens, but not for the drawing.
+  FileSizeLimit sLimit(16384);
   ASSERT_TRUE(sLimit.Set());
   Run("gdisp /device(" + cDir + "/full.eps) /nodsname");
   std::string cMsg = cErr;

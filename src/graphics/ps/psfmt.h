@@ -1,8 +1,12 @@
-// Number formatting for the PostScript device. Every coordinate in the file
-// is written in the "%G" form of formatted output (six significant digits,
-// trailing zeros removed, exponent form "1E+06" outside 1E-04..1E+06); a
-// file holds millions of them, so they are made here without the printf
-// machinery, giving byte for byte the same text.
+// Number formatting for the PostScript device. Positions and lengths are
+// written to the file's resolution, a ten thousandth of a centimetre
+// (FmtRes: "12.3456", "0.5", "-3"); the numbers whose errors would add up
+// or be divided by (dash lengths, hatch distances, box sizes, the radii and
+// scales of ellipses), colours and angles in the "%G" form of formatted
+// output (FmtG: six significant digits, trailing zeros removed, exponent
+// form "1E+06" outside 1E-04..1E+06), byte for byte the text printf gives.
+// A file holds millions of numbers, so both are made here without the
+// printf machinery.
 #pragma once
 
 #include <charconv>
@@ -97,6 +101,57 @@ inline char* FmtG(char* p, double d) {
   for (char* c = p0; c < sRes.ptr; ++c)
     if (*c == 'e') *c = 'E';
   return sRes.ptr;
+}
+
+// The file's resolution: units per centimetre, four decimals. A ten
+// thousandth of a centimetre (1/2835 of a point) lies far below the dot of
+// any printer, and so far below a pixel at screen resolutions that rounding
+// to it leaves a rendered page the same pixel for pixel (a thousandth
+// already moves an edge that sits on a pixel's boundary across it).
+inline constexpr int64_t kUnitsPerCm = 10000;
+
+// d in units of the resolution, rounded to the nearest (a tie away from
+// zero); false for a value beyond 1E+08 cm or not finite, which FmtRes
+// writes in the "%G" form instead.
+inline bool ToUnits(double d, int64_t& n) {
+  const double s = d * static_cast<double>(kUnitsPerCm);
+  if (!(s > -1e12 && s < 1e12)) return false;
+  n = static_cast<int64_t>(s < 0 ? s - 0.5 : s + 0.5);
+  return true;
+}
+
+// Writes n units as a decimal number of centimetres without trailing zeros
+// ("12.3405", "12.3", "12", "-0.0005", "0") and returns the end; at most
+// 14 characters for |n| < 1E+12.
+inline char* FmtUnits(char* p, int64_t n) {
+  if (n < 0) {
+    *p++ = '-';
+    n = -n;
+  }
+  uint64_t u = static_cast<uint64_t>(n) / kUnitsPerCm;
+  unsigned f = static_cast<unsigned>(static_cast<uint64_t>(n) % kUnitsPerCm);
+  char cInt[20];
+  int k = 0;
+  do {
+    cInt[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (k > 0) *p++ = cInt[--k];
+  if (f != 0) {
+    *p++ = '.';
+    for (unsigned d = kUnitsPerCm / 10; f != 0; d /= 10) {
+      *p++ = static_cast<char>('0' + f / d);
+      f %= d;
+    }
+  }
+  return p;
+}
+
+// Writes d at the file's resolution (room for kFmtGMax characters) and
+// returns the end.
+inline char* FmtRes(char* p, double d) {
+  int64_t n = 0;
+  return ToUnits(d, n) ? FmtUnits(p, n) : FmtG(p, d);
 }
 
 }  // namespace hv::ps
