@@ -10,15 +10,13 @@
 #include <utility>
 
 #include "fit/fitmsg.h"
+#include "num/gauss.h"
 #include "num/linalg.h"
 #include "util/dynload.h"
 #include "util/trace.h"
 
 namespace hv {
 namespace {
-
-// FWHM to sigma of a Gaussian.
-constexpr double kFwhmToSigma = 0.42466090014959085;
 
 void ReleaseLib(SFITFCT& s) {
   if ((s.nodup & kFitFctOwnsLib) != 0 && s.hdyn != nullptr) {

@@ -17,6 +17,7 @@
 
 #include "fit/fitfct.h"
 #include "fit/fitmsg.h"
+#include "num/gauss.h"
 #include "num/vector.h"
 #include "util/dynload.h"
 #include "util/trace.h"
@@ -24,9 +25,6 @@
 namespace hv {
 namespace {
 
-constexpr double kGaussNorm = 0.9394372786996513;  // 2 sqrt(ln 2 / pi)
-constexpr double kGaussExp = 2.772588722239781;    // 4 ln 2
-constexpr double kGaussDer = 5.545177444479562;    // 8 ln 2
 // Beyond this many widths from its centre a Gaussian is exactly 0 in doubles
 // (exp(-4 ln2 * 16.5^2) = exp(-754.8) underflows to 0).
 constexpr double kGaussCut = 16.5;

@@ -4,18 +4,10 @@
 #include <utility>
 
 #include "fitcmd/fit.h"
+#include "util/strings.h"
 #include "util/trace.h"
 
 namespace hv {
-namespace {
-
-std::string_view Trim(std::string_view c) {
-  const std::size_t iFirst = c.find_first_not_of(" \t");
-  if (iFirst == std::string_view::npos) return {};
-  return c.substr(iFirst, c.find_last_not_of(" \t") - iFirst + 1);
-}
-
-}  // namespace
 
 int fitWdwByName(std::string_view cName, SFITWDW& sOut, int iFlags) {
   TraceScope sTr("fitcback(fitWdwByName)", iFlags);
@@ -29,12 +21,12 @@ int fitWdwByName(std::string_view cName, SFITWDW& sOut, int iFlags) {
 
 int fitWdwListByNames(std::string_view cNames, std::list<SFITWDWNODE>& lOut, int iFlags) {
   TraceScope sTr("fitcback(fitWdwListByNames)", iFlags);
-  const std::string_view cList = Trim(cNames);
+  const std::string_view cList = TrimBlanks(cNames);
   if (cList.empty()) return FitErr(cNames, kFitErrBadWdw, iFlags);
   std::list<SFITWDWNODE> lNew;
   for (std::string_view cRest = cList;;) {
     const std::size_t iComma = cRest.find(',');
-    const std::string_view cName = Trim(cRest.substr(0, iComma));
+    const std::string_view cName = TrimBlanks(cRest.substr(0, iComma));
     if (cName.empty()) return FitErr(cList, kFitErrBadWdw, iFlags);
     SFITWDWNODE& sNode = lNew.emplace_back();
     sNode.cName = cName;

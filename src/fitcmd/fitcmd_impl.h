@@ -14,6 +14,7 @@
 #include "fit/fitlsq.h"
 #include "fitcmd/fit.h"
 #include "fitcmd/fitdraw.h"
+#include "util/strings.h"
 
 namespace hv {
 
@@ -33,11 +34,6 @@ inline constexpr int kFitMaxValues = 1 << 24;
 
 // The trace bit of a handler's DEBUG switch.
 [[nodiscard]] int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
-
-std::string_view FitTrim(std::string_view c);
-
-// printf into a string.
-[[gnu::format(printf, 1, 2)]] std::string FitFmt(const char* cFmt, ...);
 
 // True unless the session is interactive and the user declines "Confirm".
 bool FitConfirm(bool bNoConfirm);

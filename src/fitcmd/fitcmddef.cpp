@@ -96,7 +96,7 @@ int fitCmdExp(std::span<void* const> pVal) {
   TraceScope sTr(cLabel, iFlags);
   SFITWDW sDisp;
   if (fitWdwByName("#", sDisp, iFlags) != 0) return 0;
-  const std::string_view cNum = FitTrim(CmdText(pVal, kFExpArgNumber));
+  const std::string_view cNum = TrimBlanks(CmdText(pVal, kFExpArgNumber));
   std::list<SFITWDWNODE> lWdw;
   int k = 0;
   if (cNum == "*") {
@@ -207,7 +207,7 @@ int fitCmdUsr(std::span<void* const> pVal) {
   static constexpr char cLabel[] = "fitcmdusr";
   const int iFlags = FitCmdTrace(pVal, kFMyArgDebug);
   TraceScope sTr(cLabel, iFlags);
-  const std::string cName(FitTrim(CmdText(pVal, kFMyArgName)));
+  const std::string cName(TrimBlanks(CmdText(pVal, kFMyArgName)));
   SFITFCT sFct;
   const int iRc = IsExecutableFile(cName) ? fitFctUser(cName, sFct, iFlags)
                                           : fitFctFormula(cName, sFct, iFlags);
@@ -221,7 +221,7 @@ int fitCmdErr(std::span<void* const> pVal) {
   static constexpr char cLabel[] = "fitcmderr";
   const int iFlags = FitCmdTrace(pVal, kFErrorsArgDebug);
   TraceScope sTr(cLabel, iFlags);
-  if (!FitTrim(CmdText(pVal, kFErrorsArgAnlid)).empty())
+  if (!TrimBlanks(CmdText(pVal, kFErrorsArgAnlid)).empty())
     return (void)FitErr("anl", kFitErrParNotImpl, iFlags), 0;
   const double dPct = CmdDouble(pVal, kFErrorsArgPercnt);
   int iMode = kFitModeUndef;
@@ -246,19 +246,19 @@ int fitCmdErr(std::span<void* const> pVal) {
       _prtcl("<I> Experimental errors undefined", kFitPrtHead);
       break;
     case kFitModeNone:
-      _prtcl(FitFmt("%sto be zero", cPrefix), kFitPrtHead);
+      _prtcl(Format("%sto be zero", cPrefix), kFitPrtHead);
       break;
     case kFitModeOwn:
-      _prtcl(FitFmt("%stogether with the data", cPrefix), kFitPrtHead);
+      _prtcl(Format("%stogether with the data", cPrefix), kFitPrtHead);
       break;
     case kFitModeStat:
-      _prtcl(FitFmt("%sby square root of experimental values", cPrefix), kFitPrtHead);
+      _prtcl(Format("%sby square root of experimental values", cPrefix), kFitPrtHead);
       break;
     case kFitModePct:
-      _prtcl(FitFmt("%sby %G %% of experimental values", cPrefix, sFit.errpct), kFitPrtHead);
+      _prtcl(Format("%sby %G %% of experimental values", cPrefix, sFit.errpct), kFitPrtHead);
       break;
     case kFitModeTheory:
-      _prtcl(FitFmt("%sby square root of fit values", cPrefix), kFitPrtHead);
+      _prtcl(Format("%sby square root of fit values", cPrefix), kFitPrtHead);
       break;
     default:
       (void)FitErr(cLabel, kFitErrErrMode, iFlags);
@@ -273,7 +273,7 @@ int fitCmdXCal(std::span<void* const> pVal) {
   TraceScope sTr(cLabel, iFlags);
   double dOff = CmdDouble(pVal, kFXCalArgOffset), dFac = CmdDouble(pVal, kFXCalArgFactor);
   if (!(dFac > 0)) return (void)FitErr(cLabel, kFitErrCalSlope, iFlags), 0;
-  if (!FitTrim(CmdText(pVal, kFXCalArgChannels)).empty()) {
+  if (!TrimBlanks(CmdText(pVal, kFXCalArgChannels)).empty()) {
     std::vector<double> vC, vX, vE;
     if (FitDblList(CmdText(pVal, kFXCalArgChannels), vC, iFlags) != 0) return 0;
     if (FitDblList(CmdText(pVal, kFXCalArgXnew), vX, iFlags) != 0) return 0;
@@ -309,7 +309,7 @@ int fitCmdXCal(std::span<void* const> pVal) {
   }
   sFit.cal.dcoeff[0] = dOff;
   sFit.cal.dcoeff[1] = dFac;
-  _prtcl(FitFmt("<I> xvalues will be converted according to %G + %G * xvalue", dOff, dFac),
+  _prtcl(Format("<I> xvalues will be converted according to %G + %G * xvalue", dOff, dFac),
          kFitPrtHead);
   return 0;
 }

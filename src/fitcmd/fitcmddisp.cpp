@@ -71,7 +71,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
     if (FitCovarNow(sFit.fitdata, b, iFlags) != 0) return 0;
   }
   SFITFCTBLK sSel;
-  if (const std::string_view cFct = FitTrim(CmdText(pVal, kFDispArgFct));
+  if (const std::string_view cFct = TrimBlanks(CmdText(pVal, kFDispArgFct));
       !cFct.empty() && cFct != "*") {
     std::vector<int> v;
     if (FitIntList(cFct, v, iFlags) != 0) return 0;
@@ -94,7 +94,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   const bool bSpanData = (sFit.data.flag & kFitDataSpanData) != 0;
   SFITWDW sW;
   if (fitWdwByName(bSpanData ? "*" : "#", sW, iFlags) != 0) return 0;
-  if (const std::string_view cWdw = FitTrim(CmdText(pVal, kFDispArgWindow)); !cWdw.empty()) {
+  if (const std::string_view cWdw = TrimBlanks(CmdText(pVal, kFDispArgWindow)); !cWdw.empty()) {
     const std::vector<std::string_view> v = FitItems(cWdw);
     if (v.empty()) return (void)FitErr(cWdw, kFitErrBadWdw, iFlags), 0;
     if (v.size() == 1) {
@@ -113,7 +113,7 @@ int fitCmdDisp(std::span<void* const> pVal) {
   if (n < 1) {
     n = _GBrkPnt(pW, 0);
   } else if (const int nMax = MaxCurvePoints(pW); n > nMax) {
-    _prtcl(FitFmt("<W> fitcmddisp: %d curve points asked for, %d drawn (one per pixel column of "
+    _prtcl(Format("<W> fitcmddisp: %d curve points asked for, %d drawn (one per pixel column of "
                   "the plot field)",
                   n, nMax),
            kFitPrtHead);
@@ -128,14 +128,14 @@ int fitCmdDisp(std::span<void* const> pVal) {
   }
   // A range that runs backwards or misses the plot has nothing to draw; a
   // range beyond the window's logical limits is cut to them.
-  const auto Range = [](double dA, double dB) { return FitFmt("x range %G..%G", dA, dB); };
+  const auto Range = [](double dA, double dB) { return Format("x range %G..%G", dA, dB); };
   if (!(dRange[0] < dRange[1]))
     return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
   const double dLo = std::min(pW->llim[0], pW->llim[1]);
   const double dHi = std::max(pW->llim[0], pW->llim[1]);
   if (!(dRange[0] < dHi && dRange[1] > dLo))
     return (void)FitErr(
-               Range(dRange[0], dRange[1]) + FitFmt(" outside the plot's %G..%G", dLo, dHi),
+               Range(dRange[0], dRange[1]) + Format(" outside the plot's %G..%G", dLo, dHi),
                kFitErrBadWdw, iFlags),
            0;
   dRange[0] = std::max(dRange[0], dLo);

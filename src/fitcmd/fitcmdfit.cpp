@@ -82,11 +82,11 @@ int OnStep(void* pCtx, const SFITITER& s) {
   SIterations& c = *static_cast<SIterations*>(pCtx);
   const SFITSTAT& st = s.sStat;
   if (c.bList) {
-    _prtcl(FitFmt("    %6d %12G %15G %12G", s.iIter, st.ndf != 0 ? st.chisq / st.ndf : st.chisq,
+    _prtcl(Format("    %6d %12G %15G %12G", s.iIter, st.ndf != 0 ? st.chisq / st.ndf : st.chisq,
                   st.loglike, st.lambda),
            kPrtTerm | kPrtFile | kPrtNoStamp);
     if (s.iLost != 0)
-      _prtcl(FitFmt("<I> fitdo: step %d left parameter %d without effect, repeated with lambda %G",
+      _prtcl(Format("<I> fitdo: step %d left parameter %d without effect, repeated with lambda %G",
                     s.iIter - 1, s.iLost, s.dLambda),
              kPrtTerm | kPrtFile);
   }
@@ -97,7 +97,7 @@ int OnStep(void* pCtx, const SFITITER& s) {
   if (!s.bLast && c.iTime > 0) {
     SCMDTIME sSince = c.sStart;
     if (itaskt(1000, &sSince) >= static_cast<long long>(c.iTime) * 1000) {
-      _prtcl(FitFmt("<W> fitdo: timeout (%d sec) expired", c.iTime), kPrtTerm | kPrtFile);
+      _prtcl(Format("<W> fitdo: timeout (%d sec) expired", c.iTime), kPrtTerm | kPrtFile);
       bTimeUp = true;
     }
   }
@@ -123,7 +123,7 @@ int fitCmdFit(std::span<void* const> pVal) {
   const bool bNoDisp = CmdSwitch(pVal, kFitArgNoDisplay) != 0;
 
   std::list<SFITWDWNODE> lWdw;
-  const std::string_view cNames = FitTrim(CmdText(pVal, kFitArgWindows));
+  const std::string_view cNames = TrimBlanks(CmdText(pVal, kFitArgWindows));
   if (!cNames.empty()) {
     if (fitWdwListByNames(cNames, lWdw, iFlags) != 0) return 0;
   } else if (!sFit.wdwlist.empty()) {
@@ -254,11 +254,11 @@ int fitCmdLast(std::span<void* const> pVal) {
     if (b.nf < 1) return (void)FitErr(cLabel, kFitErrNoFct, iFlags), 0;
     int w = 0;
     for (const SFITFCT& f : b.psFF) w = std::max(w, static_cast<int>(f.name.size()));
-    _prtcl(FitFmt("%6s %*.*s %14s", "Number", w, w, "Type", "Parameters"), kFitPrtHead);
+    _prtcl(Format("%6s %*.*s %14s", "Number", w, w, "Type", "Parameters"), kFitPrtHead);
     int g = 1;
     for (int k = 0; k < b.nf; ++k) {
       const SFITFCT& f = b.psFF[k];
-      _prtcl(FitFmt("%6d %*.*s %6d..%6d", k + 1, w, w, f.name.c_str(), g, g + f.np - 1),
+      _prtcl(Format("%6d %*.*s %6d..%6d", k + 1, w, w, f.name.c_str(), g, g + f.np - 1),
              kFitPrtRow);
       g += f.np;
     }

@@ -69,13 +69,13 @@ int fitCmdLike(std::span<void* const> pVal) {
   }
   // The table of chi-squares is one vector.
   if (nGrid > kFitMaxValues)
-    return (void)FitErr(FitFmt("%lld grid points (at most %d)", static_cast<long long>(nGrid),
+    return (void)FitErr(Format("%lld grid points (at most %d)", static_cast<long long>(nGrid),
                                kFitMaxValues),
                         kFitErrLikeSteps, iFlags),
            0;
 
   std::vector<double> vLim;
-  const std::string_view cLim = FitTrim(CmdText(pVal, kFLikeArgLimits));
+  const std::string_view cLim = TrimBlanks(CmdText(pVal, kFLikeArgLimits));
   if (!cLim.empty()) {
     if (FitDblList(cLim, vLim, iFlags) != 0) return 0;
     if (vLim.size() != static_cast<std::size_t>(2 * nDim))
@@ -128,8 +128,8 @@ int fitCmdLike(std::span<void* const> pVal) {
       vChi[static_cast<std::size_t>(i) * n1 + j] = sStat.chisq;
     }
   }
-  SFITANLXFER sDest{std::string(FitTrim(CmdText(pVal, kFLikeArgAnlid))),
-                    std::string(FitTrim(CmdText(pVal, kFLikeArgEvtid)))};
+  SFITANLXFER sDest{std::string(TrimBlanks(CmdText(pVal, kFLikeArgAnlid))),
+                    std::string(TrimBlanks(CmdText(pVal, kFLikeArgEvtid)))};
   (void)fitStoreXfer(sDest, sTab, true, iFlags);
   return 0;
 }
@@ -139,11 +139,11 @@ int fitCmdMLFit(std::span<void* const> pVal) {
   TraceScope sTr("fitcmdmlfit", iFlags);
   SFITSTAT& s = sFit.fctblk.stat;
   if (CmdSwitch(pVal, kFMLFitArgList) != 0) {
-    _prtcl(FitFmt("<I> e1=%G e2=%G e3=%G e4=%G", s.eps1, s.eps2, s.eps3, s.eps4), kFitPrtHead);
-    _prtcl(FitFmt("<I> tau=%G", s.tau), kFitPrtRow);
-    _prtcl(FitFmt("<I> l0=%ld ld=%ld", static_cast<long>(s.l0), static_cast<long>(s.ld)),
+    _prtcl(Format("<I> e1=%G e2=%G e3=%G e4=%G", s.eps1, s.eps2, s.eps3, s.eps4), kFitPrtHead);
+    _prtcl(Format("<I> tau=%G", s.tau), kFitPrtRow);
+    _prtcl(Format("<I> l0=%ld ld=%ld", static_cast<long>(s.l0), static_cast<long>(s.ld)),
            kFitPrtRow);
-    _prtcl(FitFmt("<I> # of Error Iterations=%ld", static_cast<long>(s.eiter)), kFitPrtRow);
+    _prtcl(Format("<I> # of Error Iterations=%ld", static_cast<long>(s.eiter)), kFitPrtRow);
     return 0;
   }
   const auto Set = [&](std::size_t i, double& d) {

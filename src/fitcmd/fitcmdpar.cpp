@@ -101,7 +101,7 @@ struct SRel {
                                         [](const SFITFCT& f) { return FitPeakWidth(f.type) != 0; }))
     return FitErr(cLabel, kFitErrNoPeakFct, iFlags);
   const int iOff = iView == kViewPar ? 0 : iView - 1;
-  cSel = FitTrim(cSel);
+  cSel = TrimBlanks(cSel);
   if (cSel.empty() || cSel == "*") {
     if (iView == kViewPar) {
       for (int g = 1; g <= b.np; ++g) vSel.push_back(g);

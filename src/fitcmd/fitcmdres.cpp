@@ -31,7 +31,7 @@ struct SResArgs {
 
 // The arguments, checked before anything is computed.
 [[nodiscard]] int ResArgs(std::span<void* const> pVal, SResArgs& a, int iFlags) {
-  a.cFct = FitTrim(CmdText(pVal, kFResArgFunction));
+  a.cFct = TrimBlanks(CmdText(pVal, kFResArgFunction));
   const bool bCorr = CmdSwitch(pVal, kFResArgCorr) != 0;
   const bool bStat = CmdSwitch(pVal, kFResArgStatistics) != 0;
   const bool bFct = !a.cFct.empty();
@@ -45,7 +45,7 @@ struct SResArgs {
   // replaces the printing. The two are not combined: graphic wins.
   a.bGraphic = CmdSwitch(pVal, kFResArgGraphic) != 0;
   if (a.bGraphic && sFit.gfxtxt == nullptr) return FitErr(cLabel, kFitErrNoGfxTxt, iFlags);
-  a.cStore = a.bGraphic ? std::string_view{} : FitTrim(CmdText(pVal, kFResArgStore));
+  a.cStore = a.bGraphic ? std::string_view{} : TrimBlanks(CmdText(pVal, kFResArgStore));
   a.dConf = CmdDouble(pVal, kFResArgConfidence);
   if (!(a.dConf > 0 && a.dConf < 1)) return FitErr(cLabel, kFitErrConf, iFlags);
   a.bSigma = CmdSwitch(pVal, kFResArgSigma) != 0;
@@ -56,7 +56,7 @@ struct SResArgs {
 [[nodiscard]] int ResModel(std::string_view cNum, SFITFCTBLK& sSub, SFITFCTBLK*& pBlk, int iFlags) {
   if (sFit.fctblk.nf < 1) return FitErr(cLabel, kFitErrNoFct, iFlags);
   pBlk = &sFit.fctblk;
-  cNum = FitTrim(cNum);
+  cNum = TrimBlanks(cNum);
   if (cNum.empty() || cNum == "*") return 0;
   std::vector<int> v;
   if (int iRc = FitIntList(cNum, v, iFlags); iRc != 0) return iRc;
@@ -102,7 +102,7 @@ struct SResOut {
     o.nRows = 1, o.nCols = 3;
   } else {
     o.sLines.Put(
-        FitFmt("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
+        Format("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
   }
   return 0;
 }
@@ -127,13 +127,13 @@ struct SResOut {
   const double* f = FitPdF(sX, 0).data();
   const double* lo = sX.pdCS[1].data();
   const double* hi = sX.pdCS[2].data();
-  if (!o.bStore) o.sLines.Put(FitFmt("%12s %12s %10s %10s", "x", "yfit", "-dyfit", "+dyfit"));
+  if (!o.bStore) o.sLines.Put(Format("%12s %12s %10s %10s", "x", "yfit", "-dyfit", "+dyfit"));
   for (std::size_t i = 0; i < vX.size(); ++i) {
     const double r[4] = {vX[i], f[i], f[i] - lo[i], hi[i] - f[i]};
     if (o.bStore)
       o.vTab.insert(o.vTab.end(), r, r + 4);
     else
-      o.sLines.Put(FitFmt("%12G %12G %10G %10G", r[0], r[1], r[2], r[3]));
+      o.sLines.Put(Format("%12G %12G %10G %10G", r[0], r[1], r[2], r[3]));
   }
   o.nRows = static_cast<int>(vX.size()), o.nCols = 4;
   return 0;

@@ -59,8 +59,8 @@ int fitCmdStore(std::span<void* const> pVal) {
       yLow[i] = f[i] - lo[i];
     }
   }
-  SFITANLXFER sDest{std::string(FitTrim(CmdText(pVal, kFStoreArgAnlid))),
-                    std::string(FitTrim(CmdText(pVal, kFStoreArgEvtid)))};
+  SFITANLXFER sDest{std::string(TrimBlanks(CmdText(pVal, kFStoreArgAnlid))),
+                    std::string(TrimBlanks(CmdText(pVal, kFStoreArgEvtid)))};
   (void)fitStoreXfer(sDest, sTab, false, iFlags);
   return 0;
 }

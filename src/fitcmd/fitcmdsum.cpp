@@ -43,7 +43,7 @@ void LoopWindows(const SFITWDW& sDisp, std::list<SFITWDWNODE>& lOut, int iFlags)
   if (int(bDisp) + int(bCond) + int(bLoopGiven) + int(bAll) > 1)
     return FitErr("loop/disp/cond/all", kFitErrExclusive, iFlags);
   std::list<SFITWDWNODE> lNew;
-  cNames = FitTrim(cNames);
+  cNames = TrimBlanks(cNames);
   if (bStar && cNames == "*") {
     if (!sFit.wdwlist.empty()) {
       (void)fitWdwListDup(sFit.wdwlist, lNew, iFlags);
@@ -123,7 +123,7 @@ struct SSumRun {
   r.bTotal = CmdSwitch(pVal, kFSumArgTotal) != 0;
   r.bNetPass = r.bModel && (CmdSwitch(pVal, kFSumArgNet) != 0 || !r.bTotal);
   r.bFwhm = CmdSwitch(pVal, kFSumArgFwhm) != 0;
-  r.cStore = FitTrim(CmdText(pVal, kFSumArgStore));
+  r.cStore = TrimBlanks(CmdText(pVal, kFSumArgStore));
   // The sums of the data alone are taken in their true scale.
   if (int iRc =
           !r.bSum || r.bNetPass ? FitDataPrepare(r.sData, iFlags) : FitDataErrors(r.sData, iFlags);
@@ -144,7 +144,7 @@ struct SSumRun {
     sOut.Flush();  // what is listed comes before a message about the next window
     SFITDATA s;
     if (int iRc = fitDataWdw(r.sData, w.sWdw, s, iFlags); iRc != 0) return iRc;
-    sOut.Put(FitFmt("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y", "-dy",
+    sOut.Put(Format("%12s %10s %10s %12s %10s %10s %12s %10s %10s", "x", "-dx", "+dx", "y", "-dy",
                     "+dy", "yfit", "-dyfit", "+dyfit"));
     const int n = s.nn;
     const double* a[6];
@@ -177,7 +177,7 @@ struct SSumRun {
 // and its rows into vTab.
 [[nodiscard]] int SumTable(SSumRun& r, int iPass, FitLines& sOut, std::vector<double>& vTab,
                            int iFlags) {
-  sOut.Put(FitFmt("%10s %10s %10s %10s %10s %10s %10s", "Xmin", "Xmax",
+  sOut.Put(Format("%10s %10s %10s %10s %10s %10s %10s", "Xmin", "Xmax",
                   iPass == 0 ? "Total Sum" : "Net Sum", "Error", "Mean",
                   r.bFwhm ? "FWHM" : "Variance", r.bFwhm ? "Rel.Skew" : "Skewness"));
   vTab.clear();
@@ -203,11 +203,11 @@ struct SSumRun {
                          dVar,
                          dSkew};
     vTab.insert(vTab.end(), d, d + 7);
-    sOut.Put(FitFmt("%10.2G %10.2G %10.5G %10.5G %10.5G %10.5G %10.5G", d[0], d[1], d[2], d[3],
+    sOut.Put(Format("%10.2G %10.2G %10.5G %10.5G %10.5G %10.5G %10.5G", d[0], d[1], d[2], d[3],
                     d[4], d[5], d[6]));
     if (sNeg.total[0] != 0)
       sOut.Put(
-          FitFmt("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "", ""));
+          Format("%10s %10s %10.5G %10s %10s %10s %10s", "", "", sNeg.total[0], "", "", "", ""));
   }
   return 0;
 }
@@ -255,7 +255,7 @@ int fitCmdWdw(std::span<void* const> pVal) {
   const bool bList = CmdSwitch(pVal, kFWdwArgList) != 0;
   const bool bMark = CmdSwitch(pVal, kFWdwArgMark) != 0;
   const bool bAll = CmdSwitch(pVal, kFWdwArgAll) != 0;
-  const std::string_view cNames = FitTrim(CmdText(pVal, kFWdwArgWindows));
+  const std::string_view cNames = TrimBlanks(CmdText(pVal, kFWdwArgWindows));
   const bool bDisp = CmdSwitch(pVal, kFWdwArgDisplayWindows) != 0;
   const bool bCond = CmdSwitch(pVal, kFWdwArgConditions) != 0;
   const bool bLoop = CmdSwitch(pVal, kFWdwArgLoop) != 0;
@@ -274,9 +274,9 @@ int fitCmdWdw(std::span<void* const> pVal) {
     FitLines sOut(false);
     int k = 0;
     for (const SFITWDWNODE& w : sFit.wdwlist) {
-      std::string c = FitFmt("%6d", ++k);
+      std::string c = Format("%6d", ++k);
       for (int d = 0; d < w.sWdw.nDim && d < kFitWdwDims; ++d)
-        c = FitFmt("%s %12G %12G", c.c_str(), w.sWdw.lim[d][0], w.sWdw.lim[d][1]);
+        c = Format("%s %12G %12G", c.c_str(), w.sWdw.lim[d][0], w.sWdw.lim[d][1]);
       sOut.Put(c);
     }
   }

@@ -23,25 +23,6 @@ int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug) {
   return CmdSwitch(pVal, iDebug) != 0 ? kFlgTrace : 0;
 }
 
-std::string_view FitTrim(std::string_view c) {
-  const std::size_t iFirst = c.find_first_not_of(" \t");
-  if (iFirst == std::string_view::npos) return {};
-  return c.substr(iFirst, c.find_last_not_of(" \t") - iFirst + 1);
-}
-
-std::string FitFmt(const char* cFmt, ...) {
-  std::va_list a, b;
-  va_start(a, cFmt);
-  va_copy(b, a);
-  const int n = std::vsnprintf(nullptr, 0, cFmt, a);
-  va_end(a);
-  std::string s(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  (void)std::vsnprintf(s.data(), s.size(), cFmt, b);
-  va_end(b);
-  s.resize(s.size() - 1);
-  return s;
-}
-
 bool FitConfirm(bool bNoConfirm) {
   if (bNoConfirm || _systso() != 1) return true;
   return _pyes("Confirm") == 1;
@@ -63,7 +44,7 @@ int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags) {
   if (n < 0) return FitErr(cText, kFitErrNaN, iFlags);
   // A short range ("1 TO 1E9") can ask for any number of values.
   if (n > kFitMaxValues)
-    return FitErr(FitFmt("%s (at most %d values)", c.c_str(), kFitMaxValues), kFitErrDataCount,
+    return FitErr(Format("%s (at most %d values)", c.c_str(), kFitMaxValues), kFitErrDataCount,
                   iFlags);
   std::vector<double> v(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
   if (n > 0 && c2vd(c.c_str(), v.data(), 1, n) != n) return FitErr(cText, kFitErrNaN, iFlags);
@@ -73,10 +54,10 @@ int FitDblList(std::string_view cText, std::vector<double>& vOut, int iFlags) {
 
 std::vector<std::string_view> FitItems(std::string_view cText) {
   std::vector<std::string_view> v;
-  if (FitTrim(cText).empty()) return v;
+  if (TrimBlanks(cText).empty()) return v;
   for (std::string_view cRest = cText;;) {
     const std::size_t iComma = cRest.find(',');
-    v.push_back(FitTrim(cRest.substr(0, iComma)));
+    v.push_back(TrimBlanks(cRest.substr(0, iComma)));
     if (iComma == std::string_view::npos) break;
     cRest.remove_prefix(iComma + 1);
   }
@@ -269,7 +250,7 @@ int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags) {
 
 int FitStoreIpar(std::string_view cName, int nRows, int nCols, std::span<const double> dVal,
                  const char* cComment, int iFlags) {
-  const std::string cRef(FitTrim(cName));
+  const std::string cRef(TrimBlanks(cName));
   SBTARR sRef;
   const int nRead = btreearr(cRef.c_str(), cRef.size(), &sRef, 0);
   if (nRead <= 0 || static_cast<std::size_t>(nRead) != cRef.size() ||

@@ -64,7 +64,7 @@ double AreaFactor(const SFITDATA& s) {
   if (int iRc = FitXRecord(sFit.data, v, sFit.cal, s, iFlags); iRc != 0) return iRc;
   const double* p = FitUse(FitPd(s, 0, 0), s.nn);
   for (int i = 0; i < s.nn; ++i)
-    if (p[i] == kMissing && v[i] != kMissing) return FitErr(FitFmt("%G", v[i]), kFitErrNaN, iFlags);
+    if (p[i] == kMissing && v[i] != kMissing) return FitErr(Format("%G", v[i]), kFitErrNaN, iFlags);
   std::copy(p, p + s.nn, v.begin());
   return 0;
 }
@@ -283,7 +283,7 @@ void StartsEvenlySpaced(SPeaksRun& r, int k) {
       fndpeak(vX.data(), vY.data(), vSmooth.data(), vDeriv.data(), n, dPar, vPk.data(), k);
   if (nFound <= 0) return FitErr(cLabel, kFitErrNoPeaks, iFlags);
   const int nAcc = std::min(k, nFound);
-  _prtcl(FitFmt("<I> %d peak(s) found, %d peak(s) accepted", nFound, nAcc), kFitPrtHead);
+  _prtcl(Format("<I> %d peak(s) found, %d peak(s) accepted", nFound, nAcc), kFitPrtHead);
   vPk.resize(static_cast<std::size_t>(kPeakRec) * nAcc);
   for (int i = 0; i < nAcc; ++i) {
     double* p = vPk.data() + kPeakRec * i;
@@ -300,7 +300,7 @@ void StartsEvenlySpaced(SPeaksRun& r, int k) {
 // The start values of the NUMBER given: "*" the fit windows, else that many
 // peaks, evenly spaced, from the user or from the search.
 [[nodiscard]] int PeaksStarts(std::span<void* const> pVal, SPeaksRun& r, int iFlags) {
-  const std::string_view cNum = FitTrim(CmdText(pVal, kFPeaksArgNumber));
+  const std::string_view cNum = TrimBlanks(CmdText(pVal, kFPeaksArgNumber));
   if (cNum == "*") return StartsFromWindows(r, iFlags);
   int32_t l = 0;
   const std::string c(cNum);

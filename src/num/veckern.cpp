@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "num/gauss.h"
+
 namespace hv {
 namespace {
 
@@ -16,11 +18,7 @@ using Idx = std::ptrdiff_t;
 // Row k of a derivative matrix of n columns.
 inline double* Row(double* deriv, int k, int n) { return deriv + static_cast<Idx>(k) * n; }
 
-// Gaussian of unit area: 2 sqrt(ln2/pi) / FWHM * exp(-4 ln2 u^2).
-constexpr double kGaussNorm = 0.9394372786996513;  // 2 sqrt(ln 2 / pi)
-constexpr double kGaussExp = 2.772588722239781;    // 4 ln 2
-constexpr double kGaussDer = 5.545177444479562;    // 8 ln 2
-constexpr double kGaussErf = 1.6651092223153954;   // 2 sqrt(ln 2)
+// Gaussian of unit area: 2 sqrt(ln2/pi) / FWHM * exp(-4 ln2 u^2) (num/gauss.h).
 
 // Which Legendre orders a series uses, and the coefficient index of order l
 // (-1 when the order is not part of the series).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
+#include "num/gauss.h"
 #include "num/numconv.h"
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
@@ -166,7 +167,7 @@ double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
     case kHvEGaussLim: {
       const double* g = e.iType == kHvEGauss ? a : a + 2;
       // The area of the peak over its baseline; the curve keeps y1 at x0.
-      const double dArea = (g[2] - g[1]) * 2.35482 * g[3] * 1.0644670194312262;
+      const double dArea = (g[2] - g[1]) * kSigmaToFwhm * g[3] / kGaussNorm;
       const double dNorm = dArea / (g[3] * std::sqrt(2 * kPi));
       for (int i = 0; i < n; ++i) {
         const double z = (d[2 * i] - g[0]) / g[3];

@@ -1,6 +1,7 @@
 // Text helpers: ASCII case folding throughout, blanks are space and tab.
 #include "util/strings.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -176,6 +177,19 @@ std::string& strlwr(std::string& cText) {
 std::string& strupr(std::string& cText) {
   for (char& c : cText) c = Upper(c);
   return cText;
+}
+
+std::string Format(const char* cFmt, ...) {
+  std::va_list a, b;
+  va_start(a, cFmt);
+  va_copy(b, a);
+  const int n = std::vsnprintf(nullptr, 0, cFmt, a);
+  va_end(a);
+  std::string s(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
+  (void)std::vsnprintf(s.data(), s.size(), cFmt, b);
+  va_end(b);
+  s.resize(s.size() - 1);
+  return s;
 }
 
 }  // namespace hv

@@ -115,14 +115,8 @@ constexpr std::size_t FindNoCase(std::string_view s, std::string_view p, std::si
   return std::string_view::npos;
 }
 
-// A text made by printf from cFmt and the arguments.
-template <typename... T>
-std::string Format(const char* cFmt, T... vArgs) {
-  const int n = std::snprintf(nullptr, 0, cFmt, vArgs...);
-  std::string c(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  std::snprintf(c.data(), c.size() + 1, cFmt, vArgs...);
-  return c;
-}
+// A text made by printf from cFmt and the arguments (checked like printf's).
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* cFmt, ...);
 
 // Enlarges (or shrinks) a block to nCount elements, new elements zeroed:
 // 0, or -1 with errno ENOMEM when memory runs out.
