@@ -242,11 +242,13 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
       dMag += std::fabs(rows[j][i] * (y[i] - d.pdFF[0][i])) / 49;
     }
     EXPECT_NEAR(bj, b.beta[j], 1e-12 * dMag) << j;
-    for (int k = 0; k < np; ++k) {
+    // The plain sum once per pair: the matrix must be symmetric as well.
+    for (int k = j; k < np; ++k) {
       double a = 0, dAbs = 0;  // sums that cancel are compared on their terms' scale
       for (int i = 0; i < n; ++i)
         a += rows[j][i] * rows[k][i] / 49, dAbs += std::fabs(rows[j][i] * rows[k][i]) / 49;
       EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(j) * np + k], 1e-12 * dAbs) << j << " " << k;
+      EXPECT_NEAR(a, b.alpha[static_cast<std::size_t>(k) * np + j], 1e-12 * dAbs) << k << " " << j;
     }
   }
 }
