@@ -56,7 +56,39 @@ namespace {
 
 constexpr double kMiss = -DBL_MAX;
 
+// The most values the columns and blocks of one H: line hold together (1 GiB
+// of doubles). The counts of a file (rows, columns, the length of a range)
+// multiply into the sizes of the arrays; a product beyond this is refused
+// before anything is allocated, so that a short file cannot ask for all the
+// memory there is. A column that gives the row count from a list holds at
+// most kVecAlcMax values, as any other vector read from a text.
+constexpr long kNodeMax = 1L << 27;
+
 [[gnu::noinline]] int H1Err(int iIdx) { return -iIdx; }
+
+// Refuses an allocation of more values than a limit, as out of memory, with
+// the limit named in the message.
+int TooMany(std::string_view cWhat, long nMax) {
+  errno = ENOMEM;
+  HVerrmsg(Format("%.*s (more than %ld values)",
+                  static_cast<int>(std::min<std::size_t>(cWhat.size(), 80)), cWhat.data(), nMax),
+           H1Err(kHvErrSystem));
+  return H1Err(kHvErrSystem);
+}
+constexpr std::string_view kNodeLabel = "'H:'-block";
+
+// Whether n rows of m columns stay within kNodeMax.
+bool NodeFits(long nRows, long nCols) { return nCols == 0 || nRows <= kNodeMax / nCols; }
+
+// Values the build of one node may still allocate.
+struct SBudget {
+  long nLeft;
+  bool Take(long n) {
+    if (n > nLeft) return false;
+    nLeft -= n;
+    return true;
+  }
+};
 
 // ---- Rows -------------------------------------------------------------------
 
@@ -107,24 +139,36 @@ long CountValues(std::string_view s) {
 
 // ";" only serves the polynomial form, POL(column;coefficients).
 bool IsListChar(char c) {
-  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' ||
-         c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' || c == '$';
+  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' ||
+         c == '*' || c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' ||
+         c == '$';
 }
 
 // Type bits of a type letter, or -1.
 int TypeOf(char c) {
   switch (Upper(c)) {
-    case 'X': return kH1X;
-    case 'Y': return kH1Y;
-    case 'A': return kH1A;
-    case 'M': return kH1M;
-    case 'B': return kH1B;
-    case 'S': return kH1S;
-    case 'Z': return kH1Z;
-    case 'R': return 0;
-    case 'N': return kH1N;
-    case 'D': return kH1D;
-    default: return -1;
+    case 'X':
+      return kH1X;
+    case 'Y':
+      return kH1Y;
+    case 'A':
+      return kH1A;
+    case 'M':
+      return kH1M;
+    case 'B':
+      return kH1B;
+    case 'S':
+      return kH1S;
+    case 'Z':
+      return kH1Z;
+    case 'R':
+      return 0;
+    case 'N':
+      return kH1N;
+    case 'D':
+      return kH1D;
+    default:
+      return -1;
   }
 }
 
@@ -252,7 +296,8 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
   if (j < s.size() && s[j] == ',') {
     std::size_t k = j + 1;
     while (k < s.size() && !IsBlank(s[k])) ++k;
-    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, kHvAttrQuiet);
+    const int n =
+        HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, kHvAttrQuiet);
     if (n < 0) return n;
     j = k;
   }
@@ -284,8 +329,8 @@ long HVRowCount(std::string_view cRow) {
 
 int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
   TraceScope sTr("hvh1col(HVH1Col)", iFlags);
-  const std::string cText = cCols.find('$') != std::string_view::npos ? Replace(cCols)
-                                                                       : std::string(cCols);
+  const std::string cText =
+      cCols.find('$') != std::string_view::npos ? Replace(cCols) : std::string(cCols);
   const std::string_view s(cText);
   for (char c : s)
     if (!IsListChar(c)) {
@@ -320,7 +365,17 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     return H1Err(kHvErrNoDataColumn);
   }
   if (iPass == kHvPassDeclare) {
-    pH1->nRows += pH1->nSrc == 1 ? CountValues(cRow) : HVRowCount(cRow);
+    if (pH1->nSrc == 1) {
+      pH1->nRows += CountValues(cRow);
+      return 0;
+    }
+    // A complete row has a character per field and a separator after each
+    // field but the last: no line holds more of them than fit its length.
+    // The rows beyond that cannot all be complete (the second pass says which
+    // is not); leaving them out keeps the columns' arrays within the size of
+    // the text.
+    const long nFit = (static_cast<long>(cRow.size()) + 1) / (2L * pH1->nSrc);
+    pH1->nRows += std::min(HVRowCount(cRow), nFit);
     return 0;
   }
   // Second pass: convert into the columns, row after row.
@@ -357,17 +412,17 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
       if (nSrc > 1) return Fail(H1Err(kHvErrDataCount));
       iField = 0;
     }
-    if (iField == 0) {
-      if (nRow >= pH1->nCap) return Fail(H1Err(kHvErrParser));
-      ++nRow;
-    }
+    if (iField == 0) ++nRow;
     double d;
     if (int iRc = ConvField(p, static_cast<std::size_t>(q - p), &d); iRc != 0) return Fail(iRc);
-    ppDst[iField][nRow - 1] = d;
+    // Rows past the capacity were not counted: the line has an incomplete
+    // row, which fails before the line ends.
+    if (nRow <= pH1->nCap) ppDst[iField][nRow - 1] = d;
     ++iField;
     p = q;
   }
   if (iField != 0 && iField < nSrc) return Fail(H1Err(kHvErrDataCount));
+  if (nRow > pH1->nCap) return Fail(H1Err(kHvErrParser));
   pH1->nRows = nRow;
   return 0;
 }
@@ -378,6 +433,7 @@ int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
     HVerrmsg("hvh1col", H1Err(kHvErrH1Count));
     return H1Err(kHvErrH1Count);
   }
+  if (!NodeFits(pH1->nRows, pH1->nSrc)) return TooMany(kNodeLabel, kNodeMax);
   for (SHVH1COL& c : pH1->sCol)
     if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
   pH1->nCap = pH1->nRows;
@@ -473,9 +529,8 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   bool bXLog = false, bYLog = false;
   for (std::size_t i = iComma; i != std::string_view::npos;) {
     const std::size_t j = cRest.find(',', i + 1);
-    const std::string_view w = TrimBlanks(cRest.substr(i + 1, j == std::string_view::npos
-                                                                   ? std::string_view::npos
-                                                                   : j - i - 1));
+    const std::string_view w = TrimBlanks(
+        cRest.substr(i + 1, j == std::string_view::npos ? std::string_view::npos : j - i - 1));
     static constexpr const char* cWord[] = {"LIN", "LOG", "XLIN", "XLOG", "YLIN", "YLOG"};
     int iHit = -1, nHit = 0;
     for (int k = 0; k < 6; ++k)
@@ -616,6 +671,7 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
     for (const SHVH1COL& c : lCol) {
       int n = 0;
       if ((c.iType & kH1Computed) == 0 || HasPol(c.cExpr) || !IsNumberList(c.cExpr, &n)) continue;
+      if (n > kVecAlcMax) return TooMany(c.cExpr, kVecAlcMax);
       if (n == 1) continue;
       if (nRows > 1 && n != nRows) {
         HVerrmsg("hvh1col", H1Err(kHvErrRowCount));
@@ -627,6 +683,7 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
       for (const SHVH1COL& c : lCol)
         if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr))
           nRows = 1;
+    if (!NodeFits(nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
     pH1->nRows = nRows;
     for (SHVH1COL& c : lCol)
       if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(nRows), kMiss);
@@ -635,6 +692,9 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
     HVerrmsg("hvh1col", H1Err(kHvErrNoRows));
     return H1Err(kHvErrNoRows);
   }
+  // Computed columns take no fields: their count times the rows is bounded
+  // by nothing in the text.
+  if (!NodeFits(pH1->nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
   ColEval sEval(*pH1);
   (void)sEval.Build();
   for (std::size_t k = 0; k < lCol.size(); ++k)
@@ -689,9 +749,10 @@ void Errors(const std::vector<SHVH1COL>& l, int iData, int* pUp, int* pLow, int*
 
 // Gives array iArr of the block its own copy (of the borrowed column, or
 // filled with dFill).
-int Own(SHVH1BLK& b, int iArr, double dFill) {
+int Own(SHVH1BLK& b, int iArr, double dFill, SBudget& sBudget) {
   std::vector<double>& v = b.dW[iArr];
   if (!v.empty() || b.nRows == 0) return 0;
+  if (!sBudget.Take(b.nRows)) return TooMany(kNodeLabel, kNodeMax);
   if (b.pW[iArr] != nullptr) {
     v.assign(b.pW[iArr], b.pW[iArr] + b.nRows);
   } else {
@@ -701,10 +762,11 @@ int Own(SHVH1BLK& b, int iArr, double dFill) {
   return 0;
 }
 
-constexpr int kArrOfRole[kH1RoleCount] = {kH1AX, kH1AXUp, -1, kH1AXLow, kH1AY, kH1AYUp,
-                                          kH1AYLow, -1, kH1AS, kH1AZ, kH1AZUp, kH1AZLow, -1};
+constexpr int kArrOfRole[kH1RoleCount] = {kH1AX,   kH1AXUp,  -1, kH1AXLow, kH1AY,
+                                          kH1AYUp, kH1AYLow, -1, kH1AS,    kH1AZ,
+                                          kH1AZUp, kH1AZLow, -1};
 
-int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) {
+int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar, SBudget& sBudget) {
   const int iCol = b.iCol[iRole];
   const int iArr = kArrOfRole[iRole];
   if (iCol < 0 || iArr < 0) return 0;
@@ -716,27 +778,30 @@ int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) 
   if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
   if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
   const SBTVAL& v = c.pMod->sVal;
+  if (!sBudget.Take(b.nRows)) return TooMany(kNodeLabel, kNodeMax);
   std::vector<double>& w = b.dW[iArr];
   w.resize(static_cast<std::size_t>(b.nRows));
   for (long i = 0; i < b.nRows; ++i)
-    w[static_cast<std::size_t>(i)] = (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+    w[static_cast<std::size_t>(i)] =
+        (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
   b.pW[iArr] = w.data();
   return 0;
 }
 
 // error = value x error x 0.01 for a column marked %.
-void Relative(SHVH1& s, SHVH1BLK& b, int iRole, int iArrVal, int iArrErr) {
+int Relative(SHVH1& s, SHVH1BLK& b, int iRole, int iArrVal, int iArrErr, SBudget& sBudget) {
   const int iCol = b.iCol[iRole];
-  if (iCol < 0 || (s.sCol[static_cast<std::size_t>(iCol)].iType & kH1DRel) == 0) return;
-  (void)Own(b, iArrErr, 0);
+  if (iCol < 0 || (s.sCol[static_cast<std::size_t>(iCol)].iType & kH1DRel) == 0) return 0;
+  if (int iRc = Own(b, iArrErr, 0, sBudget); iRc != 0) return iRc;
   double* e = b.dW[iArrErr].data();
   const double* v = b.pW[iArrVal];
   for (long i = 0; i < b.nRows; ++i)
     if (e[i] != kMiss && v[i] != kMiss) e[i] = v[i] * e[i] * 0.01;
+  return 0;
 }
 
 // Drops the rows where any array of the block is missing.
-void Compact(SHVH1BLK& b) {
+int Compact(SHVH1BLK& b, SBudget& sBudget) {
   std::vector<int> lArr;
   for (int k = 0; k < kH1ArrCount; ++k)
     if (b.pW[k] != nullptr) lArr.push_back(k);
@@ -750,7 +815,8 @@ void Compact(SHVH1BLK& b) {
         --nKeep;
       }
   }
-  if (nKeep == b.nRows) return;
+  if (nKeep == b.nRows) return 0;
+  if (!sBudget.Take(nKeep * static_cast<long>(lArr.size()))) return TooMany(kNodeLabel, kNodeMax);
   for (int k : lArr) {
     std::vector<double> v;
     v.reserve(static_cast<std::size_t>(nKeep));
@@ -761,6 +827,7 @@ void Compact(SHVH1BLK& b) {
     b.pW[k] = b.dW[k].data();
   }
   b.nRows = nKeep;
+  return 0;
 }
 
 }  // namespace
@@ -770,9 +837,11 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
   SHVH1& s = *pH1;
   std::vector<SHVH1COL>& l = s.sCol;
   const int nCol = static_cast<int>(l.size());
+  // A system error here is an allocation refused by the budget, which has
+  // been reported with its limit.
   auto Fail = [&s](int iRc) {
     s.sBlk.clear();
-    HVerrmsg("hvh1blk", iRc);
+    if (iRc != H1Err(kHvErrSystem)) HVerrmsg("hvh1blk", iRc);
     return iRc;
   };
   std::vector<SHVH1BLK> lBlk;
@@ -803,6 +872,8 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
   }
   if (lBlk.empty()) return Fail(H1Err(kHvErrNoDataColumn));
 
+  // The columns' values are allocated; what the blocks add must fit beside.
+  SBudget sBudget{kNodeMax - s.nRows * nCol};
   std::vector<SBTVAR> lVar;
   const int nRows = static_cast<int>(s.nRows);
   for (const SHVH1COL& c : l) lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, nRows});
@@ -816,7 +887,7 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
     b.sAttr = l[static_cast<std::size_t>(b.iYCol)].sAttr;
     b.nRows = s.nRows;
     for (int r = 0; r < kH1RoleCount; ++r)
-      if (int iRc = FillRole(s, b, r, lVar); iRc != 0) return Fail(iRc);
+      if (int iRc = FillRole(s, b, r, lVar, sBudget); iRc != 0) return Fail(iRc);
   }
   // Stacking: an A block adds, an M block multiplies the y values of the
   // nearest preceding Y, A or M block (after that one's own stacking).
@@ -832,7 +903,7 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
       if (pPrev == nullptr || o.iCol[kH1RY] > pPrev->iCol[kH1RY]) pPrev = &o;
     }
     if (pPrev == nullptr) return Fail(H1Err(kHvErrSourceColumn));
-    (void)Own(b, kH1AY, 0);
+    if (int iRc = Own(b, kH1AY, 0, sBudget); iRc != 0) return Fail(iRc);
     double* y = b.dW[kH1AY].data();
     if (t & kH1A) {
       (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
@@ -841,13 +912,12 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
     }
   }
   for (SHVH1BLK& b : lBlk) {
-    Relative(s, b, kH1RXUp, kH1AX, kH1AXUp);
-    Relative(s, b, kH1RXLow, kH1AX, kH1AXLow);
-    Relative(s, b, kH1RYUp, kH1AY, kH1AYUp);
-    Relative(s, b, kH1RYLow, kH1AY, kH1AYLow);
-    Relative(s, b, kH1RZUp, kH1AZ, kH1AZUp);
-    Relative(s, b, kH1RZLow, kH1AZ, kH1AZLow);
-    Compact(b);
+    const int iRel[][3] = {{kH1RXUp, kH1AX, kH1AXUp}, {kH1RXLow, kH1AX, kH1AXLow},
+                           {kH1RYUp, kH1AY, kH1AYUp}, {kH1RYLow, kH1AY, kH1AYLow},
+                           {kH1RZUp, kH1AZ, kH1AZUp}, {kH1RZLow, kH1AZ, kH1AZLow}};
+    for (const auto& r : iRel)
+      if (int iRc = Relative(s, b, r[0], r[1], r[2], sBudget); iRc != 0) return Fail(iRc);
+    if (int iRc = Compact(b, sBudget); iRc != 0) return Fail(iRc);
     b.nDisp = b.nRows;
     std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
   }
@@ -893,7 +963,8 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
     const long nOut = bHisto ? nGroups + 1 : nGroups;
     const int lArr[] = {kH1AX, kH1AXUp, kH1AXLow, kH1AY, kH1AYUp, kH1AYLow, kH1AS, kH1AMSize};
     for (int k : lArr)
-      if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY) b.dB[k].assign(static_cast<std::size_t>(nOut), 0);
+      if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY)
+        b.dB[k].assign(static_cast<std::size_t>(nOut), 0);
     for (long g = 0; g < nGroups; ++g) {
       const long i0 = g * n, i1 = std::min(nIn, i0 + n);
       const double m = static_cast<double>(i1 - i0);
@@ -938,10 +1009,14 @@ namespace {
 // square root, 3 reciprocal.
 bool Fits(int iScale, double v) {
   switch (iScale) {
-    case 1: return v > 0;
-    case 2: return v >= 0;
-    case 3: return v != 0;
-    default: return true;
+    case 1:
+      return v > 0;
+    case 2:
+      return v >= 0;
+    case 3:
+      return v != 0;
+    default:
+      return true;
   }
 }
 
@@ -1026,8 +1101,7 @@ std::string HVH1BlkText(const SHVH1BLK* pBlk, int iFlags) {
   // Each value as "%G" writes it when that reads back exactly, else with
   // the digits it needs: a block written and read again is the same block.
   char cBuf[10 * (kFmtGExactMax + 1) + 2];
-  const int iArr[] = {kH1AX, kH1AXLow, kH1AXUp, kH1AY, kH1AYLow, kH1AYUp,
-                      kH1AZ, kH1AZLow, kH1AZUp};
+  const int iArr[] = {kH1AX, kH1AXLow, kH1AXUp, kH1AY, kH1AYLow, kH1AYUp, kH1AZ, kH1AZLow, kH1AZUp};
   const int nArr = b.bZ ? 9 : 6;
   for (long i = 0; i < b.nDisp; ++i) {
     char* p = cBuf;

@@ -2,17 +2,19 @@
 // errors, stacking, missing values, computed columns, rebinning and limits.
 #include "plot/hvh1.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
+#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plot/hverrmsg.h"
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
+#include "support/bounded.h"
 
 namespace hv {
 namespace {
@@ -75,7 +77,8 @@ TEST_F(PlotH1, RowsAndNumbers) {
   ASSERT_EQ(0, Read("H: (7)x y\n1 2;3\n 4 ; 5\n")) << cErr;
   EXPECT_EQ((V{1, 2, 3, 4, 5}), Col(0, kH1AY));
   ASSERT_EQ(0, Read("H: x y\n1 --\n2 INF\n3 nan\n4 NaNQ\n5 nans\n6 nan0.000000\n7 1D3\n"
-                    "8 -2.5e-3\n9 1e-320\n10 +.5\n")) << cErr;
+                    "8 -2.5e-3\n9 1e-320\n10 +.5\n"))
+      << cErr;
   EXPECT_EQ((V{7, 8, 9, 10}), Col(0, kH1AX));
   EXPECT_EQ((V{1000, -0.0025, 1e-320, 0.5}), Col(0, kH1AY));
   EXPECT_GT(Col(0, kH1AY)[2], 0);  // a subnormal, not 0
@@ -86,16 +89,11 @@ TEST_F(PlotH1, RowsAndNumbers) {
     int iLine;
   };
   const Bad cBad[] = {
-      {"H: x y\n1 2\n3\n", -kHvErrDataCount, 3},
-      {"H: x y\n1 2; 3 4 5\n", -kHvErrDataCount, 2},
-      {"H: x y\n1 2\n3 x\n", -kHvErrConversion, 3},
-      {"H: x y\n1 1e400\n", -kHvErrConversion, 2},
-      {"H: x y\n1 1e-400\n", -kHvErrConversion, 2},
-      {"H: x y\n1 infinity\n", -kHvErrConversion, 2},
-      {"H: x y\n1 0x10\n", -kHvErrConversion, 2},
-      {"H: (1)x\n2\n", -kHvErrNoDataColumn, 2},
-      {"H: x y\nX: none\n", -kHvErrNoRows, 1},
-      {"H: x y,r(\n1 2\n", -kHvErrConversion, 1},
+      {"H: x y\n1 2\n3\n", -kHvErrDataCount, 3},    {"H: x y\n1 2; 3 4 5\n", -kHvErrDataCount, 2},
+      {"H: x y\n1 2\n3 x\n", -kHvErrConversion, 3}, {"H: x y\n1 1e400\n", -kHvErrConversion, 2},
+      {"H: x y\n1 1e-400\n", -kHvErrConversion, 2}, {"H: x y\n1 infinity\n", -kHvErrConversion, 2},
+      {"H: x y\n1 0x10\n", -kHvErrConversion, 2},   {"H: (1)x\n2\n", -kHvErrNoDataColumn, 2},
+      {"H: x y\nX: none\n", -kHvErrNoRows, 1},      {"H: x y,r(\n1 2\n", -kHvErrConversion, 1},
   };
   ASSERT_EQ(0, Read("H: x y\n1 2\n")) << cErr;
   for (const Bad& c : cBad) {
@@ -146,6 +144,59 @@ TEST_F(PlotH1, ComputedColumns) {
       {"H: x d\n1 2\n", -kHvErrNoDataColumn},
   };
   for (const Bad& c : cBad) EXPECT_EQ(c.iRc, Read(c.cText)) << c.cText << cErr;
+}
+
+// Counts in a short file that multiply into huge arrays: a range that gives
+// the row count, a repeat factor, rows that cannot be complete for a wide
+// header, computed columns times rows. Each read is refused before the
+// memory is taken (a watchdog ends the read that takes it), with the limit
+// named, and the session stays as it was.
+TEST_F(PlotH1, HugeCountsAreRefused) {
+  auto Repeat = [](const std::string& c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += c;
+    return s;
+  };
+  auto Numbered = [](const std::string& c, int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += c + std::to_string(i);
+    return s;
+  };
+  struct Case {
+    std::string cText;
+    int iRc;
+    std::string cErr;
+  };
+  const std::string cTooLarge =
+      "<SYS> 'H:'-block (more than 134217728 values): Cannot allocate memory\n";
+  const Case cCases[] = {
+      {"H: (1 TO 1e12)x (x)y\n", -kHvErrSystem,
+       "<SYS> 1 TO 1e12 (more than 16777216 values): Cannot allocate memory\n"},
+      {"H: ((2000000000)1)x (x)y\n", -kHvErrSystem,
+       "<SYS> (2000000000)1 (more than 16777216 values): Cannot allocate memory\n"},
+      // 4000 source columns and 100000 rows of one field each.
+      {"H: x" + Repeat(" y", 3999) + "\n" + Repeat("1;", 100000) + "\n", -kHvErrDataCount,
+       "<E> hvh1col: # of data inconsistent with header\n"},
+      // 100000 rows, 2000 computed columns.
+      {"H: x" + Numbered(" (1)y", 2000) + "\n" + Repeat("1 ", 100000) + "\n", -kHvErrSystem,
+       cTooLarge},
+  };
+  ASSERT_EQ(0, Read("H: x y\n1 2\n")) << cErr;
+  for (const Case& c : cCases) {
+    const test::SBounded s = test::RunBounded(
+        [&] {
+          const int iRc = Read(c.cText);
+          std::fputs(cErr.c_str(), stderr);
+          // The session read before stays.
+          return sHV.lH1.size() == 1 && H1().cName == "H: x y" ? -iRc : 100;
+        },
+        std::size_t{1} << 30, 60);
+    const std::string cHead = c.cText.substr(0, 40), cMsg = s.cErr.substr(0, 200);
+    EXPECT_FALSE(s.bMemory) << cHead;
+    EXPECT_FALSE(s.bTime) << cHead;
+    EXPECT_EQ(-c.iRc, s.iExit) << cHead << "\n" << cMsg;
+    EXPECT_EQ(0u, s.cErr.find(c.cErr)) << cHead << "\n" << cMsg;
+  }
 }
 
 TEST_F(PlotH1, Rebinning) {
