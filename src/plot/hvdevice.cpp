@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cmd/cmd.h"
+#include "cmd/interrupt.h"
 #include "cmd/prtcl/prtcl.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
@@ -28,10 +29,14 @@ struct SCOPYPENDING {
   const char* cLabel;
 };
 constexpr SCOPYPENDING kPending[] = {
-    {kHVcopyArgRead, true, "READ()"},     {kHVcopyArgUser, true, "USER()"},
-    {kHVcopyArgNoText, false, "NOTEXT"},  {kHVcopyArgUpdate, false, "UPDATE"},
+    {kHVcopyArgRead, true, "READ()"},      {kHVcopyArgUser, true, "USER()"},
+    {kHVcopyArgNoText, false, "NOTEXT"},   {kHVcopyArgUpdate, false, "UPDATE"},
     {kHVcopyArgOverlay, false, "OVERLAY"}, {kHVcopyArgDummy, false, "DUMMY"},
 };
+
+// The most copies one GCOPY makes, as print spoolers allow: each copy
+// replays the whole plot, and a printer queue prints every one.
+constexpr int kMaxCopies = 9999;
 
 bool Given(std::span<void* const> pVal, const SCOPYPENDING& s) {
   if (!s.bText) return CmdSwitch(pVal, s.iArg) != 0;
@@ -100,7 +105,7 @@ int HVcopy(std::span<void* const> pVal) {
   const std::string cDevice(TrimBlanks(CmdText(pVal, kHVcopyArgDevice)));
   if (cDevice.empty() || pW == nullptr) return 0;
   // A directory is no file to write and no printer queue.
-  if (struct stat sSt {}; stat(cDevice.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
+  if (struct stat sSt{}; stat(cDevice.c_str(), &sSt) == 0 && S_ISDIR(sSt.st_mode)) {
     errno = EISDIR;
     _Gerrmsg(cDevice.c_str(), GErr(kGErrSystem));
     return 0;
@@ -111,8 +116,15 @@ int HVcopy(std::span<void* const> pVal) {
   if (const char* cPal = CmdText(pVal, kHVcopyArgPalette);
       cPal != nullptr && EqualNoCase(TrimBlanks(cPal), "mono"))
     iFlags |= G_MONO;
-  const int nCopies = std::max(1, static_cast<int>(CmdLong(pVal, kHVcopyArgCopies)));
+  int nCopies = std::max(1, static_cast<int>(CmdLong(pVal, kHVcopyArgCopies)));
+  if (nCopies > kMaxCopies) {
+    _prtcl(Format("<W> COPIES(%d): at most %d copies are made", nCopies, kMaxCopies),
+           kPrtTerm | kPrtFile);
+    nCopies = kMaxCopies;
+  }
   for (int i = 0; i < nCopies; ++i) {
+    // A long run of copies can be ended between two of them.
+    CmdPollInterrupt();
     int iRc = 0;
     GWDW* pCopy = _GCopy(pW, cDevice.c_str(), cName, bPage ? dPage : nullptr, iFlags | iTr, &iRc);
     if (pCopy == nullptr || iRc != 0) {

@@ -20,7 +20,10 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
+#include "cmd/interrupt.h"
 #include "expr/numconv.h"
 #include "num/vector.h"
 #include "plot/hverrmsg.h"
@@ -343,6 +346,7 @@ int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
       ++i;
       continue;
     }
+    CmdPollInterrupt();
     const long j = Token(s, i, lCol);
     if (j < 0) {
       HVerrmsg("hvh1col", static_cast<int>(j));
@@ -379,24 +383,17 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     return 0;
   }
   // Second pass: convert into the columns, row after row.
-  const int nSrc = pH1->nSrc;
-  double* pDst[64];
-  std::vector<double*> lDst;
-  double** ppDst = pDst;
-  if (nSrc > 64) {
-    lDst.resize(static_cast<std::size_t>(nSrc));
-    ppDst = lDst.data();
-  }
-  for (const SHVH1COL& c : pH1->sCol)
-    if (c.iSrc >= 0) ppDst[c.iSrc] = const_cast<double*>(c.dVal.data());
-  const char* p = cRow.data();
-  const char* const pEnd = p + cRow.size();
-  long nRow = pH1->nRows;
-  int iField = 0;
   auto Fail = [](int iRc) {
     HVerrmsg("hvh1col", iRc);
     return iRc;
   };
+  const int nSrc = pH1->nSrc;
+  if (pH1->pFill.size() != static_cast<std::size_t>(nSrc)) return Fail(H1Err(kHvErrParser));
+  double* const* ppDst = pH1->pFill.data();
+  const char* p = cRow.data();
+  const char* const pEnd = p + cRow.size();
+  long nRow = pH1->nRows;
+  int iField = 0;
   while (p < pEnd) {
     while (p < pEnd && IsFieldBlank(*p)) ++p;
     if (p == pEnd) break;
@@ -434,8 +431,12 @@ int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
     return H1Err(kHvErrH1Count);
   }
   if (!NodeFits(pH1->nRows, pH1->nSrc)) return TooMany(kNodeLabel, kNodeMax);
+  pH1->pFill.assign(static_cast<std::size_t>(pH1->nSrc), nullptr);
   for (SHVH1COL& c : pH1->sCol)
-    if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
+    if (c.iSrc >= 0) {
+      c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
+      pH1->pFill[static_cast<std::size_t>(c.iSrc)] = c.dVal.data();
+    }
   pH1->nCap = pH1->nRows;
   pH1->nRows = 0;
   return 0;
@@ -443,87 +444,240 @@ int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
 
 namespace {
 
+// ---- Names of the columns ------------------------------------------------------
+
+// The columns of a node by name (case-insensitive), for the expressions of
+// computed columns and modifiers: the first column of a name wins, as in a
+// search from the left. Lines of a hundred thousand columns name them in
+// every expression, so names are hashed, never searched.
+class ColNames {
+ public:
+  explicit ColNames(const std::vector<SHVH1COL>& l) : l_(l) {
+    mExact_.reserve(l.size());
+    for (std::size_t k = 0; k < l.size(); ++k)
+      mExact_.emplace(Key(l[k].cName), static_cast<int>(k));
+  }
+  // The column of that name, or -1.
+  int Exact(std::string_view cName) const {
+    const auto it = mExact_.find(Key(TrimBlanks(cName)));
+    return it != mExact_.end() ? it->second : -1;
+  }
+  // The first column whose name is cName or begins with it, or -1.
+  int Prefix(std::string_view cName) {
+    cName = TrimBlanks(cName);
+    if (int k = Exact(cName); k >= 0 || cName.empty()) return k;
+    const std::string cKey = Key(cName);
+    if (const auto it = mPrefix_.find(cKey); it != mPrefix_.end()) return it->second;
+    if (lSorted_.empty()) {
+      lSorted_.reserve(l_.size());
+      for (std::size_t k = 0; k < l_.size(); ++k)
+        lSorted_.emplace_back(Key(l_[k].cName), static_cast<int>(k));
+      std::sort(lSorted_.begin(), lSorted_.end());
+    }
+    int iBest = -1;
+    for (auto it = std::lower_bound(lSorted_.begin(), lSorted_.end(),
+                                    std::pair<std::string, int>(cKey, -1));
+         it != lSorted_.end() && it->first.starts_with(cKey); ++it)
+      if (iBest < 0 || it->second < iBest) iBest = it->second;
+    mPrefix_.emplace(cKey, iBest);
+    return iBest;
+  }
+  // A variable table for the tree: the columns its names name, each with its
+  // values over n rows, ended by an empty entry. Names that name no column
+  // are left out (binding then fails on them).
+  std::vector<SBTVAR> Vars(const SBTNODE& sTree, int n) const {
+    std::vector<SBTVAR> lVar;
+    std::vector<const SBTNODE*> lStack{&sTree};
+    while (!lStack.empty()) {
+      const SBTNODE* p = lStack.back();
+      lStack.pop_back();
+      if (p->cOp.empty()) {
+        if (int k = Exact(p->cLeaf); k >= 0) {
+          const SHVH1COL& c = l_[static_cast<std::size_t>(k)];
+          lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, n});
+        }
+        continue;
+      }
+      if (p->pLeft) lStack.push_back(p->pLeft.get());
+      if (p->pRight) lStack.push_back(p->pRight.get());
+    }
+    lVar.push_back({});
+    return lVar;
+  }
+
+ private:
+  static std::string Key(std::string_view c) {
+    std::string s(c);
+    for (char& ch : s) ch = Lower(ch);
+    return s;
+  }
+  const std::vector<SHVH1COL>& l_;
+  std::unordered_map<std::string, int> mExact_;
+  std::unordered_map<std::string, int> mPrefix_;
+  std::vector<std::pair<std::string, int>> lSorted_;
+};
+
+// The leaves of a tree that are no numbers, in the order the columns they
+// name are evaluated.
+std::vector<std::string_view> NamedLeaves(const SBTNODE& sTree) {
+  std::vector<std::string_view> lOut;
+  std::vector<const SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    const SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    if (p->cOp.empty()) {
+      double d;
+      if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) != 0) lOut.push_back(p->cLeaf);
+      continue;
+    }
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+  return lOut;
+}
+
 // ---- Computed columns --------------------------------------------------------
 
+// Evaluates the computed columns, each after the columns its expression
+// names. The order is found with a stack of its own, not by recursion: a
+// chain of computed columns is as long as the line.
 class ColEval {
  public:
-  explicit ColEval(SHVH1& s) : s_(s) {}
-  int Build();
-  int Column(int iCol);
-  const SBTVAR* Vars() const { return lVar_.data(); }
-  long Undefined() const { return nUndef_; }
+  explicit ColEval(SHVH1& s) : s_(s), sNames_(s.sCol) {}
+  void Build();
+  int All();
   const char* Label() const { return cLabel_.c_str(); }
 
  private:
-  int Polynomial(SHVH1COL& c, std::size_t iPol);
-  int Expression(SHVH1COL& c);
-  int Lookup(std::string_view cName, bool bPrefix);
+  // A column being evaluated: its parsed expression and the columns it
+  // needs, taken one after the other.
+  struct SFrame {
+    int iCol = -1;
+    std::unique_ptr<SBTNODE> pTree;
+    std::vector<std::string_view> lDep;  // names, for an expression
+    int iPolSrc = -1;                    // the source, for POL(...)
+    std::size_t iNext = 0;
+  };
+  int Run(int iRoot);
+  int Prepare(SFrame& f);
+  int Evaluate(SFrame& f);
+  int Polynomial(SHVH1COL& c, int iSrc);
+  int Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree);
+  int Fail(int iCol, int iRc) {
+    if (cLabel_.empty()) cLabel_ = s_.sCol[static_cast<std::size_t>(iCol)].cExpr.substr(0, 80);
+    return iRc;
+  }
   SHVH1& s_;
-  std::vector<SBTVAR> lVar_;
+  ColNames sNames_;
   std::vector<char> bDone_;
-  long nUndef_ = 0;
   std::string cLabel_;
 };
 
-int ColEval::Build() {
-  const int n = static_cast<int>(s_.nRows);
+void ColEval::Build() {
+  const std::size_t n = static_cast<std::size_t>(s_.nRows);
   for (SHVH1COL& c : s_.sCol)
-    if (c.iType & kH1Computed) c.dVal.assign(static_cast<std::size_t>(n), kMiss);
-  lVar_.clear();
-  for (const SHVH1COL& c : s_.sCol) lVar_.push_back({c.cName.c_str(), c.dVal.data(), 1, n});
-  lVar_.push_back({});
+    if (c.iType & kH1Computed) c.dVal.assign(n, kMiss);
   bDone_.assign(s_.sCol.size(), 0);
+}
+
+int ColEval::All() {
+  for (std::size_t k = 0; k < s_.sCol.size(); ++k) {
+    CmdPollInterrupt();
+    if ((s_.sCol[k].iType & kH1Computed) == 0 || bDone_[k]) continue;
+    if (int iRc = Run(static_cast<int>(k)); iRc != 0) return iRc;
+  }
   return 0;
 }
 
-int ColEval::Lookup(std::string_view cName, bool bPrefix) {
-  cName = TrimBlanks(cName);
-  for (std::size_t k = 0; k < s_.sCol.size(); ++k)
-    if (EqualNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
-  if (bPrefix && !cName.empty())
-    for (std::size_t k = 0; k < s_.sCol.size(); ++k)
-      if (StartsNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
-  return -1;
-}
-
-int ColEval::Column(int iCol) {
-  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(iCol)];
-  if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(iCol)]) return 0;
-  if (c.iType & kH1Busy) return H1Err(kHvErrH1Recursive);
-  c.iType |= kH1Busy;
-  int iRc = 0;
-  int nList = 0;
-  if (const std::size_t iPol = FindNoCase(c.cExpr, "POL"); HasPol(c.cExpr)) {
-    iRc = Polynomial(c, iPol);
-  } else if (IsNumberList(c.cExpr, &nList)) {
-    if (nList == 1) {
-      double d = 0;
-      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), &d, 1, 1);
-      std::fill(c.dVal.begin(), c.dVal.end(), d);
-    } else {
-      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), c.dVal.data(), 1,
-                  static_cast<int>(c.dVal.size()));
+int ColEval::Run(int iRoot) {
+  std::vector<SFrame> lStack;
+  auto Enter = [&](int iCol) {
+    s_.sCol[static_cast<std::size_t>(iCol)].iType |= kH1Busy;
+    SFrame f;
+    f.iCol = iCol;
+    if (int iRc = Prepare(f); iRc != 0) return Fail(iCol, iRc);
+    lStack.push_back(std::move(f));
+    return 0;
+  };
+  int iRc = Enter(iRoot);
+  while (iRc == 0 && !lStack.empty()) {
+    CmdPollInterrupt();
+    SFrame& f = lStack.back();
+    const std::size_t nDep = f.iPolSrc >= 0 ? 1 : f.lDep.size();
+    if (f.iNext < nDep) {
+      const int k = f.iPolSrc >= 0 ? f.iPolSrc : sNames_.Exact(f.lDep[f.iNext]);
+      ++f.iNext;
+      if (k < 0) {
+        iRc = Fail(f.iCol, H1Err(kHvErrSourceColumn));
+        break;
+      }
+      const SHVH1COL& c = s_.sCol[static_cast<std::size_t>(k)];
+      if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(k)]) continue;
+      if (c.iType & kH1Busy) {
+        iRc = Fail(f.iCol, H1Err(kHvErrH1Recursive));
+        break;
+      }
+      iRc = Enter(k);  // f may move
+      continue;
     }
-  } else {
-    iRc = Expression(c);
+    iRc = Evaluate(f);
+    if (iRc != 0) {
+      iRc = Fail(f.iCol, iRc);
+      break;
+    }
+    s_.sCol[static_cast<std::size_t>(f.iCol)].iType &= ~kH1Busy;
+    bDone_[static_cast<std::size_t>(f.iCol)] = 1;
+    lStack.pop_back();
   }
-  c.iType &= ~kH1Busy;
-  if (iRc == 0) bDone_[static_cast<std::size_t>(iCol)] = 1;
-  if (iRc != 0 && cLabel_.empty()) cLabel_ = c.cExpr.substr(0, 80);
+  for (SFrame& f : lStack) s_.sCol[static_cast<std::size_t>(f.iCol)].iType &= ~kH1Busy;
+  if (iRc != 0) s_.sCol[static_cast<std::size_t>(iRoot)].iType &= ~kH1Busy;
   return iRc;
 }
 
-int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
-  const std::size_t iOpen = c.cExpr.find('(', iPol);
+// Parses what a column needs before it can be evaluated.
+int ColEval::Prepare(SFrame& f) {
+  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(f.iCol)];
+  if (HasPol(c.cExpr)) {
+    const std::size_t iOpen = c.cExpr.find('(', FindNoCase(c.cExpr, "POL"));
+    const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
+    if (iEnd == std::string::npos) return H1Err(kHvErrSyntax);
+    const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
+    const std::size_t iSemi = cIn.find(';');
+    if (iSemi == std::string_view::npos) return H1Err(kHvErrSyntax);
+    f.iPolSrc = sNames_.Prefix(cIn.substr(0, iSemi));
+    if (f.iPolSrc < 0) return H1Err(kHvErrSourceColumn);
+    return 0;
+  }
+  if (IsNumberList(c.cExpr, nullptr)) return 0;
+  int iRc = 0;
+  f.pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
+  if (!f.pTree || iRc != 0) return H1Err(kHvErrSyntax);
+  if (btreeprc(f.pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return H1Err(kHvErrSyntax);
+  f.lDep = NamedLeaves(*f.pTree);
+  return 0;
+}
+
+int ColEval::Evaluate(SFrame& f) {
+  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(f.iCol)];
+  if (f.iPolSrc >= 0) return Polynomial(c, f.iPolSrc);
+  if (f.pTree) return Expression(c, f.pTree);
+  int nList = 0;
+  (void)IsNumberList(c.cExpr, &nList);
+  if (nList == 1) {
+    double d = 0;
+    (void)cn2vd(c.cExpr.data(), c.cExpr.size(), &d, 1, 1);
+    std::fill(c.dVal.begin(), c.dVal.end(), d);
+  } else {
+    (void)cn2vd(c.cExpr.data(), c.cExpr.size(), c.dVal.data(), 1, static_cast<int>(c.dVal.size()));
+  }
+  return 0;
+}
+
+int ColEval::Polynomial(SHVH1COL& c, int iSrc) {
+  const std::size_t iOpen = c.cExpr.find('(', FindNoCase(c.cExpr, "POL"));
   const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
-  if (iEnd == std::string::npos) return H1Err(kHvErrSyntax);
   const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
-  const std::size_t iSemi = cIn.find(';');
-  if (iSemi == std::string_view::npos) return H1Err(kHvErrSyntax);
-  const int iSrc = Lookup(cIn.substr(0, iSemi), true);
-  if (iSrc < 0) return H1Err(kHvErrSourceColumn);
-  if (int iRc = Column(iSrc); iRc != 0) return iRc;
-  std::string_view cRest = cIn.substr(iSemi + 1);
+  std::string_view cRest = cIn.substr(cIn.find(';') + 1);
   const std::size_t iComma = cRest.find(',');
   const std::string_view cCoef = cRest.substr(0, iComma);
   bool bXLog = false, bYLog = false;
@@ -573,34 +727,15 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   return 0;
 }
 
-// Evaluates an expression over the columns. An element outside the domain
-// of an operation (a division by 0, the root of a negative value) becomes a
-// missing value and is counted for a warning; the rest of the column is
-// computed as usual.
-int ColEval::Expression(SHVH1COL& c) {
-  int iRc = 0;
-  std::unique_ptr<SBTNODE> pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
-  if (!pTree || iRc != 0) return H1Err(kHvErrSyntax);
-  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return H1Err(kHvErrSyntax);
-  // The columns it names come first.
-  std::vector<const SBTNODE*> lStack{pTree.get()};
-  while (!lStack.empty()) {
-    const SBTNODE* p = lStack.back();
-    lStack.pop_back();
-    if (p->cOp.empty()) {
-      double d;
-      if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) == 0) continue;
-      const int k = Lookup(p->cLeaf, false);
-      if (k < 0) return H1Err(kHvErrSourceColumn);
-      if (int iRc2 = Column(k); iRc2 != 0) return iRc2;
-      continue;
-    }
-    if (p->pLeft) lStack.push_back(p->pLeft.get());
-    if (p->pRight) lStack.push_back(p->pRight.get());
-  }
-  if (btreeprc(pTree, Vars(), 0, kBtBind) != 0) return H1Err(kHvErrSyntax);
+// Evaluates an expression over the columns it names, which are evaluated
+// already. An element outside the domain of an operation (a division by 0,
+// the root of a negative value) becomes a missing value and is counted for
+// a warning; the rest of the column is computed as usual.
+int ColEval::Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree) {
   const long n = static_cast<long>(c.dVal.size());
-  iRc = btreeprc(pTree, Vars(), 0, kBtEval);
+  const std::vector<SBTVAR> lVar = sNames_.Vars(*pTree, static_cast<int>(n));
+  if (btreeprc(pTree, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrSyntax);
+  int iRc = btreeprc(pTree, lVar.data(), 0, kBtEval);
   if (iRc == 0) {
     const SBTVAL& v = pTree->sVal;
     if (v.iDim == 0 || v.nCount == 1) {
@@ -613,10 +748,10 @@ int ColEval::Expression(SHVH1COL& c) {
   if (iRc != -kBtErrDomain) return H1Err(kHvErrMathArg);
   // Some element lies outside the domain: evaluate in short runs, and the
   // runs that fail row by row.
-  std::vector<SBTVAR> lPart(lVar_.size());
+  std::vector<SBTVAR> lPart(lVar.size());
   auto Run = [&](long iFirst, long m) {
-    for (std::size_t k = 0; k + 1 < lVar_.size(); ++k)
-      lPart[k] = {lVar_[k].cName, lVar_[k].pData + iFirst, 1, static_cast<int>(m)};
+    for (std::size_t k = 0; k + 1 < lVar.size(); ++k)
+      lPart[k] = {lVar[k].cName, lVar[k].pData + iFirst, 1, static_cast<int>(m)};
     lPart.back() = {};
     if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return H1Err(kHvErrSystem);
     const int iR = btreeprc(pTree, lPart.data(), 0, kBtEval);
@@ -628,6 +763,7 @@ int ColEval::Expression(SHVH1COL& c) {
     return 0;
   };
   constexpr long kRun = 4096;
+  long nUndef = 0;
   for (long iFirst = 0; iFirst < n; iFirst += kRun) {
     const long m = std::min(kRun, n - iFirst);
     int iR = Run(iFirst, m);
@@ -637,18 +773,48 @@ int ColEval::Expression(SHVH1COL& c) {
       iR = Run(i, 1);
       if (iR == -kBtErrDomain) {
         c.dVal[static_cast<std::size_t>(i)] = kMiss;
-        ++nUndef_;
+        ++nUndef;
       } else if (iR != 0) {
         return H1Err(kHvErrMathArg);
       }
     }
   }
-  if (nUndef_ > 0) {
+  if (nUndef > 0)
     std::fprintf(stderr, "<W> hvh1colxpr: %ld value%s of '%s' undefined, taken as missing\n",
-                 nUndef_, nUndef_ == 1 ? "" : "s", c.cExpr.substr(0, 80).c_str());
-    nUndef_ = 0;
-  }
+                 nUndef, nUndef == 1 ? "" : "s", c.cExpr.substr(0, 80).c_str());
   return 0;
+}
+
+// The first pair of columns i < j of one name (case-insensitive) of which
+// one has a modifier or is computed: j, or -1. Found through the groups of
+// equal names, in one pass.
+int NameClash(const std::vector<SHVH1COL>& l) {
+  std::unordered_map<std::string, std::vector<int>> mGroup;
+  for (std::size_t k = 0; k < l.size(); ++k) {
+    std::string cKey(l[k].cName);
+    for (char& c : cKey) c = Lower(c);
+    mGroup[cKey].push_back(static_cast<int>(k));
+  }
+  auto Marked = [&l](int k) {
+    const SHVH1COL& c = l[static_cast<std::size_t>(k)];
+    return c.pMod != nullptr || (c.iType & kH1Computed) != 0;
+  };
+  int iBest = -1, jBest = -1;
+  for (const auto& [cKey, g] : mGroup) {
+    // A member pairs with the next member when it is marked itself, else
+    // with the next marked member.
+    int iNextMarked = -1;
+    for (std::size_t p = g.size(); p-- > 0;) {
+      const int i = g[p];
+      const int j = Marked(i) ? (p + 1 < g.size() ? g[p + 1] : -1) : iNextMarked;
+      if (j >= 0 && (iBest < 0 || i < iBest)) {
+        iBest = i;
+        jBest = j;
+      }
+      if (Marked(i)) iNextMarked = i;
+    }
+  }
+  return jBest;
 }
 
 }  // namespace
@@ -656,19 +822,17 @@ int ColEval::Expression(SHVH1COL& c) {
 int HVH1ColMod(SHVH1* pH1, int iFlags) {
   TraceScope sTr("hvh1col(HVH1ColMod)", iFlags);
   std::vector<SHVH1COL>& lCol = pH1->sCol;
-  for (std::size_t i = 0; i < lCol.size(); ++i)
-    for (std::size_t j = i + 1; j < lCol.size(); ++j)
-      if (EqualNoCase(lCol[i].cName, lCol[j].cName) &&
-          (lCol[i].pMod || lCol[j].pMod || (lCol[i].iType & kH1Computed) ||
-           (lCol[j].iType & kH1Computed))) {
-        const std::string cLabel = Format("'%*.*s'", 78, 78, lCol[j].cName.c_str());
-        HVerrmsg(cLabel, H1Err(kHvErrColumnName));
-        return H1Err(kHvErrColumnName);
-      }
+  if (const int j = NameClash(lCol); j >= 0) {
+    const std::string cLabel =
+        Format("'%*.*s'", 78, 78, lCol[static_cast<std::size_t>(j)].cName.c_str());
+    HVerrmsg(cLabel, H1Err(kHvErrColumnName));
+    return H1Err(kHvErrColumnName);
+  }
   if (pH1->nRows == 0) {
     // Without data rows the plain number lists give the count.
     int nRows = 0;
     for (const SHVH1COL& c : lCol) {
+      CmdPollInterrupt();
       int n = 0;
       if ((c.iType & kH1Computed) == 0 || HasPol(c.cExpr) || !IsNumberList(c.cExpr, &n)) continue;
       if (n > kVecAlcMax) return TooMany(c.cExpr, kVecAlcMax);
@@ -681,8 +845,10 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
     }
     if (nRows == 0)
       for (const SHVH1COL& c : lCol)
-        if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr))
+        if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr)) {
           nRows = 1;
+          break;
+        }
     if (!NodeFits(nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
     pH1->nRows = nRows;
     for (SHVH1COL& c : lCol)
@@ -696,12 +862,11 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
   // by nothing in the text.
   if (!NodeFits(pH1->nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
   ColEval sEval(*pH1);
-  (void)sEval.Build();
-  for (std::size_t k = 0; k < lCol.size(); ++k)
-    if (int iRc = sEval.Column(static_cast<int>(k)); iRc != 0) {
-      HVerrmsg(sEval.Label(), iRc);
-      return iRc;
-    }
+  sEval.Build();
+  if (int iRc = sEval.All(); iRc != 0) {
+    HVerrmsg(sEval.Label(), iRc);
+    return iRc;
+  }
   return 0;
 }
 
@@ -712,40 +877,72 @@ namespace {
 bool IsYLike(int iType) { return (iType & (kH1Y | kH1A | kH1M)) != 0; }
 bool IsStop(int iType) { return (iType & (kH1X | kH1Y | kH1A | kH1M | kH1B | kH1Z)) != 0; }
 
-// The nearest column of one of the types to the left of iFrom, else to its
-// right; -1 when none.
-int Nearest(const std::vector<SHVH1COL>& l, int iFrom, int iTypes) {
-  for (int k = iFrom - 1; k >= 0; --k)
-    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
-  for (int k = iFrom + 1; k < static_cast<int>(l.size()); ++k)
-    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
-  return -1;
-}
-
-// The error columns after column iData: upper, lower, and the S column.
-void Errors(const std::vector<SHVH1COL>& l, int iData, int* pUp, int* pLow, int* pS) {
-  int iUp = -1, iLow = -1, iBoth = -1;
-  if (pS != nullptr) *pS = -1;
-  for (int k = iData + 1; k < static_cast<int>(l.size()); ++k) {
-    const int t = l[static_cast<std::size_t>(k)].iType;
-    if (IsStop(t)) break;
-    if (t & kH1S) {
-      if (pS != nullptr) *pS = k;
-      continue;
+// For every column, the nearest column of some types to its left and to its
+// right, from one sweep each way.
+class Nearest {
+ public:
+  Nearest(const std::vector<SHVH1COL>& l, int iTypes) : iLeft_(l.size()), iRight_(l.size()) {
+    int iLast = -1;
+    for (std::size_t k = 0; k < l.size(); ++k) {
+      iLeft_[k] = iLast;
+      if (l[k].iType & iTypes) iLast = static_cast<int>(k);
     }
-    if ((t & kH1D) == 0) continue;
-    if (t & kH1DUpper) {
-      iUp = k;
-    } else if (t & kH1DLower) {
-      iLow = k;
-    } else {
-      iBoth = k;
+    iLast = -1;
+    for (std::size_t k = l.size(); k-- > 0;) {
+      iRight_[k] = iLast;
+      if (l[k].iType & iTypes) iLast = static_cast<int>(k);
     }
   }
-  if (iUp < 0 && iLow < 0) iUp = iLow = iBoth;
-  *pUp = iUp;
-  *pLow = iLow;
-}
+  // The nearest to the left of column k, else to its right; -1 when none.
+  int Of(int k) const {
+    const std::size_t i = static_cast<std::size_t>(k);
+    return iLeft_[i] >= 0 ? iLeft_[i] : iRight_[i];
+  }
+
+ private:
+  std::vector<int> iLeft_, iRight_;
+};
+
+// The error columns after a data column: upper, lower, and the S column,
+// found once per column (an x column serves every block of its stretch).
+class ErrorCols {
+ public:
+  struct SErr {
+    int iUp = -1, iLow = -1, iS = -1;
+  };
+  explicit ErrorCols(const std::vector<SHVH1COL>& l)
+      : l_(l), lMemo_(l.size()), bDone_(l.size(), 0) {}
+  const SErr& Of(int iData) {
+    const std::size_t i = static_cast<std::size_t>(iData);
+    if (bDone_[i]) return lMemo_[i];
+    SErr& e = lMemo_[i];
+    int iBoth = -1;
+    for (std::size_t k = i + 1; k < l_.size(); ++k) {
+      const int t = l_[k].iType;
+      if (IsStop(t)) break;
+      if (t & kH1S) {
+        e.iS = static_cast<int>(k);
+        continue;
+      }
+      if ((t & kH1D) == 0) continue;
+      if (t & kH1DUpper) {
+        e.iUp = static_cast<int>(k);
+      } else if (t & kH1DLower) {
+        e.iLow = static_cast<int>(k);
+      } else {
+        iBoth = static_cast<int>(k);
+      }
+    }
+    if (e.iUp < 0 && e.iLow < 0) e.iUp = e.iLow = iBoth;
+    bDone_[i] = 1;
+    return e;
+  }
+
+ private:
+  const std::vector<SHVH1COL>& l_;
+  std::vector<SErr> lMemo_;
+  std::vector<char> bDone_;
+};
 
 // Gives array iArr of the block its own copy (of the borrowed column, or
 // filled with dFill).
@@ -766,7 +963,9 @@ constexpr int kArrOfRole[kH1RoleCount] = {kH1AX,   kH1AXUp,  -1, kH1AXLow, kH1AY
                                           kH1AYUp, kH1AYLow, -1, kH1AS,    kH1AZ,
                                           kH1AZUp, kH1AZLow, -1};
 
-int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar, SBudget& sBudget) {
+// A block borrows the column of a role, or the values of its modifier,
+// which are computed once for all the blocks that use the column.
+int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const ColNames& sNames, SBudget& sBudget) {
   const int iCol = b.iCol[iRole];
   const int iArr = kArrOfRole[iRole];
   if (iCol < 0 || iArr < 0) return 0;
@@ -775,16 +974,19 @@ int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar, 
     b.pW[iArr] = c.dVal.data();
     return 0;
   }
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
-  const SBTVAL& v = c.pMod->sVal;
-  if (!sBudget.Take(b.nRows)) return TooMany(kNodeLabel, kNodeMax);
-  std::vector<double>& w = b.dW[iArr];
-  w.resize(static_cast<std::size_t>(b.nRows));
-  for (long i = 0; i < b.nRows; ++i)
-    w[static_cast<std::size_t>(i)] =
-        (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
-  b.pW[iArr] = w.data();
+  if (c.dMod.empty()) {
+    const int n = static_cast<int>(s.nRows);
+    const std::vector<SBTVAR> lVar = sNames.Vars(*c.pMod, n);
+    if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
+    if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
+    if (!sBudget.Take(n)) return TooMany(kNodeLabel, kNodeMax);
+    const SBTVAL& v = c.pMod->sVal;
+    c.dMod.resize(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i)
+      c.dMod[static_cast<std::size_t>(i)] =
+          (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+  }
+  b.pW[iArr] = c.dMod.data();
   return 0;
 }
 
@@ -844,74 +1046,92 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
     if (iRc != H1Err(kHvErrSystem)) HVerrmsg("hvh1blk", iRc);
     return iRc;
   };
-  std::vector<SHVH1BLK> lBlk;
-  for (SHVH1COL& c : l) c.iType &= ~kH1ZUsed;
+  for (SHVH1COL& c : l) {
+    c.iType &= ~kH1ZUsed;
+    c.dMod.clear();
+  }
+  // Round one: the columns that make blocks, with their x (and y) columns.
+  struct SSpec {
+    int iYCol, iX, iY;
+    bool bZ;
+  };
+  std::vector<SSpec> lSpec;
+  const Nearest sNearX(l, kH1X), sNearY(l, kH1Y | kH1A | kH1M);
   for (int k = 0; k < nCol; ++k) {
+    CmdPollInterrupt();
     if ((l[static_cast<std::size_t>(k)].iType & kH1Z) == 0) continue;
-    const int iX = Nearest(l, k, kH1X);
+    const int iX = sNearX.Of(k);
     if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
-    const int iY = Nearest(l, k, kH1Y | kH1A | kH1M);
+    const int iY = sNearY.Of(k);
     if (iY < 0) return Fail(H1Err(kHvErrNoYColumn));
     l[static_cast<std::size_t>(iY)].iType |= kH1ZUsed;
-    SHVH1BLK& b = lBlk.emplace_back();
-    b.bZ = true;
-    b.iYCol = k;
-    b.iCol[kH1RX] = iX;
-    b.iCol[kH1RY] = iY;
-    b.iCol[kH1RZ] = k;
+    lSpec.push_back({k, iX, iY, true});
   }
   for (int k = 0; k < nCol; ++k) {
+    CmdPollInterrupt();
     const int t = l[static_cast<std::size_t>(k)].iType;
     if ((t & (kH1Y | kH1A | kH1M | kH1B)) == 0 || (t & kH1ZUsed)) continue;
-    const int iX = Nearest(l, k, kH1X);
+    const int iX = sNearX.Of(k);
     if (iX < 0) return Fail(H1Err(kHvErrNoXColumn));
-    SHVH1BLK& b = lBlk.emplace_back();
-    b.iYCol = k;
-    b.iCol[kH1RX] = iX;
-    b.iCol[kH1RY] = k;
+    lSpec.push_back({k, iX, k, false});
   }
-  if (lBlk.empty()) return Fail(H1Err(kHvErrNoDataColumn));
+  if (lSpec.empty()) return Fail(H1Err(kHvErrNoDataColumn));
 
+  // Round two: the blocks, allocated at once.
+  std::vector<SHVH1BLK> lBlk(lSpec.size());
   // The columns' values are allocated; what the blocks add must fit beside.
   SBudget sBudget{kNodeMax - s.nRows * nCol};
-  std::vector<SBTVAR> lVar;
-  const int nRows = static_cast<int>(s.nRows);
-  for (const SHVH1COL& c : l) lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, nRows});
-  lVar.push_back({});
-  for (SHVH1BLK& b : lBlk) {
-    int iS = -1;
-    Errors(l, b.iCol[kH1RX], &b.iCol[kH1RXUp], &b.iCol[kH1RXLow], nullptr);
-    Errors(l, b.iCol[kH1RY], &b.iCol[kH1RYUp], &b.iCol[kH1RYLow], b.bZ ? nullptr : &iS);
-    if (b.bZ) Errors(l, b.iCol[kH1RZ], &b.iCol[kH1RZUp], &b.iCol[kH1RZLow], &iS);
-    b.iCol[kH1RS] = iS;
+  const ColNames sNames(l);
+  ErrorCols sErr(l);
+  for (std::size_t i = 0; i < lSpec.size(); ++i) {
+    CmdPollInterrupt();
+    const SSpec& p = lSpec[i];
+    SHVH1BLK& b = lBlk[i];
+    b.bZ = p.bZ;
+    b.iYCol = p.iYCol;
+    b.iCol[kH1RX] = p.iX;
+    b.iCol[kH1RY] = p.iY;
+    if (p.bZ) b.iCol[kH1RZ] = p.iYCol;
+    const ErrorCols::SErr& eX = sErr.Of(p.iX);
+    b.iCol[kH1RXUp] = eX.iUp;
+    b.iCol[kH1RXLow] = eX.iLow;
+    const ErrorCols::SErr& eY = sErr.Of(p.iY);
+    b.iCol[kH1RYUp] = eY.iUp;
+    b.iCol[kH1RYLow] = eY.iLow;
+    b.iCol[kH1RS] = eY.iS;
+    if (p.bZ) {
+      const ErrorCols::SErr& eZ = sErr.Of(p.iYCol);
+      b.iCol[kH1RZUp] = eZ.iUp;
+      b.iCol[kH1RZLow] = eZ.iLow;
+      b.iCol[kH1RS] = eZ.iS;
+    }
     b.sAttr = l[static_cast<std::size_t>(b.iYCol)].sAttr;
     b.nRows = s.nRows;
     for (int r = 0; r < kH1RoleCount; ++r)
-      if (int iRc = FillRole(s, b, r, lVar, sBudget); iRc != 0) return Fail(iRc);
+      if (int iRc = FillRole(s, b, r, sNames, sBudget); iRc != 0) return Fail(iRc);
   }
   // Stacking: an A block adds, an M block multiplies the y values of the
-  // nearest preceding Y, A or M block (after that one's own stacking).
-  for (std::size_t i = 0; i < lBlk.size(); ++i) {
-    SHVH1BLK& b = lBlk[i];
+  // nearest preceding Y, A or M block (after that one's own stacking). The
+  // blocks that are no Z blocks come in the order of their columns.
+  const SHVH1BLK* pPrev = nullptr;
+  for (SHVH1BLK& b : lBlk) {
+    if (b.bZ) continue;
+    CmdPollInterrupt();
     const int t = l[static_cast<std::size_t>(b.iCol[kH1RY])].iType;
-    if (b.bZ || (t & (kH1A | kH1M)) == 0) continue;
-    const SHVH1BLK* pPrev = nullptr;
-    for (std::size_t j = 0; j < lBlk.size(); ++j) {
-      const SHVH1BLK& o = lBlk[j];
-      if (o.bZ || o.iCol[kH1RY] >= b.iCol[kH1RY]) continue;
-      if (!IsYLike(l[static_cast<std::size_t>(o.iCol[kH1RY])].iType)) continue;
-      if (pPrev == nullptr || o.iCol[kH1RY] > pPrev->iCol[kH1RY]) pPrev = &o;
+    if (t & (kH1A | kH1M)) {
+      if (pPrev == nullptr) return Fail(H1Err(kHvErrSourceColumn));
+      if (int iRc = Own(b, kH1AY, 0, sBudget); iRc != 0) return Fail(iRc);
+      double* y = b.dW[kH1AY].data();
+      if (t & kH1A) {
+        (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+      } else {
+        (void)vmul(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+      }
     }
-    if (pPrev == nullptr) return Fail(H1Err(kHvErrSourceColumn));
-    if (int iRc = Own(b, kH1AY, 0, sBudget); iRc != 0) return Fail(iRc);
-    double* y = b.dW[kH1AY].data();
-    if (t & kH1A) {
-      (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
-    } else {
-      (void)vmul(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
-    }
+    if (IsYLike(t)) pPrev = &b;
   }
   for (SHVH1BLK& b : lBlk) {
+    CmdPollInterrupt();
     const int iRel[][3] = {{kH1RXUp, kH1AX, kH1AXUp}, {kH1RXLow, kH1AX, kH1AXLow},
                            {kH1RYUp, kH1AY, kH1AYUp}, {kH1RYLow, kH1AY, kH1AYLow},
                            {kH1RZUp, kH1AZ, kH1AZUp}, {kH1RZLow, kH1AZ, kH1AZLow}};
@@ -935,9 +1155,11 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
   const int n = iXBin > 1 ? iXBin : 1;
   const bool bPerBin = (sHV.iFlags & kHvPerBin) != 0;
   for (SHVH1BLK& b : pH1->sBlk) {
+    CmdPollInterrupt();
     const bool bPlain = (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) != 0;
     b.iBin = n;
-    for (std::vector<double>& v : b.dB) std::vector<double>().swap(v);
+    b.pBinned.reset();
+    b.pSorted.reset();
     if (n < 2 || b.bZ || bPlain || b.nRows == 0) {
       std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
       b.nDisp = b.nRows;
@@ -962,9 +1184,11 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
     const long nGroups = nIn > 0 ? (nIn + n - 1) / n : 0;
     const long nOut = bHisto ? nGroups + 1 : nGroups;
     const int lArr[] = {kH1AX, kH1AXUp, kH1AXLow, kH1AY, kH1AYUp, kH1AYLow, kH1AS, kH1AMSize};
+    b.pBinned = std::make_unique<SHVH1ARRS>();
+    std::vector<double>(&dB)[kH1ArrCount] = b.pBinned->d;
     for (int k : lArr)
       if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY)
-        b.dB[k].assign(static_cast<std::size_t>(nOut), 0);
+        dB[k].assign(static_cast<std::size_t>(nOut), 0);
     for (long g = 0; g < nGroups; ++g) {
       const long i0 = g * n, i1 = std::min(nIn, i0 + n);
       const double m = static_cast<double>(i1 - i0);
@@ -979,25 +1203,25 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       }
       const std::size_t o = static_cast<std::size_t>(g);
       const double dDiv = bPerBin ? 1.0 : m;
-      b.dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
-      b.dB[kH1AY][o] = dSum[kH1AY] / dDiv;
+      dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
+      dB[kH1AY][o] = dSum[kH1AY] / dDiv;
       for (int k : {kH1AXUp, kH1AXLow})
-        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / m;
+        if (!dB[k].empty()) dB[k][o] = std::sqrt(dSum[k]) / m;
       for (int k : {kH1AYUp, kH1AYLow})
-        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / dDiv;
+        if (!dB[k].empty()) dB[k][o] = std::sqrt(dSum[k]) / dDiv;
       for (int k : {kH1AS, kH1AMSize})
-        if (!b.dB[k].empty()) b.dB[k][o] = dSum[k] / m;
+        if (!dB[k].empty()) dB[k][o] = dSum[k] / m;
     }
     if (bHisto && nOut > 0) {
       // The edge after the last group closes the last bin.
       const std::size_t o = static_cast<std::size_t>(nOut - 1);
       const long r = Row(b.nRows - 1);
-      b.dB[kH1AX][o] = W(kH1AX, r);
-      b.dB[kH1AY][o] = W(kH1AY, r);
+      dB[kH1AX][o] = W(kH1AX, r);
+      dB[kH1AY][o] = W(kH1AY, r);
       for (int k : {kH1AS, kH1AMSize})
-        if (!b.dB[k].empty()) b.dB[k][o] = W(k, r);
+        if (!dB[k].empty()) dB[k][o] = W(k, r);
     }
-    for (int k = 0; k < kH1ArrCount; ++k) b.pD[k] = b.dB[k].empty() ? nullptr : b.dB[k].data();
+    for (int k = 0; k < kH1ArrCount; ++k) b.pD[k] = dB[k].empty() ? nullptr : dB[k].data();
     b.nBinned = b.nDisp = nOut;
   }
   return 0;
@@ -1079,13 +1303,17 @@ int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags) {
   std::iota(iOrd.begin(), iOrd.end(), 0L);
   const double* x = b.pD[kH1AX];
   std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+  // The copies replace those of an earlier sort, which the display arrays
+  // may point to.
+  auto pNew = std::make_unique<SHVH1ARRS>();
   for (int k = 0; k < kH1ArrCount; ++k) {
     if (b.pD[k] == nullptr) continue;
-    std::vector<double> v(static_cast<std::size_t>(b.nDisp));
+    std::vector<double>& v = pNew->d[k];
+    v.resize(static_cast<std::size_t>(b.nDisp));
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = b.pD[k][iOrd[i]];
-    b.dSort[k] = std::move(v);
-    b.pD[k] = b.dSort[k].data();
+    b.pD[k] = v.data();
   }
+  b.pSorted = std::move(pNew);
   return 0;
 }
 

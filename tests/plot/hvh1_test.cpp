@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cmd/interrupt.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvitems.h"
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
 #include "support/bounded.h"
+#include "util/trace.h"
 
 namespace hv {
 namespace {
@@ -197,6 +203,87 @@ TEST_F(PlotH1, HugeCountsAreRefused) {
     EXPECT_EQ(-c.iRc, s.iExit) << cHead << "\n" << cMsg;
     EXPECT_EQ(0u, s.cErr.find(c.cErr)) << cHead << "\n" << cMsg;
   }
+}
+
+// A line of 150000 columns, and a chain of 100000 computed columns each
+// computed from the next: built in a time that grows with the line, not
+// with its square (a watchdog ends a build that does not), and without a
+// recursion as deep as the chain.
+TEST_F(PlotH1, LongLinesBuildInLinearTime) {
+  struct Case {
+    std::string cText;
+    std::size_t nBlk;
+    double dLastY;  // the last row's y of the first block
+  };
+  std::string cWide = "H: x";
+  for (int i = 0; i < 150000; ++i) cWide += " y";
+  for (int r = 1; r <= 4; ++r) {
+    cWide += "\n" + std::to_string(r);
+    for (int i = 0; i < 150000; ++i) cWide += " " + std::to_string(10 * r);
+  }
+  std::string cChain = "H: x";
+  for (int i = 1; i < 100000; ++i)
+    cChain += " (y" + std::to_string(i + 1) + "+1)y" + std::to_string(i);
+  cChain += " (x)y100000\n1\n2\n";
+  const Case cCases[] = {{cWide + "\n", 150000, 40}, {cChain, 100000, 100001}};
+  for (const Case& c : cCases) {
+    const test::SBounded s = test::RunBounded(
+        [&] {
+          if (Read(c.cText) != 0) {
+            std::fputs(cErr.substr(0, 200).c_str(), stderr);
+            return 1;
+          }
+          const SHVH1& h = H1();
+          if (h.sBlk.size() != c.nBlk) return 2;
+          return Col(0, kH1AY).back() == c.dLastY ? 0 : 3;
+        },
+        std::size_t{1} << 30, 60);
+    EXPECT_FALSE(s.bTime) << c.nBlk;
+    EXPECT_FALSE(s.bMemory) << c.nBlk;
+    EXPECT_EQ(0, s.iExit) << c.nBlk << " " << s.cErr;
+  }
+}
+
+// Each stage of the build asks at an interrupt: answered "no", it ends with
+// Interrupted and the next try goes through; a terminating signal ends the
+// session there.
+TEST_F(PlotH1, BuildPollsTheInterrupt) {
+  SHVH1 s;
+  SHVPAR sPar = sHVPDef();
+  sPar.iV[kPiBin] = 2;
+  const std::function<int()> fStage[] = {
+      [&] { return HVH1Col(&s, "x (x*2)y1 y2 a", 0); },
+      [&] {
+        int iRc = HVH1ColData(&s, "1 2 3;4 5 6", kHvPassDeclare, 0);
+        if (iRc == 0) iRc = HVH1ColDataAlloc(&s, 0);
+        if (iRc == 0) iRc = HVH1ColData(&s, "1 2 3;4 5 6", kHvPassFill, 0);
+        return iRc == 0 ? HVH1ColMod(&s, 0) : iRc;
+      },
+      [&] { return HVH1Blk(&s, 0); },
+      [&] { return HVH1Bin(&s, &sPar, 0); },
+  };
+  int iStage = 0;
+  for (const auto& f : fStage) {
+    {
+      iCmdBreak = 1;
+      test::StdinFeed sIn("n\n");
+      test::FdCapture sOut(1);
+      EXPECT_THROW((void)f(), Interrupted) << iStage;
+      EXPECT_EQ("--- HVbreak ---\n<W> terminate session (y/n)? ", sOut.Text()) << iStage;
+    }
+    EXPECT_EQ(0, iCmdBreak);
+    ASSERT_EQ(0, f()) << iStage;
+    ++iStage;
+  }
+  ASSERT_EQ(3u, s.sBlk.size());
+  EXPECT_EQ(1, s.sBlk[2].nDisp);  // rebinned
+  EXPECT_EXIT(
+      {
+        iCmdTerm = SIGTERM;
+        (void)HVH1Blk(&s, 0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 TEST_F(PlotH1, Rebinning) {
