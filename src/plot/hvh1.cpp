@@ -406,7 +406,13 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     const char* q = p;
     while (q < pEnd && !IsFieldBlank(*q) && *q != ';') ++q;
     if (iField == nSrc) {
-      if (nSrc > 1) return Fail(H1Err(kHvErrDataCount));
+      // Fields beyond the columns of the header are ignored: files often
+      // carry more columns than their H: line names. With one source column
+      // every value is a row of its own.
+      if (nSrc > 1) {
+        p = q;
+        continue;
+      }
       iField = 0;
     }
     if (iField == 0) ++nRow;

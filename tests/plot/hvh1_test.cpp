@@ -88,6 +88,10 @@ TEST_F(PlotH1, RowsAndNumbers) {
   EXPECT_EQ((V{7, 8, 9, 10}), Col(0, kH1AX));
   EXPECT_EQ((V{1000, -0.0025, 1e-320, 0.5}), Col(0, kH1AY));
   EXPECT_GT(Col(0, kH1AY)[2], 0);  // a subnormal, not 0
+  // Fields beyond the header's columns are ignored, numbers or not.
+  ASSERT_EQ(0, Read("H: x y\n1 2 3\n4 5 six 7; 8 9\n")) << cErr;
+  EXPECT_EQ((V{1, 4, 8}), Col(0, kH1AX));
+  EXPECT_EQ((V{2, 5, 9}), Col(0, kH1AY));
 
   struct Bad {
     const char* cText;
@@ -95,7 +99,7 @@ TEST_F(PlotH1, RowsAndNumbers) {
     int iLine;
   };
   const Bad cBad[] = {
-      {"H: x y\n1 2\n3\n", -kHvErrDataCount, 3},    {"H: x y\n1 2; 3 4 5\n", -kHvErrDataCount, 2},
+      {"H: x y\n1 2\n3\n", -kHvErrDataCount, 3},    {"H: x y\n1 2 3; 4\n", -kHvErrDataCount, 2},
       {"H: x y\n1 2\n3 x\n", -kHvErrConversion, 3}, {"H: x y\n1 1e400\n", -kHvErrConversion, 2},
       {"H: x y\n1 1e-400\n", -kHvErrConversion, 2}, {"H: x y\n1 infinity\n", -kHvErrConversion, 2},
       {"H: x y\n1 0x10\n", -kHvErrConversion, 2},   {"H: (1)x\n2\n", -kHvErrNoDataColumn, 2},
