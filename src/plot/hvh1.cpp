@@ -1185,7 +1185,9 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       return b.pW[iArr] != nullptr ? b.pW[iArr][i]
                                    : ((iArr == kH1AS || iArr == kH1AMSize) ? 1.0 : 0.0);
     };
-    const bool bHisto = (b.sAttr.iRepr & kHvReprHisto) != 0;
+    // Rows drawn as the edges of histogram bins are combined as bins.
+    const SHVATTR& a = pH1->sCol[static_cast<std::size_t>(b.iYCol)].sAttr;
+    const bool bHisto = (a.iRepr & kHvReprHistoGroup) != 0 && a.iErr < 1;
     const long nIn = bHisto ? b.nRows - 1 : b.nRows;  // bins, or points
     const long nGroups = nIn > 0 ? (nIn + n - 1) / n : 0;
     const long nOut = bHisto ? nGroups + 1 : nGroups;

@@ -327,6 +327,27 @@ TEST_F(PlotH1, Rebinning) {
   EXPECT_EQ((V{0, 3, 4}), Col(0, kH1AX));
   EXPECT_EQ(6, Col(0, kH1AY)[0]);
   EXPECT_EQ(4, Col(0, kH1AY)[1]);
+
+  // Every code drawn as a histogram rebins its rows as bin edges; lines,
+  // bars, splines and a histogram drawn with error bars (O) as points.
+  struct Repr {
+    const char* cAttr;
+    V dX;
+  };
+  const V dEdges{0, 2, 4}, dPoints{0.5, 2.5, 4};
+  const Repr cRepr[] = {{"h", dEdges},  {"hh", dEdges},  {"e", dEdges},  {"i", dEdges},
+                        {"ii", dEdges}, {"a", dEdges},   {"c", dEdges},  {"ac", dEdges},
+                        {"j", dEdges},  {"k", dEdges},   {"jk", dEdges}, {"ef", dEdges},
+                        {"l", dPoints}, {"u", dPoints},  {"v", dPoints}, {"w", dPoints},
+                        {"s", dPoints}, {"ho", dPoints}, {"f", dPoints}};
+  sPar.iV[kPiBin] = 2;
+  for (const Repr& r : cRepr) {
+    ASSERT_EQ(0, Read(std::string("H: x y,") + r.cAttr + "\n0 1\n1 2\n2 3\n3 4\n4 0\n"))
+        << r.cAttr << cErr;
+    ASSERT_EQ(0, HVH1Bin(&sHV.lH1.front(), &sPar, 0));
+    EXPECT_EQ(r.dX, Col(0, kH1AX)) << r.cAttr;
+    EXPECT_EQ(3, Col(0, kH1AY)[0]) << r.cAttr;
+  }
 }
 
 TEST_F(PlotH1, Limits) {
