@@ -828,6 +828,9 @@ int NameClash(const std::vector<SHVH1COL>& l) {
 int HVH1ColMod(SHVH1* pH1, int iFlags) {
   TraceScope sTr("hvh1col(HVH1ColMod)", iFlags);
   std::vector<SHVH1COL>& lCol = pH1->sCol;
+  // Blocks borrow the columns, which are computed again.
+  pH1->sBlk.clear();
+  pH1->bBuilt = false;
   if (const int j = NameClash(lCol); j >= 0) {
     const std::string cLabel =
         Format("'%*.*s'", 78, 78, lCol[static_cast<std::size_t>(j)].cName.c_str());
@@ -1052,6 +1055,9 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
     if (iRc != H1Err(kHvErrSystem)) HVerrmsg("hvh1blk", iRc);
     return iRc;
   };
+  // The blocks of an earlier build borrow the modifiers' values.
+  s.sBlk.clear();
+  s.bBuilt = false;
   for (SHVH1COL& c : l) {
     c.iType &= ~kH1ZUsed;
     c.dMod.clear();
@@ -1162,7 +1168,9 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
   const bool bPerBin = (sHV.iFlags & kHvPerBin) != 0;
   for (SHVH1BLK& b : pH1->sBlk) {
     CmdPollInterrupt();
-    const bool bPlain = (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) != 0;
+    // A block made by the fit callbacks has no column: its own attributes.
+    const SHVH1COL* pCol = b.iYCol >= 0 ? &pH1->sCol[static_cast<std::size_t>(b.iYCol)] : nullptr;
+    const bool bPlain = pCol != nullptr && (pCol->iType & kH1B) != 0;
     b.iBin = n;
     b.pBinned.reset();
     b.pSorted.reset();
@@ -1186,7 +1194,7 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
                                    : ((iArr == kH1AS || iArr == kH1AMSize) ? 1.0 : 0.0);
     };
     // Rows drawn as the edges of histogram bins are combined as bins.
-    const SHVATTR& a = pH1->sCol[static_cast<std::size_t>(b.iYCol)].sAttr;
+    const SHVATTR& a = pCol != nullptr ? pCol->sAttr : b.sAttr;
     const bool bHisto = (a.iRepr & kHvReprHistoGroup) != 0 && a.iErr < 1;
     const long nIn = bHisto ? b.nRows - 1 : b.nRows;  // bins, or points
     const long nGroups = nIn > 0 ? (nIn + n - 1) / n : 0;
@@ -1277,7 +1285,7 @@ void Limits(SHVH1* pH1, const int iScale[3], bool bRepr) {
         if (Fits(iScale[a], dHi)) d[2 * a + 1] = std::max(d[2 * a + 1], dHi);
       }
     }
-    if (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) continue;
+    if (b.iYCol >= 0 && (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B)) continue;
     for (int k = 0; k < 6; k += 2) {
       pNode[k] = std::min(pNode[k], d[k]);
       pNode[k + 1] = std::max(pNode[k + 1], d[k + 1]);
