@@ -523,6 +523,44 @@ class ColNames {
   std::vector<std::pair<std::string, int>> lSorted_;
 };
 
+// The operators of a tree.
+long OpCount(const SBTNODE& sTree) {
+  long nOps = 0;
+  std::vector<const SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    const SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    if (p->cOp.empty()) continue;
+    ++nOps;
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+  return nOps;
+}
+
+// The doubles a tree takes when it is bound for n rows: a buffer of a block
+// for every operator and of the whole column for the root. An expression of
+// a few hundred kilobytes is a tree of a hundred thousand operators.
+long TreeValues(const SBTNODE& sTree, long n) {
+  return OpCount(sTree) * std::min<long>(n, kBtBlock) + n;
+}
+
+// Rows evaluated at once where some element of an expression is undefined.
+constexpr long kRowRun = 4096;
+
+// Frees the buffers of a bound tree; binding it again makes them anew.
+void Unbind(SBTNODE& sTree) {
+  std::vector<SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    std::vector<double>().swap(p->dRes);
+    p->sVal = SBTVAL{};
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+}
+
 // The leaves of a tree that are no numbers, in the order the columns they
 // name are evaluated.
 std::vector<std::string_view> NamedLeaves(const SBTNODE& sTree) {
@@ -577,6 +615,7 @@ class ColEval {
   ColNames sNames_;
   std::vector<char> bDone_;
   std::string cLabel_;
+  long nLeft_ = 0;  // what an expression's tree may take beside the columns
 };
 
 void ColEval::Build() {
@@ -584,6 +623,7 @@ void ColEval::Build() {
   for (SHVH1COL& c : s_.sCol)
     if (c.iType & kH1Computed) c.dVal.assign(n, kMiss);
   bDone_.assign(s_.sCol.size(), 0);
+  nLeft_ = kNodeMax - s_.nRows * static_cast<long>(s_.sCol.size());
 }
 
 int ColEval::All() {
@@ -716,7 +756,12 @@ int ColEval::Polynomial(SHVH1COL& c, int iSrc) {
   std::vector<double> dCoef = cn2vdalc(cCoef.data(), cCoef.size(), &nCoef, 0);
   if (nCoef <= 0) return H1Err(kHvErrConversion);
   const std::vector<double>& dU = s_.sCol[static_cast<std::size_t>(iSrc)].dVal;
+  long nWork = 0;  // terms since the last look at the interrupt
   for (std::size_t i = 0; i < c.dVal.size(); ++i) {
+    if ((nWork += nCoef) >= (1L << 22)) {
+      nWork = 0;
+      CmdPollInterrupt();
+    }
     double u = dU[i];
     if (u == kMiss) {
       c.dVal[i] = kMiss;
@@ -739,27 +784,22 @@ int ColEval::Polynomial(SHVH1COL& c, int iSrc) {
 // a warning; the rest of the column is computed as usual.
 int ColEval::Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree) {
   const long n = static_cast<long>(c.dVal.size());
+  // Rows are evaluated in runs of about the same work whatever the size of
+  // the tree, with a look at the interrupt between two runs.
+  const long nRun = std::max(kRowRun, (1L << 24) / std::max(1L, OpCount(*pTree)));
+  if (TreeValues(*pTree, std::min(n, nRun)) > nLeft_) return TooMany(kNodeLabel, kNodeMax);
   const std::vector<SBTVAR> lVar = sNames_.Vars(*pTree, static_cast<int>(n));
-  if (btreeprc(pTree, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrSyntax);
-  int iRc = btreeprc(pTree, lVar.data(), 0, kBtEval);
-  if (iRc == 0) {
-    const SBTVAL& v = pTree->sVal;
-    if (v.iDim == 0 || v.nCount == 1) {
-      std::fill(c.dVal.begin(), c.dVal.end(), *v.pData);
-    } else {
-      for (long i = 0; i < n; ++i) c.dVal[static_cast<std::size_t>(i)] = v.pData[i * v.iStride];
-    }
-    return 0;
-  }
-  if (iRc != -kBtErrDomain) return H1Err(kHvErrMathArg);
-  // Some element lies outside the domain: evaluate in short runs, and the
-  // runs that fail row by row.
   std::vector<SBTVAR> lPart(lVar.size());
+  bool bBound = false;
+  // The btree status of rows iFirst .. iFirst+m-1, or the column's status
+  // for a tree that does not bind.
   auto Run = [&](long iFirst, long m) {
     for (std::size_t k = 0; k + 1 < lVar.size(); ++k)
       lPart[k] = {lVar[k].cName, lVar[k].pData + iFirst, 1, static_cast<int>(m)};
     lPart.back() = {};
-    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return H1Err(kHvErrSystem);
+    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0)
+      return bBound ? H1Err(kHvErrMathArg) : H1Err(kHvErrSyntax);
+    bBound = true;
     const int iR = btreeprc(pTree, lPart.data(), 0, kBtEval);
     if (iR != 0) return iR;
     const SBTVAL& v = pTree->sVal;
@@ -768,20 +808,29 @@ int ColEval::Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree) {
           (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
     return 0;
   };
-  constexpr long kRun = 4096;
+  // An element outside the domain of an operation fails its run: the run is
+  // evaluated again in short runs, and the short runs that fail row by row.
   long nUndef = 0;
-  for (long iFirst = 0; iFirst < n; iFirst += kRun) {
-    const long m = std::min(kRun, n - iFirst);
+  for (long iFirst = 0; iFirst < n; iFirst += nRun) {
+    CmdPollInterrupt();
+    const long m = std::min(nRun, n - iFirst);
     int iR = Run(iFirst, m);
     if (iR == 0) continue;
+    if (iR == H1Err(kHvErrSyntax) && !bBound) return iR;
     if (iR != -kBtErrDomain) return H1Err(kHvErrMathArg);
-    for (long i = iFirst; i < iFirst + m; ++i) {
-      iR = Run(i, 1);
-      if (iR == -kBtErrDomain) {
-        c.dVal[static_cast<std::size_t>(i)] = kMiss;
-        ++nUndef;
-      } else if (iR != 0) {
-        return H1Err(kHvErrMathArg);
+    for (long j = iFirst; j < iFirst + m; j += kRowRun) {
+      const long mm = std::min(kRowRun, iFirst + m - j);
+      iR = Run(j, mm);
+      if (iR == 0) continue;
+      if (iR != -kBtErrDomain) return H1Err(kHvErrMathArg);
+      for (long i = j; i < j + mm; ++i) {
+        iR = Run(i, 1);
+        if (iR == -kBtErrDomain) {
+          c.dVal[static_cast<std::size_t>(i)] = kMiss;
+          ++nUndef;
+        } else if (iR != 0) {
+          return H1Err(kHvErrMathArg);
+        }
       }
     }
   }
@@ -873,7 +922,8 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
   ColEval sEval(*pH1);
   sEval.Build();
   if (int iRc = sEval.All(); iRc != 0) {
-    HVerrmsg(sEval.Label(), iRc);
+    // A refused allocation has been reported with its limit.
+    if (iRc != H1Err(kHvErrSystem)) HVerrmsg(sEval.Label(), iRc);
     return iRc;
   }
   return 0;
@@ -984,16 +1034,19 @@ int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const ColNames& sNames, SBudget& 
     return 0;
   }
   if (c.dMod.empty()) {
+    // The tree's buffers live while it is evaluated, the values stay.
     const int n = static_cast<int>(s.nRows);
+    if (TreeValues(*c.pMod, n) + n > sBudget.nLeft) return TooMany(kNodeLabel, kNodeMax);
     const std::vector<SBTVAR> lVar = sNames.Vars(*c.pMod, n);
     if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return H1Err(kHvErrModifier);
     if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return H1Err(kHvErrMathArg);
-    if (!sBudget.Take(n)) return TooMany(kNodeLabel, kNodeMax);
+    (void)sBudget.Take(n);
     const SBTVAL& v = c.pMod->sVal;
     c.dMod.resize(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i)
       c.dMod[static_cast<std::size_t>(i)] =
           (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+    Unbind(*c.pMod);
   }
   b.pW[iArr] = c.dMod.data();
   return 0;

@@ -172,6 +172,12 @@ TEST_F(PlotH1, HugeCountsAreRefused) {
     for (int i = 1; i <= n; ++i) s += c + std::to_string(i);
     return s;
   };
+  // x+x, (x+x)+(x+x), ...: 2^k leaves.
+  std::function<std::string(int)> Balanced = [&](int k) -> std::string {
+    if (k == 0) return "x";
+    const std::string c = Balanced(k - 1);
+    return "(" + c + ")+(" + c + ")";
+  };
   struct Case {
     std::string cText;
     int iRc;
@@ -190,6 +196,9 @@ TEST_F(PlotH1, HugeCountsAreRefused) {
       // 100000 rows, 2000 computed columns.
       {"H: x" + Numbered(" (1)y", 2000) + "\n" + Repeat("1 ", 100000) + "\n", -kHvErrSystem,
        cTooLarge},
+      // An expression of half a million operators over 1024 rows: a buffer
+      // of 512 values for each when it is evaluated.
+      {"H: x (" + Balanced(19) + ")y\n" + Repeat("1 ", 1024) + "\n", -kHvErrSystem, cTooLarge},
   };
   ASSERT_EQ(0, Read("H: x y\n1 2\n")) << cErr;
   for (const Case& c : cCases) {
@@ -209,10 +218,11 @@ TEST_F(PlotH1, HugeCountsAreRefused) {
   }
 }
 
-// A line of 150000 columns, and a chain of 100000 computed columns each
-// computed from the next: built in a time that grows with the line, not
-// with its square (a watchdog ends a build that does not), and without a
-// recursion as deep as the chain.
+// A line of 150000 columns, a chain of 100000 computed columns each
+// computed from the next, long modifiers on many columns: built in a time
+// that grows with the line, not with its square, in memory that does not
+// grow with the columns times the operators (a watchdog ends a build that
+// does not), and without a recursion as deep as the chain.
 TEST_F(PlotH1, LongLinesBuildInLinearTime) {
   struct Case {
     std::string cText;
@@ -229,7 +239,19 @@ TEST_F(PlotH1, LongLinesBuildInLinearTime) {
   for (int i = 1; i < 100000; ++i)
     cChain += " (y" + std::to_string(i + 1) + "+1)y" + std::to_string(i);
   cChain += " (x)y100000\n1\n2\n";
-  const Case cCases[] = {{cWide + "\n", 150000, 40}, {cChain, 100000, 100001}};
+  // 300 columns with modifiers of 999 operators each, over 512 rows: their
+  // trees' buffers (4 MB each) are freed once the values are taken.
+  std::string cMods = "H: x";
+  for (int i = 1; i <= 300; ++i) {
+    cMods += " y" + std::to_string(i);
+    for (int k = 0; k < 999; ++k) cMods += "*1";
+  }
+  for (int r = 1; r <= 512; ++r) {
+    cMods += "\n" + std::to_string(r);
+    for (int i = 0; i < 300; ++i) cMods += " 7";
+  }
+  const Case cCases[] = {
+      {cWide + "\n", 150000, 40}, {cChain, 100000, 100001}, {cMods + "\n", 300, 7}};
   for (const Case& c : cCases) {
     const test::SBounded s = test::RunBounded(
         [&] {
