@@ -620,8 +620,12 @@ class ColEval {
 
 void ColEval::Build() {
   const std::size_t n = static_cast<std::size_t>(s_.nRows);
-  for (SHVH1COL& c : s_.sCol)
+  // No column is being evaluated, also after an evaluation that an
+  // interrupt abandoned.
+  for (SHVH1COL& c : s_.sCol) {
+    c.iType &= ~kH1Busy;
     if (c.iType & kH1Computed) c.dVal.assign(n, kMiss);
+  }
   bDone_.assign(s_.sCol.size(), 0);
   nLeft_ = kNodeMax - s_.nRows * static_cast<long>(s_.sCol.size());
 }
@@ -641,7 +645,10 @@ int ColEval::Run(int iRoot) {
     s_.sCol[static_cast<std::size_t>(iCol)].iType |= kH1Busy;
     SFrame f;
     f.iCol = iCol;
-    if (int iRc = Prepare(f); iRc != 0) return Fail(iCol, iRc);
+    if (int iRc = Prepare(f); iRc != 0) {
+      s_.sCol[static_cast<std::size_t>(iCol)].iType &= ~kH1Busy;
+      return Fail(iCol, iRc);
+    }
     lStack.push_back(std::move(f));
     return 0;
   };
@@ -676,7 +683,6 @@ int ColEval::Run(int iRoot) {
     lStack.pop_back();
   }
   for (SFrame& f : lStack) s_.sCol[static_cast<std::size_t>(f.iCol)].iType &= ~kH1Busy;
-  if (iRc != 0) s_.sCol[static_cast<std::size_t>(iRoot)].iType &= ~kH1Busy;
   return iRc;
 }
 
