@@ -1225,6 +1225,11 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
   const int iXBin = pPar != nullptr ? pPar->iV[kPiBin] : 1;
   const int n = iXBin > 1 ? iXBin : 1;
   const bool bPerBin = (sHV.iFlags & kHvPerBin) != 0;
+  // The order of the rows by x, kept for the next block when that shares
+  // the x array (the blocks of a line mostly borrow one x column).
+  std::vector<long> iOrd;
+  const double* pOrdX = nullptr;
+  long nOrdX = -1;
   for (SHVH1BLK& b : pH1->sBlk) {
     CmdPollInterrupt();
     // A block made by the fit callbacks has no column: its own attributes.
@@ -1241,11 +1246,15 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
     }
     // Rows in the order of x; spectra mostly come sorted and need no order.
     const double* x = b.pW[kH1AX];
-    std::vector<long> iOrd;
-    if (!std::is_sorted(x, x + b.nRows)) {
-      iOrd.resize(static_cast<std::size_t>(b.nRows));
-      std::iota(iOrd.begin(), iOrd.end(), 0L);
-      std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+    if (x != pOrdX || b.nRows != nOrdX) {
+      pOrdX = x;
+      nOrdX = b.nRows;
+      iOrd.clear();
+      if (!std::is_sorted(x, x + b.nRows)) {
+        iOrd.resize(static_cast<std::size_t>(b.nRows));
+        std::iota(iOrd.begin(), iOrd.end(), 0L);
+        std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+      }
     }
     auto Row = [&iOrd](long i) { return iOrd.empty() ? i : iOrd[static_cast<std::size_t>(i)]; };
     auto W = [&b](int iArr, long i) {

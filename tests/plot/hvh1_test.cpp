@@ -313,8 +313,12 @@ TEST_F(PlotH1, BuildPollsTheInterrupt) {
 }
 
 TEST_F(PlotH1, Rebinning) {
-  std::string cRows = "H: x y d\n";
-  for (int i = 10; i >= 1; --i) cRows += std::to_string(i) + " " + std::to_string(i) + " 1\n";
+  // A second block shares x (and its order) with the first; its row with
+  // a missing value is dropped, so its x is its own.
+  std::string cRows = "H: x y d y2 y3\n";
+  for (int i = 10; i >= 1; --i)
+    cRows += std::to_string(i) + " " + std::to_string(i) + " 1 " + std::to_string(10 * i) +
+             (i == 4 ? " --\n" : " 0\n");
   ASSERT_EQ(0, Read(cRows)) << cErr;
   SHVPAR sPar = sHVPDef();
   sPar.iV[kPiBin] = 3;
@@ -323,6 +327,8 @@ TEST_F(PlotH1, Rebinning) {
   // Sorted by x, groups of 3, the last of one row: means of x, sums of y.
   EXPECT_EQ((V{2, 5, 8, 10}), Col(0, kH1AX));
   EXPECT_EQ((V{6, 15, 24, 10}), Col(0, kH1AY));
+  EXPECT_EQ((V{60, 150, 240, 100}), Col(1, kH1AY));
+  EXPECT_EQ((V{2, 6, 9}), Col(2, kH1AX));
   EXPECT_DOUBLE_EQ(std::sqrt(3.0), Col(0, kH1AYUp)[0]);
   EXPECT_EQ(1, Col(0, kH1AYUp)[3]);
   // Per channel: y and its errors divided by the group size.
