@@ -232,22 +232,23 @@ TEST_F(PlotH1, LongLinesBuildInLinearTime) {
   std::string cWide = "H: x";
   for (int i = 0; i < 150000; ++i) cWide += " y";
   for (int r = 1; r <= 4; ++r) {
-    cWide += "\n" + std::to_string(r);
-    for (int i = 0; i < 150000; ++i) cWide += " " + std::to_string(10 * r);
+    const std::string cValue = " " + std::to_string(10 * r);
+    cWide.append("\n").append(std::to_string(r));
+    for (int i = 0; i < 150000; ++i) cWide += cValue;
   }
   std::string cChain = "H: x";
   for (int i = 1; i < 100000; ++i)
-    cChain += " (y" + std::to_string(i + 1) + "+1)y" + std::to_string(i);
+    cChain.append(" (y").append(std::to_string(i + 1)).append("+1)y").append(std::to_string(i));
   cChain += " (x)y100000\n1\n2\n";
   // 300 columns with modifiers of 999 operators each, over 512 rows: their
   // trees' buffers (4 MB each) are freed once the values are taken.
   std::string cMods = "H: x";
   for (int i = 1; i <= 300; ++i) {
-    cMods += " y" + std::to_string(i);
+    cMods.append(" y").append(std::to_string(i));
     for (int k = 0; k < 999; ++k) cMods += "*1";
   }
   for (int r = 1; r <= 512; ++r) {
-    cMods += "\n" + std::to_string(r);
+    cMods.append("\n").append(std::to_string(r));
     for (int i = 0; i < 300; ++i) cMods += " 7";
   }
   const Case cCases[] = {
