@@ -66,6 +66,9 @@ constexpr double kMiss = -DBL_MAX;
 // memory there is. A column that gives the row count from a list holds at
 // most kVecAlcMax values, as any other vector read from a text.
 constexpr long kNodeMax = 1L << 27;
+// The most columns of one H: line: a column and its block take about a
+// kilobyte, two characters of the line ask for one.
+constexpr long kColMax = 1L << 20;
 
 [[gnu::noinline]] int H1Err(int iIdx) { return -iIdx; }
 
@@ -347,6 +350,11 @@ int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
       continue;
     }
     CmdPollInterrupt();
+    if (static_cast<long>(lCol.size()) >= kColMax) {
+      errno = ENOMEM;
+      HVerrmsg(Format("'H:'-line (more than %ld columns)", kColMax), H1Err(kHvErrSystem));
+      return H1Err(kHvErrSystem);
+    }
     const long j = Token(s, i, lCol);
     if (j < 0) {
       HVerrmsg("hvh1col", static_cast<int>(j));
@@ -1148,10 +1156,14 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
   }
   if (lSpec.empty()) return Fail(H1Err(kHvErrNoDataColumn));
 
-  // Round two: the blocks, allocated at once.
-  std::vector<SHVH1BLK> lBlk(lSpec.size());
-  // The columns' values are allocated; what the blocks add must fit beside.
+  // Round two: the blocks, allocated at once. The columns' values are
+  // allocated; the blocks and what they add must fit beside.
   SBudget sBudget{kNodeMax - s.nRows * nCol};
+  const long nBlkValues =
+      static_cast<long>((sizeof(SHVH1BLK) + sizeof(double) - 1) / sizeof(double));
+  if (!sBudget.Take(static_cast<long>(lSpec.size()) * nBlkValues))
+    return Fail(TooMany(kNodeLabel, kNodeMax));
+  std::vector<SHVH1BLK> lBlk(lSpec.size());
   const ColNames sNames(l);
   ErrorCols sErr(l);
   for (std::size_t i = 0; i < lSpec.size(); ++i) {

@@ -199,6 +199,12 @@ TEST_F(PlotH1, HugeCountsAreRefused) {
       // An expression of half a million operators over 1024 rows: a buffer
       // of 512 values for each when it is evaluated.
       {"H: x (" + Balanced(19) + ")y\n" + Repeat("1 ", 1024) + "\n", -kHvErrSystem, cTooLarge},
+      // 970000 blocks of a row each: a kilobyte a block.
+      {"H: x" + Repeat(" y", 970000) + "\n" + Repeat("1 ", 970001) + "\n", -kHvErrSystem,
+       cTooLarge},
+      // Columns beyond what a line may have.
+      {"H: x" + Repeat(" y", 1048576) + "\n", -kHvErrSystem,
+       "<SYS> 'H:'-line (more than 1048576 columns): Cannot allocate memory\n"},
   };
   ASSERT_EQ(0, Read("H: x y\n1 2\n")) << cErr;
   for (const Case& c : cCases) {
