@@ -369,20 +369,15 @@ int c2vb(const char* cText, int8_t* pOut, int iStride, int iMax) {
   return cn2vb(cText, Len(cText), pOut, iStride, iMax);
 }
 
-// The most values cn2vdalc allocates (128 MB of doubles).
-constexpr int kAlcMax = 1 << 24;
-
 std::vector<double> cn2vdalc(const char* cText, std::size_t nLen, int* pCount, double dFill) {
   int iDummy = 0;
   int& iCount = pCount ? *pCount : iDummy;
-  // A short text can ask for a huge range ("1 TO 1E9"): more values than
-  // kAlcMax is refused as out of memory instead of filling gigabytes.
-  int n = cn2vd(cText, nLen, nullptr, 1, kAlcMax + 1);
+  int n = cn2vd(cText, nLen, nullptr, 1, kVecAlcMax + 1);
   if (n <= 0) {
     iCount = -2;
     return {};
   }
-  if (n > kAlcMax) {
+  if (n > kVecAlcMax) {
     iCount = -1;
     return {};
   }

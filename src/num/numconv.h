@@ -36,9 +36,13 @@ int c2vl(const char* cText, int32_t* pOut, int iStride, int iMax);
 int c2vw(const char* cText, int16_t* pOut, int iStride, int iMax);
 int c2vb(const char* cText, int8_t* pOut, int iStride, int iMax);
 
+// The most values cn2vdalc allocates (128 MB of doubles): a short text can
+// ask for a huge range ("1 TO 1E9"), and more is refused as out of memory.
+inline constexpr int kVecAlcMax = 1 << 24;
+
 // Counts the values, allocates that many doubles preset to dFill and converts
 // into them. Empty vector with *pCount -2 (no or inconsistent values) or -1
-// (no memory, or more than 16777216 values).
+// (no memory, or more than kVecAlcMax values).
 std::vector<double> cn2vdalc(const char* cText, std::size_t nLen, int* pCount, double dFill);
 std::vector<double> c2vdalc(const char* cText, int* pCount, double dFill);
 

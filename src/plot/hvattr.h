@@ -14,18 +14,22 @@ namespace hv {
 
 // Representation bits of SHVATTR::iRepr. H, I, U and F keep a count in their
 // four bits (H = 1, HH = 2).
-inline constexpr int kHvReprHisto = 0xF;         // H, HH
-inline constexpr int kHvReprErrOnly = 0x10;      // E
-inline constexpr int kHvReprI = 0xF00;           // I, II
+inline constexpr int kHvReprHisto = 0xF;     // H, HH
+inline constexpr int kHvReprErrOnly = 0x10;  // E
+inline constexpr int kHvReprI = 0xF00;       // I, II
 inline constexpr int kHvReprA = 0x1000;
 inline constexpr int kHvReprC = 0x2000;
 inline constexpr int kHvReprJ = 0x4000;
 inline constexpr int kHvReprK = 0x8000;
-inline constexpr int kHvReprU = 0xF0000;         // U, UU
+inline constexpr int kHvReprU = 0xF0000;  // U, UU
 inline constexpr int kHvReprV = 0x100000;
 inline constexpr int kHvReprW = 0x200000;
-inline constexpr int kHvReprPoly = 0xF000000;    // F, FF: polynomial overlay
+inline constexpr int kHvReprPoly = 0xF000000;     // F, FF: polynomial overlay
 inline constexpr int kHvReprSpline = 0x10000000;  // S
+// The codes drawn as histograms: with an error flag below 1 their rows are
+// bin edges.
+inline constexpr int kHvReprHistoGroup =
+    kHvReprHisto | kHvReprErrOnly | kHvReprI | kHvReprA | kHvReprC | kHvReprJ | kHvReprK;
 
 // HVStr2Attr flags.
 inline constexpr int kHvAttrElement = 0x10000;  // digits are line modes, not a symbol
@@ -35,9 +39,9 @@ inline constexpr int kHvAttrReplace = 0x20000;  // counts replace the record's, 
 // a count of 0 are "not given".
 struct SHVATTR {
   double dRGB[3] = {0, 0, 0};
-  double dLWidth = 0;   // cm; times iThick when that is > 0
-  double dHDist = 0;    // hatch distance
-  int iLMode = 1;       // 1 solid (L), 2 dashed (D), 4 P, 6 M, 8 N
+  double dLWidth = 0;  // cm; times iThick when that is > 0
+  double dHDist = 0;   // hatch distance
+  int iLMode = 1;      // 1 solid (L), 2 dashed (D), 4 P, 6 M, 8 N
   int iRepr = 0;
   int iRGB[3] = {0, 0, 0};  // how many of r, g, b were given
   int iThick = 0;           // number of T letters

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cmd/cmd.h"
+#include "cmd/interrupt.h"
 #include "cmd/prtcl.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
@@ -28,10 +29,14 @@ struct SCOPYPENDING {
   const char* cLabel;
 };
 constexpr SCOPYPENDING kPending[] = {
-    {kHVcopyArgRead, true, "READ()"},     {kHVcopyArgUser, true, "USER()"},
-    {kHVcopyArgNoText, false, "NOTEXT"},  {kHVcopyArgUpdate, false, "UPDATE"},
+    {kHVcopyArgRead, true, "READ()"},      {kHVcopyArgUser, true, "USER()"},
+    {kHVcopyArgNoText, false, "NOTEXT"},   {kHVcopyArgUpdate, false, "UPDATE"},
     {kHVcopyArgOverlay, false, "OVERLAY"}, {kHVcopyArgDummy, false, "DUMMY"},
 };
+
+// The most copies one GCOPY makes, as print spoolers allow: each copy
+// replays the whole plot, and a printer queue prints every one.
+constexpr int kMaxCopies = 9999;
 
 bool Given(std::span<void* const> pVal, const SCOPYPENDING& s) {
   if (!s.bText) return CmdSwitch(pVal, s.iArg) != 0;
@@ -135,8 +140,15 @@ int HVcopy(std::span<void* const> pVal) {
   if (const char* cPal = CmdText(pVal, kHVcopyArgPalette);
       cPal != nullptr && EqualNoCase(TrimBlanks(cPal), "mono"))
     iFlags |= G_MONO;
-  const int nCopies = std::max(1, static_cast<int>(CmdLong(pVal, kHVcopyArgCopies)));
+  int nCopies = std::max(1, static_cast<int>(CmdLong(pVal, kHVcopyArgCopies)));
+  if (nCopies > kMaxCopies) {
+    _prtcl(Format("<W> COPIES(%d): at most %d copies are made", nCopies, kMaxCopies),
+           kPrtTerm | kPrtFile);
+    nCopies = kMaxCopies;
+  }
   for (int i = 0; i < nCopies; ++i) {
+    // A long run of copies can be ended between two of them.
+    CmdPollInterrupt();
     int iRc = 0;
     GWDW* pCopy = _GCopy(pW, cDevice.c_str(), cName, bPage ? dPage : nullptr, iFlags | iTr, &iRc);
     if (pCopy == nullptr || iRc != 0) {

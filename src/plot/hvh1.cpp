@@ -20,7 +20,10 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
+#include "cmd/interrupt.h"
 #include "num/numconv.h"
 #include "num/vector.h"
 #include "plot/hverrmsg.h"
@@ -55,6 +58,41 @@ void HVH1Init(SHVH1* pH1) { *pH1 = SHVH1{}; }
 namespace {
 
 constexpr double kMiss = -DBL_MAX;
+
+// The most values the columns and blocks of one H: line hold together (1 GiB
+// of doubles). The counts of a file (rows, columns, the length of a range)
+// multiply into the sizes of the arrays; a product beyond this is refused
+// before anything is allocated, so that a short file cannot ask for all the
+// memory there is. A column that gives the row count from a list holds at
+// most kVecAlcMax values, as any other vector read from a text.
+constexpr long kNodeMax = 1L << 27;
+// The most columns of one H: line: a column and its block take about a
+// kilobyte, two characters of the line ask for one.
+constexpr long kColMax = 1L << 20;
+
+// Refuses an allocation of more values than a limit, as out of memory, with
+// the limit named in the message.
+int TooMany(std::string_view cWhat, long nMax) {
+  errno = ENOMEM;
+  HVerrmsg(Format("%.*s (more than %ld values)",
+                  static_cast<int>(std::min<std::size_t>(cWhat.size(), 80)), cWhat.data(), nMax),
+           HvErr(kHvErrSystem));
+  return HvErr(kHvErrSystem);
+}
+constexpr std::string_view kNodeLabel = "'H:'-block";
+
+// Whether n rows of m columns stay within kNodeMax.
+bool NodeFits(long nRows, long nCols) { return nCols == 0 || nRows <= kNodeMax / nCols; }
+
+// Values the build of one node may still allocate.
+struct SBudget {
+  long nLeft;
+  bool Take(long n) {
+    if (n > nLeft) return false;
+    nLeft -= n;
+    return true;
+  }
+};
 
 // ---- Rows -------------------------------------------------------------------
 
@@ -105,24 +143,36 @@ long CountValues(std::string_view s) {
 
 // ";" only serves the polynomial form, POL(column;coefficients).
 bool IsListChar(char c) {
-  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' ||
-         c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' || c == '$';
+  return c == ';' || IsAlpha(c) || IsDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' ||
+         c == '*' || c == '/' || c == '(' || c == ')' || c == ',' || c == '.' || c == '%' ||
+         c == '$';
 }
 
 // Type bits of a type letter, or -1.
 int TypeOf(char c) {
   switch (Upper(c)) {
-    case 'X': return kH1X;
-    case 'Y': return kH1Y;
-    case 'A': return kH1A;
-    case 'M': return kH1M;
-    case 'B': return kH1B;
-    case 'S': return kH1S;
-    case 'Z': return kH1Z;
-    case 'R': return 0;
-    case 'N': return kH1N;
-    case 'D': return kH1D;
-    default: return -1;
+    case 'X':
+      return kH1X;
+    case 'Y':
+      return kH1Y;
+    case 'A':
+      return kH1A;
+    case 'M':
+      return kH1M;
+    case 'B':
+      return kH1B;
+    case 'S':
+      return kH1S;
+    case 'Z':
+      return kH1Z;
+    case 'R':
+      return 0;
+    case 'N':
+      return kH1N;
+    case 'D':
+      return kH1D;
+    default:
+      return -1;
   }
 }
 
@@ -250,7 +300,8 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
   if (j < s.size() && s[j] == ',') {
     std::size_t k = j + 1;
     while (k < s.size() && !IsBlank(s[k])) ++k;
-    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, 0);
+    const int n =
+        HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, 0);
     if (n < 0) return n;
     j = k;
   }
@@ -282,8 +333,8 @@ long HVRowCount(std::string_view cRow) {
 
 int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
   TraceScope sTr("hvh1col(HVH1Col)", iFlags);
-  const std::string cText = cCols.find('$') != std::string_view::npos ? Replace(cCols)
-                                                                       : std::string(cCols);
+  const std::string cText =
+      cCols.find('$') != std::string_view::npos ? Replace(cCols) : std::string(cCols);
   const std::string_view s(cText);
   for (char c : s)
     if (!IsListChar(c)) {
@@ -295,6 +346,12 @@ int HVH1Col(SHVH1* pH1, std::string_view cCols, int iFlags) {
     if (IsBlank(s[i])) {
       ++i;
       continue;
+    }
+    CmdPollInterrupt();
+    if (static_cast<long>(lCol.size()) >= kColMax) {
+      errno = ENOMEM;
+      HVerrmsg(Format("'H:'-line (more than %ld columns)", kColMax), HvErr(kHvErrSystem));
+      return HvErr(kHvErrSystem);
     }
     const long j = Token(s, i, lCol);
     if (j < 0) {
@@ -318,28 +375,31 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     return HvErr(kHvErrNoDataColumn);
   }
   if (iPass == kHvPassDeclare) {
-    pH1->nRows += pH1->nSrc == 1 ? CountValues(cRow) : HVRowCount(cRow);
+    if (pH1->nSrc == 1) {
+      pH1->nRows += CountValues(cRow);
+      return 0;
+    }
+    // A complete row has a character per field and a separator after each
+    // field but the last: no line holds more of them than fit its length.
+    // The rows beyond that cannot all be complete (the second pass says which
+    // is not); leaving them out keeps the columns' arrays within the size of
+    // the text.
+    const long nFit = (static_cast<long>(cRow.size()) + 1) / (2L * pH1->nSrc);
+    pH1->nRows += std::min(HVRowCount(cRow), nFit);
     return 0;
   }
   // Second pass: convert into the columns, row after row.
-  const int nSrc = pH1->nSrc;
-  double* pDst[64];
-  std::vector<double*> lDst;
-  double** ppDst = pDst;
-  if (nSrc > 64) {
-    lDst.resize(static_cast<std::size_t>(nSrc));
-    ppDst = lDst.data();
-  }
-  for (const SHVH1COL& c : pH1->sCol)
-    if (c.iSrc >= 0) ppDst[c.iSrc] = const_cast<double*>(c.dVal.data());
-  const char* p = cRow.data();
-  const char* const pEnd = p + cRow.size();
-  long nRow = pH1->nRows;
-  int iField = 0;
   auto Fail = [](int iRc) {
     HVerrmsg("hvh1col", iRc);
     return iRc;
   };
+  const int nSrc = pH1->nSrc;
+  if (pH1->pFill.size() != static_cast<std::size_t>(nSrc)) return Fail(HvErr(kHvErrParser));
+  double* const* ppDst = pH1->pFill.data();
+  const char* p = cRow.data();
+  const char* const pEnd = p + cRow.size();
+  long nRow = pH1->nRows;
+  int iField = 0;
   while (p < pEnd) {
     while (p < pEnd && IsFieldBlank(*p)) ++p;
     if (p == pEnd) break;
@@ -352,20 +412,26 @@ int HVH1ColData(SHVH1* pH1, std::string_view cRow, int iPass, int iFlags) {
     const char* q = p;
     while (q < pEnd && !IsFieldBlank(*q) && *q != ';') ++q;
     if (iField == nSrc) {
-      if (nSrc > 1) return Fail(HvErr(kHvErrDataCount));
+      // Fields beyond the columns of the header are ignored: files often
+      // carry more columns than their H: line names. With one source column
+      // every value is a row of its own.
+      if (nSrc > 1) {
+        p = q;
+        continue;
+      }
       iField = 0;
     }
-    if (iField == 0) {
-      if (nRow >= pH1->nCap) return Fail(HvErr(kHvErrParser));
-      ++nRow;
-    }
+    if (iField == 0) ++nRow;
     double d;
     if (int iRc = ConvField(p, static_cast<std::size_t>(q - p), &d); iRc != 0) return Fail(iRc);
-    ppDst[iField][nRow - 1] = d;
+    // Rows past the capacity were not counted: the line has an incomplete
+    // row, which fails before the line ends.
+    if (nRow <= pH1->nCap) ppDst[iField][nRow - 1] = d;
     ++iField;
     p = q;
   }
   if (iField != 0 && iField < nSrc) return Fail(HvErr(kHvErrDataCount));
+  if (nRow > pH1->nCap) return Fail(HvErr(kHvErrParser));
   pH1->nRows = nRow;
   return 0;
 }
@@ -376,8 +442,13 @@ int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
     HVerrmsg("hvh1col", HvErr(kHvErrH1Count));
     return HvErr(kHvErrH1Count);
   }
+  if (!NodeFits(pH1->nRows, pH1->nSrc)) return TooMany(kNodeLabel, kNodeMax);
+  pH1->pFill.assign(static_cast<std::size_t>(pH1->nSrc), nullptr);
   for (SHVH1COL& c : pH1->sCol)
-    if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
+    if (c.iSrc >= 0) {
+      c.dVal.assign(static_cast<std::size_t>(pH1->nRows), kMiss);
+      pH1->pFill[static_cast<std::size_t>(c.iSrc)] = c.dVal.data();
+    }
   pH1->nCap = pH1->nRows;
   pH1->nRows = 0;
   return 0;
@@ -385,95 +456,293 @@ int HVH1ColDataAlloc(SHVH1* pH1, int iFlags) {
 
 namespace {
 
+// ---- Names of the columns ------------------------------------------------------
+
+// The columns of a node by name (case-insensitive), for the expressions of
+// computed columns and modifiers: the first column of a name wins, as in a
+// search from the left. Lines of a hundred thousand columns name them in
+// every expression, so names are hashed, never searched.
+class ColNames {
+ public:
+  explicit ColNames(const std::vector<SHVH1COL>& l) : l_(l) {
+    mExact_.reserve(l.size());
+    for (std::size_t k = 0; k < l.size(); ++k)
+      mExact_.emplace(Key(l[k].cName), static_cast<int>(k));
+  }
+  // The column of that name, or -1.
+  int Exact(std::string_view cName) const {
+    const auto it = mExact_.find(Key(TrimBlanks(cName)));
+    return it != mExact_.end() ? it->second : -1;
+  }
+  // The first column whose name is cName or begins with it, or -1.
+  int Prefix(std::string_view cName) {
+    cName = TrimBlanks(cName);
+    if (int k = Exact(cName); k >= 0 || cName.empty()) return k;
+    const std::string cKey = Key(cName);
+    if (const auto it = mPrefix_.find(cKey); it != mPrefix_.end()) return it->second;
+    if (lSorted_.empty()) {
+      lSorted_.reserve(l_.size());
+      for (std::size_t k = 0; k < l_.size(); ++k)
+        lSorted_.emplace_back(Key(l_[k].cName), static_cast<int>(k));
+      std::sort(lSorted_.begin(), lSorted_.end());
+    }
+    int iBest = -1;
+    for (auto it = std::lower_bound(lSorted_.begin(), lSorted_.end(),
+                                    std::pair<std::string, int>(cKey, -1));
+         it != lSorted_.end() && it->first.starts_with(cKey); ++it)
+      if (iBest < 0 || it->second < iBest) iBest = it->second;
+    mPrefix_.emplace(cKey, iBest);
+    return iBest;
+  }
+  // A variable table for the tree: the columns its names name, each with its
+  // values over n rows, ended by an empty entry. Names that name no column
+  // are left out (binding then fails on them).
+  std::vector<SBTVAR> Vars(const SBTNODE& sTree, int n) const {
+    std::vector<SBTVAR> lVar;
+    std::vector<const SBTNODE*> lStack{&sTree};
+    while (!lStack.empty()) {
+      const SBTNODE* p = lStack.back();
+      lStack.pop_back();
+      if (p->cOp.empty()) {
+        if (int k = Exact(p->cLeaf); k >= 0) {
+          const SHVH1COL& c = l_[static_cast<std::size_t>(k)];
+          lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, n});
+        }
+        continue;
+      }
+      if (p->pLeft) lStack.push_back(p->pLeft.get());
+      if (p->pRight) lStack.push_back(p->pRight.get());
+    }
+    lVar.push_back({});
+    return lVar;
+  }
+
+ private:
+  static std::string Key(std::string_view c) {
+    std::string s(c);
+    for (char& ch : s) ch = Lower(ch);
+    return s;
+  }
+  const std::vector<SHVH1COL>& l_;
+  std::unordered_map<std::string, int> mExact_;
+  std::unordered_map<std::string, int> mPrefix_;
+  std::vector<std::pair<std::string, int>> lSorted_;
+};
+
+// The operators of a tree.
+long OpCount(const SBTNODE& sTree) {
+  long nOps = 0;
+  std::vector<const SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    const SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    if (p->cOp.empty()) continue;
+    ++nOps;
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+  return nOps;
+}
+
+// The doubles a tree takes when it is bound for n rows: a buffer of a block
+// for every operator and of the whole column for the root. An expression of
+// a few hundred kilobytes is a tree of a hundred thousand operators.
+long TreeValues(const SBTNODE& sTree, long n) {
+  return OpCount(sTree) * std::min<long>(n, kBtBlock) + n;
+}
+
+// Rows evaluated at once where some element of an expression is undefined.
+constexpr long kRowRun = 4096;
+
+// Frees the buffers of a bound tree; binding it again makes them anew.
+void Unbind(SBTNODE& sTree) {
+  std::vector<SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    std::vector<double>().swap(p->dRes);
+    p->sVal = SBTVAL{};
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+}
+
+// The leaves of a tree that are no numbers, in the order the columns they
+// name are evaluated.
+std::vector<std::string_view> NamedLeaves(const SBTNODE& sTree) {
+  std::vector<std::string_view> lOut;
+  std::vector<const SBTNODE*> lStack{&sTree};
+  while (!lStack.empty()) {
+    const SBTNODE* p = lStack.back();
+    lStack.pop_back();
+    if (p->cOp.empty()) {
+      double d;
+      if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) != 0) lOut.push_back(p->cLeaf);
+      continue;
+    }
+    if (p->pLeft) lStack.push_back(p->pLeft.get());
+    if (p->pRight) lStack.push_back(p->pRight.get());
+  }
+  return lOut;
+}
+
 // ---- Computed columns --------------------------------------------------------
 
+// Evaluates the computed columns, each after the columns its expression
+// names. The order is found with a stack of its own, not by recursion: a
+// chain of computed columns is as long as the line.
 class ColEval {
  public:
-  explicit ColEval(SHVH1& s) : s_(s) {}
-  int Build();
-  int Column(int iCol);
-  const SBTVAR* Vars() const { return lVar_.data(); }
-  long Undefined() const { return nUndef_; }
+  explicit ColEval(SHVH1& s) : s_(s), sNames_(s.sCol) {}
+  void Build();
+  int All();
   const char* Label() const { return cLabel_.c_str(); }
 
  private:
-  int Polynomial(SHVH1COL& c, std::size_t iPol);
-  int Expression(SHVH1COL& c);
-  int Lookup(std::string_view cName, bool bPrefix);
+  // A column being evaluated: its parsed expression and the columns it
+  // needs, taken one after the other.
+  struct SFrame {
+    int iCol = -1;
+    std::unique_ptr<SBTNODE> pTree;
+    std::vector<std::string_view> lDep;  // names, for an expression
+    int iPolSrc = -1;                    // the source, for POL(...)
+    std::size_t iNext = 0;
+  };
+  int Run(int iRoot);
+  int Prepare(SFrame& f);
+  int Evaluate(SFrame& f);
+  int Polynomial(SHVH1COL& c, int iSrc);
+  int Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree);
+  int Fail(int iCol, int iRc) {
+    if (cLabel_.empty()) cLabel_ = s_.sCol[static_cast<std::size_t>(iCol)].cExpr.substr(0, 80);
+    return iRc;
+  }
   SHVH1& s_;
-  std::vector<SBTVAR> lVar_;
+  ColNames sNames_;
   std::vector<char> bDone_;
-  long nUndef_ = 0;
   std::string cLabel_;
+  long nLeft_ = 0;  // what an expression's tree may take beside the columns
 };
 
-int ColEval::Build() {
-  const int n = static_cast<int>(s_.nRows);
-  for (SHVH1COL& c : s_.sCol)
-    if (c.iType & kH1Computed) c.dVal.assign(static_cast<std::size_t>(n), kMiss);
-  lVar_.clear();
-  for (const SHVH1COL& c : s_.sCol) lVar_.push_back({c.cName.c_str(), c.dVal.data(), 1, n});
-  lVar_.push_back({});
+void ColEval::Build() {
+  const std::size_t n = static_cast<std::size_t>(s_.nRows);
+  // No column is being evaluated, also after an evaluation that an
+  // interrupt abandoned.
+  for (SHVH1COL& c : s_.sCol) {
+    c.iType &= ~kH1Busy;
+    if (c.iType & kH1Computed) c.dVal.assign(n, kMiss);
+  }
   bDone_.assign(s_.sCol.size(), 0);
+  nLeft_ = kNodeMax - s_.nRows * static_cast<long>(s_.sCol.size());
+}
+
+int ColEval::All() {
+  for (std::size_t k = 0; k < s_.sCol.size(); ++k) {
+    CmdPollInterrupt();
+    if ((s_.sCol[k].iType & kH1Computed) == 0 || bDone_[k]) continue;
+    if (int iRc = Run(static_cast<int>(k)); iRc != 0) return iRc;
+  }
   return 0;
 }
 
-int ColEval::Lookup(std::string_view cName, bool bPrefix) {
-  cName = TrimBlanks(cName);
-  for (std::size_t k = 0; k < s_.sCol.size(); ++k)
-    if (EqualNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
-  if (bPrefix && !cName.empty())
-    for (std::size_t k = 0; k < s_.sCol.size(); ++k)
-      if (StartsNoCase(s_.sCol[k].cName, cName)) return static_cast<int>(k);
-  return -1;
-}
-
-int ColEval::Column(int iCol) {
-  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(iCol)];
-  if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(iCol)]) return 0;
-  if (c.iType & kH1Busy) return HvErr(kHvErrH1Recursive);
-  c.iType |= kH1Busy;
-  int iRc = 0;
-  int nList = 0;
-  if (const std::size_t iPol = FindNoCase(c.cExpr, "POL"); HasPol(c.cExpr)) {
-    iRc = Polynomial(c, iPol);
-  } else if (IsNumberList(c.cExpr, &nList)) {
-    if (nList == 1) {
-      double d = 0;
-      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), &d, 1, 1);
-      std::fill(c.dVal.begin(), c.dVal.end(), d);
-    } else {
-      (void)cn2vd(c.cExpr.data(), c.cExpr.size(), c.dVal.data(), 1,
-                  static_cast<int>(c.dVal.size()));
+int ColEval::Run(int iRoot) {
+  std::vector<SFrame> lStack;
+  auto Enter = [&](int iCol) {
+    s_.sCol[static_cast<std::size_t>(iCol)].iType |= kH1Busy;
+    SFrame f;
+    f.iCol = iCol;
+    if (int iRc = Prepare(f); iRc != 0) {
+      s_.sCol[static_cast<std::size_t>(iCol)].iType &= ~kH1Busy;
+      return Fail(iCol, iRc);
     }
-  } else {
-    iRc = Expression(c);
+    lStack.push_back(std::move(f));
+    return 0;
+  };
+  int iRc = Enter(iRoot);
+  while (iRc == 0 && !lStack.empty()) {
+    CmdPollInterrupt();
+    SFrame& f = lStack.back();
+    const std::size_t nDep = f.iPolSrc >= 0 ? 1 : f.lDep.size();
+    if (f.iNext < nDep) {
+      const int k = f.iPolSrc >= 0 ? f.iPolSrc : sNames_.Exact(f.lDep[f.iNext]);
+      ++f.iNext;
+      if (k < 0) {
+        iRc = Fail(f.iCol, HvErr(kHvErrSourceColumn));
+        break;
+      }
+      const SHVH1COL& c = s_.sCol[static_cast<std::size_t>(k)];
+      if ((c.iType & kH1Computed) == 0 || bDone_[static_cast<std::size_t>(k)]) continue;
+      if (c.iType & kH1Busy) {
+        iRc = Fail(f.iCol, HvErr(kHvErrH1Recursive));
+        break;
+      }
+      iRc = Enter(k);  // f may move
+      continue;
+    }
+    iRc = Evaluate(f);
+    if (iRc != 0) {
+      iRc = Fail(f.iCol, iRc);
+      break;
+    }
+    s_.sCol[static_cast<std::size_t>(f.iCol)].iType &= ~kH1Busy;
+    bDone_[static_cast<std::size_t>(f.iCol)] = 1;
+    lStack.pop_back();
   }
-  c.iType &= ~kH1Busy;
-  if (iRc == 0) bDone_[static_cast<std::size_t>(iCol)] = 1;
-  if (iRc != 0 && cLabel_.empty()) cLabel_ = c.cExpr.substr(0, 80);
+  for (SFrame& f : lStack) s_.sCol[static_cast<std::size_t>(f.iCol)].iType &= ~kH1Busy;
   return iRc;
 }
 
-int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
-  const std::size_t iOpen = c.cExpr.find('(', iPol);
+// Parses what a column needs before it can be evaluated.
+int ColEval::Prepare(SFrame& f) {
+  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(f.iCol)];
+  if (HasPol(c.cExpr)) {
+    const std::size_t iOpen = c.cExpr.find('(', FindNoCase(c.cExpr, "POL"));
+    const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
+    if (iEnd == std::string::npos) return HvErr(kHvErrSyntax);
+    const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
+    const std::size_t iSemi = cIn.find(';');
+    if (iSemi == std::string_view::npos) return HvErr(kHvErrSyntax);
+    f.iPolSrc = sNames_.Prefix(cIn.substr(0, iSemi));
+    if (f.iPolSrc < 0) return HvErr(kHvErrSourceColumn);
+    return 0;
+  }
+  if (IsNumberList(c.cExpr, nullptr)) return 0;
+  int iRc = 0;
+  f.pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
+  if (!f.pTree || iRc != 0) return HvErr(kHvErrSyntax);
+  if (btreeprc(f.pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return HvErr(kHvErrSyntax);
+  f.lDep = NamedLeaves(*f.pTree);
+  return 0;
+}
+
+int ColEval::Evaluate(SFrame& f) {
+  SHVH1COL& c = s_.sCol[static_cast<std::size_t>(f.iCol)];
+  if (f.iPolSrc >= 0) return Polynomial(c, f.iPolSrc);
+  if (f.pTree) return Expression(c, f.pTree);
+  int nList = 0;
+  (void)IsNumberList(c.cExpr, &nList);
+  if (nList == 1) {
+    double d = 0;
+    (void)cn2vd(c.cExpr.data(), c.cExpr.size(), &d, 1, 1);
+    std::fill(c.dVal.begin(), c.dVal.end(), d);
+  } else {
+    (void)cn2vd(c.cExpr.data(), c.cExpr.size(), c.dVal.data(), 1, static_cast<int>(c.dVal.size()));
+  }
+  return 0;
+}
+
+int ColEval::Polynomial(SHVH1COL& c, int iSrc) {
+  const std::size_t iOpen = c.cExpr.find('(', FindNoCase(c.cExpr, "POL"));
   const std::size_t iEnd = CloseParen(c.cExpr, iOpen);
-  if (iEnd == std::string::npos) return HvErr(kHvErrSyntax);
   const std::string_view cIn(c.cExpr.data() + iOpen + 1, iEnd - iOpen - 2);
-  const std::size_t iSemi = cIn.find(';');
-  if (iSemi == std::string_view::npos) return HvErr(kHvErrSyntax);
-  const int iSrc = Lookup(cIn.substr(0, iSemi), true);
-  if (iSrc < 0) return HvErr(kHvErrSourceColumn);
-  if (int iRc = Column(iSrc); iRc != 0) return iRc;
-  std::string_view cRest = cIn.substr(iSemi + 1);
+  std::string_view cRest = cIn.substr(cIn.find(';') + 1);
   const std::size_t iComma = cRest.find(',');
   const std::string_view cCoef = cRest.substr(0, iComma);
   bool bXLog = false, bYLog = false;
   for (std::size_t i = iComma; i != std::string_view::npos;) {
     const std::size_t j = cRest.find(',', i + 1);
-    const std::string_view w = TrimBlanks(cRest.substr(i + 1, j == std::string_view::npos
-                                                                   ? std::string_view::npos
-                                                                   : j - i - 1));
+    const std::string_view w = TrimBlanks(
+        cRest.substr(i + 1, j == std::string_view::npos ? std::string_view::npos : j - i - 1));
     static constexpr const char* cWord[] = {"LIN", "LOG", "XLIN", "XLOG", "YLIN", "YLOG"};
     int iHit = -1, nHit = 0;
     for (int k = 0; k < 6; ++k)
@@ -499,7 +768,12 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   std::vector<double> dCoef = cn2vdalc(cCoef.data(), cCoef.size(), &nCoef, 0);
   if (nCoef <= 0) return HvErr(kHvErrConversion);
   const std::vector<double>& dU = s_.sCol[static_cast<std::size_t>(iSrc)].dVal;
+  long nWork = 0;  // terms since the last look at the interrupt
   for (std::size_t i = 0; i < c.dVal.size(); ++i) {
+    if ((nWork += nCoef) >= (1L << 22)) {
+      nWork = 0;
+      CmdPollInterrupt();
+    }
     double u = dU[i];
     if (u == kMiss) {
       c.dVal[i] = kMiss;
@@ -516,52 +790,28 @@ int ColEval::Polynomial(SHVH1COL& c, std::size_t iPol) {
   return 0;
 }
 
-// Evaluates an expression over the columns. An element outside the domain
-// of an operation (a division by 0, the root of a negative value) becomes a
-// missing value and is counted for a warning; the rest of the column is
-// computed as usual.
-int ColEval::Expression(SHVH1COL& c) {
-  int iRc = 0;
-  std::unique_ptr<SBTNODE> pTree = c2btree(c.cExpr.data(), c.cExpr.size(), nullptr, &iRc);
-  if (!pTree || iRc != 0) return HvErr(kHvErrSyntax);
-  if (btreeprc(pTree, std::span<const SBTOP>(), 0, kBtResolve) != 0) return HvErr(kHvErrSyntax);
-  // The columns it names come first.
-  std::vector<const SBTNODE*> lStack{pTree.get()};
-  while (!lStack.empty()) {
-    const SBTNODE* p = lStack.back();
-    lStack.pop_back();
-    if (p->cOp.empty()) {
-      double d;
-      if (cn2d(p->cLeaf.data(), p->cLeaf.size(), &d) == 0) continue;
-      const int k = Lookup(p->cLeaf, false);
-      if (k < 0) return HvErr(kHvErrSourceColumn);
-      if (int iRc2 = Column(k); iRc2 != 0) return iRc2;
-      continue;
-    }
-    if (p->pLeft) lStack.push_back(p->pLeft.get());
-    if (p->pRight) lStack.push_back(p->pRight.get());
-  }
-  if (btreeprc(pTree, Vars(), 0, kBtBind) != 0) return HvErr(kHvErrSyntax);
+// Evaluates an expression over the columns it names, which are evaluated
+// already. An element outside the domain of an operation (a division by 0,
+// the root of a negative value) becomes a missing value and is counted for
+// a warning; the rest of the column is computed as usual.
+int ColEval::Expression(SHVH1COL& c, std::unique_ptr<SBTNODE>& pTree) {
   const long n = static_cast<long>(c.dVal.size());
-  iRc = btreeprc(pTree, Vars(), 0, kBtEval);
-  if (iRc == 0) {
-    const SBTVAL& v = pTree->sVal;
-    if (v.iDim == 0 || v.nCount == 1) {
-      std::fill(c.dVal.begin(), c.dVal.end(), *v.pData);
-    } else {
-      for (long i = 0; i < n; ++i) c.dVal[static_cast<std::size_t>(i)] = v.pData[i * v.iStride];
-    }
-    return 0;
-  }
-  if (iRc != -kBtErrDomain) return HvErr(kHvErrMathArg);
-  // Some element lies outside the domain: evaluate in short runs, and the
-  // runs that fail row by row.
-  std::vector<SBTVAR> lPart(lVar_.size());
+  // Rows are evaluated in runs of about the same work whatever the size of
+  // the tree, with a look at the interrupt between two runs.
+  const long nRun = std::max(kRowRun, (1L << 24) / std::max(1L, OpCount(*pTree)));
+  if (TreeValues(*pTree, std::min(n, nRun)) > nLeft_) return TooMany(kNodeLabel, kNodeMax);
+  const std::vector<SBTVAR> lVar = sNames_.Vars(*pTree, static_cast<int>(n));
+  std::vector<SBTVAR> lPart(lVar.size());
+  bool bBound = false;
+  // The btree status of rows iFirst .. iFirst+m-1, or the column's status
+  // for a tree that does not bind.
   auto Run = [&](long iFirst, long m) {
-    for (std::size_t k = 0; k + 1 < lVar_.size(); ++k)
-      lPart[k] = {lVar_[k].cName, lVar_[k].pData + iFirst, 1, static_cast<int>(m)};
+    for (std::size_t k = 0; k + 1 < lVar.size(); ++k)
+      lPart[k] = {lVar[k].cName, lVar[k].pData + iFirst, 1, static_cast<int>(m)};
     lPart.back() = {};
-    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0) return HvErr(kHvErrSystem);
+    if (btreeprc(pTree, lPart.data(), 0, kBtBind) != 0)
+      return bBound ? HvErr(kHvErrMathArg) : HvErr(kHvErrSyntax);
+    bBound = true;
     const int iR = btreeprc(pTree, lPart.data(), 0, kBtEval);
     if (iR != 0) return iR;
     const SBTVAL& v = pTree->sVal;
@@ -570,28 +820,68 @@ int ColEval::Expression(SHVH1COL& c) {
           (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
     return 0;
   };
-  constexpr long kRun = 4096;
-  for (long iFirst = 0; iFirst < n; iFirst += kRun) {
-    const long m = std::min(kRun, n - iFirst);
+  // An element outside the domain of an operation fails its run: the run is
+  // evaluated again in short runs, and the short runs that fail row by row.
+  long nUndef = 0;
+  for (long iFirst = 0; iFirst < n; iFirst += nRun) {
+    CmdPollInterrupt();
+    const long m = std::min(nRun, n - iFirst);
     int iR = Run(iFirst, m);
     if (iR == 0) continue;
+    if (iR == HvErr(kHvErrSyntax) && !bBound) return iR;
     if (iR != -kBtErrDomain) return HvErr(kHvErrMathArg);
-    for (long i = iFirst; i < iFirst + m; ++i) {
-      iR = Run(i, 1);
-      if (iR == -kBtErrDomain) {
-        c.dVal[static_cast<std::size_t>(i)] = kMiss;
-        ++nUndef_;
-      } else if (iR != 0) {
-        return HvErr(kHvErrMathArg);
+    for (long j = iFirst; j < iFirst + m; j += kRowRun) {
+      const long mm = std::min(kRowRun, iFirst + m - j);
+      iR = Run(j, mm);
+      if (iR == 0) continue;
+      if (iR != -kBtErrDomain) return HvErr(kHvErrMathArg);
+      for (long i = j; i < j + mm; ++i) {
+        iR = Run(i, 1);
+        if (iR == -kBtErrDomain) {
+          c.dVal[static_cast<std::size_t>(i)] = kMiss;
+          ++nUndef;
+        } else if (iR != 0) {
+          return HvErr(kHvErrMathArg);
+        }
       }
     }
   }
-  if (nUndef_ > 0) {
+  if (nUndef > 0)
     std::fprintf(stderr, "<W> hvh1colxpr: %ld value%s of '%s' undefined, taken as missing\n",
-                 nUndef_, nUndef_ == 1 ? "" : "s", c.cExpr.substr(0, 80).c_str());
-    nUndef_ = 0;
-  }
+                 nUndef, nUndef == 1 ? "" : "s", c.cExpr.substr(0, 80).c_str());
   return 0;
+}
+
+// The first pair of columns i < j of one name (case-insensitive) of which
+// one has a modifier or is computed: j, or -1. Found through the groups of
+// equal names, in one pass.
+int NameClash(const std::vector<SHVH1COL>& l) {
+  std::unordered_map<std::string, std::vector<int>> mGroup;
+  for (std::size_t k = 0; k < l.size(); ++k) {
+    std::string cKey(l[k].cName);
+    for (char& c : cKey) c = Lower(c);
+    mGroup[cKey].push_back(static_cast<int>(k));
+  }
+  auto Marked = [&l](int k) {
+    const SHVH1COL& c = l[static_cast<std::size_t>(k)];
+    return c.pMod != nullptr || (c.iType & kH1Computed) != 0;
+  };
+  int iBest = -1, jBest = -1;
+  for (const auto& [cKey, g] : mGroup) {
+    // A member pairs with the next member when it is marked itself, else
+    // with the next marked member.
+    int iNextMarked = -1;
+    for (std::size_t p = g.size(); p-- > 0;) {
+      const int i = g[p];
+      const int j = Marked(i) ? (p + 1 < g.size() ? g[p + 1] : -1) : iNextMarked;
+      if (j >= 0 && (iBest < 0 || i < iBest)) {
+        iBest = i;
+        jBest = j;
+      }
+      if (Marked(i)) iNextMarked = i;
+    }
+  }
+  return jBest;
 }
 
 }  // namespace
@@ -599,21 +889,23 @@ int ColEval::Expression(SHVH1COL& c) {
 int HVH1ColMod(SHVH1* pH1, int iFlags) {
   TraceScope sTr("hvh1col(HVH1ColMod)", iFlags);
   std::vector<SHVH1COL>& lCol = pH1->sCol;
-  for (std::size_t i = 0; i < lCol.size(); ++i)
-    for (std::size_t j = i + 1; j < lCol.size(); ++j)
-      if (EqualNoCase(lCol[i].cName, lCol[j].cName) &&
-          (lCol[i].pMod || lCol[j].pMod || (lCol[i].iType & kH1Computed) ||
-           (lCol[j].iType & kH1Computed))) {
-        const std::string cLabel = Format("'%*.*s'", 78, 78, lCol[j].cName.c_str());
-        HVerrmsg(cLabel, HvErr(kHvErrColumnName));
-        return HvErr(kHvErrColumnName);
-      }
+  // Blocks borrow the columns, which are computed again.
+  pH1->sBlk.clear();
+  pH1->bBuilt = false;
+  if (const int j = NameClash(lCol); j >= 0) {
+    const std::string cLabel =
+        Format("'%*.*s'", 78, 78, lCol[static_cast<std::size_t>(j)].cName.c_str());
+    HVerrmsg(cLabel, HvErr(kHvErrColumnName));
+    return HvErr(kHvErrColumnName);
+  }
   if (pH1->nRows == 0) {
     // Without data rows the plain number lists give the count.
     int nRows = 0;
     for (const SHVH1COL& c : lCol) {
+      CmdPollInterrupt();
       int n = 0;
       if ((c.iType & kH1Computed) == 0 || HasPol(c.cExpr) || !IsNumberList(c.cExpr, &n)) continue;
+      if (n > kVecAlcMax) return TooMany(c.cExpr, kVecAlcMax);
       if (n == 1) continue;
       if (nRows > 1 && n != nRows) {
         HVerrmsg("hvh1col", HvErr(kHvErrRowCount));
@@ -623,8 +915,11 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
     }
     if (nRows == 0)
       for (const SHVH1COL& c : lCol)
-        if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr))
+        if ((c.iType & kH1Computed) && !HasPol(c.cExpr) && IsNumberList(c.cExpr, nullptr)) {
           nRows = 1;
+          break;
+        }
+    if (!NodeFits(nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
     pH1->nRows = nRows;
     for (SHVH1COL& c : lCol)
       if (c.iSrc >= 0) c.dVal.assign(static_cast<std::size_t>(nRows), kMiss);
@@ -633,13 +928,16 @@ int HVH1ColMod(SHVH1* pH1, int iFlags) {
     HVerrmsg("hvh1col", HvErr(kHvErrNoRows));
     return HvErr(kHvErrNoRows);
   }
+  // Computed columns take no fields: their count times the rows is bounded
+  // by nothing in the text.
+  if (!NodeFits(pH1->nRows, static_cast<long>(lCol.size()))) return TooMany(kNodeLabel, kNodeMax);
   ColEval sEval(*pH1);
-  (void)sEval.Build();
-  for (std::size_t k = 0; k < lCol.size(); ++k)
-    if (int iRc = sEval.Column(static_cast<int>(k)); iRc != 0) {
-      HVerrmsg(sEval.Label(), iRc);
-      return iRc;
-    }
+  sEval.Build();
+  if (int iRc = sEval.All(); iRc != 0) {
+    // A refused allocation has been reported with its limit.
+    if (iRc != HvErr(kHvErrSystem)) HVerrmsg(sEval.Label(), iRc);
+    return iRc;
+  }
   return 0;
 }
 
@@ -650,46 +948,79 @@ namespace {
 bool IsYLike(int iType) { return (iType & (kH1Y | kH1A | kH1M)) != 0; }
 bool IsStop(int iType) { return (iType & (kH1X | kH1Y | kH1A | kH1M | kH1B | kH1Z)) != 0; }
 
-// The nearest column of one of the types to the left of iFrom, else to its
-// right; -1 when none.
-int Nearest(const std::vector<SHVH1COL>& l, int iFrom, int iTypes) {
-  for (int k = iFrom - 1; k >= 0; --k)
-    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
-  for (int k = iFrom + 1; k < static_cast<int>(l.size()); ++k)
-    if (l[static_cast<std::size_t>(k)].iType & iTypes) return k;
-  return -1;
-}
-
-// The error columns after column iData: upper, lower, and the S column.
-void Errors(const std::vector<SHVH1COL>& l, int iData, int* pUp, int* pLow, int* pS) {
-  int iUp = -1, iLow = -1, iBoth = -1;
-  if (pS != nullptr) *pS = -1;
-  for (int k = iData + 1; k < static_cast<int>(l.size()); ++k) {
-    const int t = l[static_cast<std::size_t>(k)].iType;
-    if (IsStop(t)) break;
-    if (t & kH1S) {
-      if (pS != nullptr) *pS = k;
-      continue;
+// For every column, the nearest column of some types to its left and to its
+// right, from one sweep each way.
+class Nearest {
+ public:
+  Nearest(const std::vector<SHVH1COL>& l, int iTypes) : iLeft_(l.size()), iRight_(l.size()) {
+    int iLast = -1;
+    for (std::size_t k = 0; k < l.size(); ++k) {
+      iLeft_[k] = iLast;
+      if (l[k].iType & iTypes) iLast = static_cast<int>(k);
     }
-    if ((t & kH1D) == 0) continue;
-    if (t & kH1DUpper) {
-      iUp = k;
-    } else if (t & kH1DLower) {
-      iLow = k;
-    } else {
-      iBoth = k;
+    iLast = -1;
+    for (std::size_t k = l.size(); k-- > 0;) {
+      iRight_[k] = iLast;
+      if (l[k].iType & iTypes) iLast = static_cast<int>(k);
     }
   }
-  if (iUp < 0 && iLow < 0) iUp = iLow = iBoth;
-  *pUp = iUp;
-  *pLow = iLow;
-}
+  // The nearest to the left of column k, else to its right; -1 when none.
+  int Of(int k) const {
+    const std::size_t i = static_cast<std::size_t>(k);
+    return iLeft_[i] >= 0 ? iLeft_[i] : iRight_[i];
+  }
+
+ private:
+  std::vector<int> iLeft_, iRight_;
+};
+
+// The error columns after a data column: upper, lower, and the S column,
+// found once per column (an x column serves every block of its stretch).
+class ErrorCols {
+ public:
+  struct SErr {
+    int iUp = -1, iLow = -1, iS = -1;
+  };
+  explicit ErrorCols(const std::vector<SHVH1COL>& l)
+      : l_(l), lMemo_(l.size()), bDone_(l.size(), 0) {}
+  const SErr& Of(int iData) {
+    const std::size_t i = static_cast<std::size_t>(iData);
+    if (bDone_[i]) return lMemo_[i];
+    SErr& e = lMemo_[i];
+    int iBoth = -1;
+    for (std::size_t k = i + 1; k < l_.size(); ++k) {
+      const int t = l_[k].iType;
+      if (IsStop(t)) break;
+      if (t & kH1S) {
+        e.iS = static_cast<int>(k);
+        continue;
+      }
+      if ((t & kH1D) == 0) continue;
+      if (t & kH1DUpper) {
+        e.iUp = static_cast<int>(k);
+      } else if (t & kH1DLower) {
+        e.iLow = static_cast<int>(k);
+      } else {
+        iBoth = static_cast<int>(k);
+      }
+    }
+    if (e.iUp < 0 && e.iLow < 0) e.iUp = e.iLow = iBoth;
+    bDone_[i] = 1;
+    return e;
+  }
+
+ private:
+  const std::vector<SHVH1COL>& l_;
+  std::vector<SErr> lMemo_;
+  std::vector<char> bDone_;
+};
 
 // Gives array iArr of the block its own copy (of the borrowed column, or
 // filled with dFill).
-int Own(SHVH1BLK& b, int iArr, double dFill) {
+int Own(SHVH1BLK& b, int iArr, double dFill, SBudget& sBudget) {
   std::vector<double>& v = b.dW[iArr];
   if (!v.empty() || b.nRows == 0) return 0;
+  if (!sBudget.Take(b.nRows)) return TooMany(kNodeLabel, kNodeMax);
   if (b.pW[iArr] != nullptr) {
     v.assign(b.pW[iArr], b.pW[iArr] + b.nRows);
   } else {
@@ -699,10 +1030,13 @@ int Own(SHVH1BLK& b, int iArr, double dFill) {
   return 0;
 }
 
-constexpr int kArrOfRole[kH1RoleCount] = {kH1AX, kH1AXUp, -1, kH1AXLow, kH1AY, kH1AYUp,
-                                          kH1AYLow, -1, kH1AS, kH1AZ, kH1AZUp, kH1AZLow, -1};
+constexpr int kArrOfRole[kH1RoleCount] = {kH1AX,   kH1AXUp,  -1, kH1AXLow, kH1AY,
+                                          kH1AYUp, kH1AYLow, -1, kH1AS,    kH1AZ,
+                                          kH1AZUp, kH1AZLow, -1};
 
-int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) {
+// A block borrows the column of a role, or the values of its modifier,
+// which are computed once for all the blocks that use the column.
+int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const ColNames& sNames, SBudget& sBudget) {
   const int iCol = b.iCol[iRole];
   const int iArr = kArrOfRole[iRole];
   if (iCol < 0 || iArr < 0) return 0;
@@ -711,30 +1045,39 @@ int FillRole(SHVH1& s, SHVH1BLK& b, int iRole, const std::vector<SBTVAR>& lVar) 
     b.pW[iArr] = c.dVal.data();
     return 0;
   }
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return HvErr(kHvErrModifier);
-  if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return HvErr(kHvErrMathArg);
-  const SBTVAL& v = c.pMod->sVal;
-  std::vector<double>& w = b.dW[iArr];
-  w.resize(static_cast<std::size_t>(b.nRows));
-  for (long i = 0; i < b.nRows; ++i)
-    w[static_cast<std::size_t>(i)] = (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
-  b.pW[iArr] = w.data();
+  if (c.dMod.empty()) {
+    // The tree's buffers live while it is evaluated, the values stay.
+    const int n = static_cast<int>(s.nRows);
+    if (TreeValues(*c.pMod, n) + n > sBudget.nLeft) return TooMany(kNodeLabel, kNodeMax);
+    const std::vector<SBTVAR> lVar = sNames.Vars(*c.pMod, n);
+    if (btreeprc(c.pMod, lVar.data(), 0, kBtBind) != 0) return HvErr(kHvErrModifier);
+    if (btreeprc(c.pMod, lVar.data(), 0, kBtEval) != 0) return HvErr(kHvErrMathArg);
+    (void)sBudget.Take(n);
+    const SBTVAL& v = c.pMod->sVal;
+    c.dMod.resize(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i)
+      c.dMod[static_cast<std::size_t>(i)] =
+          (v.iDim == 0 || v.nCount == 1) ? *v.pData : v.pData[i * v.iStride];
+    Unbind(*c.pMod);
+  }
+  b.pW[iArr] = c.dMod.data();
   return 0;
 }
 
 // error = value x error x 0.01 for a column marked %.
-void Relative(SHVH1& s, SHVH1BLK& b, int iRole, int iArrVal, int iArrErr) {
+int Relative(SHVH1& s, SHVH1BLK& b, int iRole, int iArrVal, int iArrErr, SBudget& sBudget) {
   const int iCol = b.iCol[iRole];
-  if (iCol < 0 || (s.sCol[static_cast<std::size_t>(iCol)].iType & kH1DRel) == 0) return;
-  (void)Own(b, iArrErr, 0);
+  if (iCol < 0 || (s.sCol[static_cast<std::size_t>(iCol)].iType & kH1DRel) == 0) return 0;
+  if (int iRc = Own(b, iArrErr, 0, sBudget); iRc != 0) return iRc;
   double* e = b.dW[iArrErr].data();
   const double* v = b.pW[iArrVal];
   for (long i = 0; i < b.nRows; ++i)
     if (e[i] != kMiss && v[i] != kMiss) e[i] = v[i] * e[i] * 0.01;
+  return 0;
 }
 
 // Drops the rows where any array of the block is missing.
-void Compact(SHVH1BLK& b) {
+int Compact(SHVH1BLK& b, SBudget& sBudget) {
   std::vector<int> lArr;
   for (int k = 0; k < kH1ArrCount; ++k)
     if (b.pW[k] != nullptr) lArr.push_back(k);
@@ -748,7 +1091,8 @@ void Compact(SHVH1BLK& b) {
         --nKeep;
       }
   }
-  if (nKeep == b.nRows) return;
+  if (nKeep == b.nRows) return 0;
+  if (!sBudget.Take(nKeep * static_cast<long>(lArr.size()))) return TooMany(kNodeLabel, kNodeMax);
   for (int k : lArr) {
     std::vector<double> v;
     v.reserve(static_cast<std::size_t>(nKeep));
@@ -759,6 +1103,7 @@ void Compact(SHVH1BLK& b) {
     b.pW[k] = b.dW[k].data();
   }
   b.nRows = nKeep;
+  return 0;
 }
 
 }  // namespace
@@ -768,84 +1113,112 @@ int HVH1Blk(SHVH1* pH1, int iFlags) {
   SHVH1& s = *pH1;
   std::vector<SHVH1COL>& l = s.sCol;
   const int nCol = static_cast<int>(l.size());
+  // A system error here is an allocation refused by the budget, which has
+  // been reported with its limit.
   auto Fail = [&s](int iRc) {
     s.sBlk.clear();
-    HVerrmsg("hvh1blk", iRc);
+    if (iRc != HvErr(kHvErrSystem)) HVerrmsg("hvh1blk", iRc);
     return iRc;
   };
-  std::vector<SHVH1BLK> lBlk;
-  for (SHVH1COL& c : l) c.iType &= ~kH1ZUsed;
+  // The blocks of an earlier build borrow the modifiers' values.
+  s.sBlk.clear();
+  s.bBuilt = false;
+  for (SHVH1COL& c : l) {
+    c.iType &= ~kH1ZUsed;
+    c.dMod.clear();
+  }
+  // Round one: the columns that make blocks, with their x (and y) columns.
+  struct SSpec {
+    int iYCol, iX, iY;
+    bool bZ;
+  };
+  std::vector<SSpec> lSpec;
+  const Nearest sNearX(l, kH1X), sNearY(l, kH1Y | kH1A | kH1M);
   for (int k = 0; k < nCol; ++k) {
+    CmdPollInterrupt();
     if ((l[static_cast<std::size_t>(k)].iType & kH1Z) == 0) continue;
-    const int iX = Nearest(l, k, kH1X);
+    const int iX = sNearX.Of(k);
     if (iX < 0) return Fail(HvErr(kHvErrNoXColumn));
-    const int iY = Nearest(l, k, kH1Y | kH1A | kH1M);
+    const int iY = sNearY.Of(k);
     if (iY < 0) return Fail(HvErr(kHvErrNoYColumn));
     l[static_cast<std::size_t>(iY)].iType |= kH1ZUsed;
-    SHVH1BLK& b = lBlk.emplace_back();
-    b.bZ = true;
-    b.iYCol = k;
-    b.iCol[kH1RX] = iX;
-    b.iCol[kH1RY] = iY;
-    b.iCol[kH1RZ] = k;
+    lSpec.push_back({k, iX, iY, true});
   }
   for (int k = 0; k < nCol; ++k) {
+    CmdPollInterrupt();
     const int t = l[static_cast<std::size_t>(k)].iType;
     if ((t & (kH1Y | kH1A | kH1M | kH1B)) == 0 || (t & kH1ZUsed)) continue;
-    const int iX = Nearest(l, k, kH1X);
+    const int iX = sNearX.Of(k);
     if (iX < 0) return Fail(HvErr(kHvErrNoXColumn));
-    SHVH1BLK& b = lBlk.emplace_back();
-    b.iYCol = k;
-    b.iCol[kH1RX] = iX;
-    b.iCol[kH1RY] = k;
+    lSpec.push_back({k, iX, k, false});
   }
-  if (lBlk.empty()) return Fail(HvErr(kHvErrNoDataColumn));
+  if (lSpec.empty()) return Fail(HvErr(kHvErrNoDataColumn));
 
-  std::vector<SBTVAR> lVar;
-  const int nRows = static_cast<int>(s.nRows);
-  for (const SHVH1COL& c : l) lVar.push_back({c.cName.c_str(), c.dVal.data(), 1, nRows});
-  lVar.push_back({});
-  for (SHVH1BLK& b : lBlk) {
-    int iS = -1;
-    Errors(l, b.iCol[kH1RX], &b.iCol[kH1RXUp], &b.iCol[kH1RXLow], nullptr);
-    Errors(l, b.iCol[kH1RY], &b.iCol[kH1RYUp], &b.iCol[kH1RYLow], b.bZ ? nullptr : &iS);
-    if (b.bZ) Errors(l, b.iCol[kH1RZ], &b.iCol[kH1RZUp], &b.iCol[kH1RZLow], &iS);
-    b.iCol[kH1RS] = iS;
+  // Round two: the blocks, allocated at once. The columns' values are
+  // allocated; the blocks and what they add must fit beside.
+  SBudget sBudget{kNodeMax - s.nRows * nCol};
+  const long nBlkValues =
+      static_cast<long>((sizeof(SHVH1BLK) + sizeof(double) - 1) / sizeof(double));
+  if (!sBudget.Take(static_cast<long>(lSpec.size()) * nBlkValues))
+    return Fail(TooMany(kNodeLabel, kNodeMax));
+  std::vector<SHVH1BLK> lBlk(lSpec.size());
+  const ColNames sNames(l);
+  ErrorCols sErr(l);
+  for (std::size_t i = 0; i < lSpec.size(); ++i) {
+    CmdPollInterrupt();
+    const SSpec& p = lSpec[i];
+    SHVH1BLK& b = lBlk[i];
+    b.bZ = p.bZ;
+    b.iYCol = p.iYCol;
+    b.iCol[kH1RX] = p.iX;
+    b.iCol[kH1RY] = p.iY;
+    if (p.bZ) b.iCol[kH1RZ] = p.iYCol;
+    const ErrorCols::SErr& eX = sErr.Of(p.iX);
+    b.iCol[kH1RXUp] = eX.iUp;
+    b.iCol[kH1RXLow] = eX.iLow;
+    const ErrorCols::SErr& eY = sErr.Of(p.iY);
+    b.iCol[kH1RYUp] = eY.iUp;
+    b.iCol[kH1RYLow] = eY.iLow;
+    b.iCol[kH1RS] = eY.iS;
+    if (p.bZ) {
+      const ErrorCols::SErr& eZ = sErr.Of(p.iYCol);
+      b.iCol[kH1RZUp] = eZ.iUp;
+      b.iCol[kH1RZLow] = eZ.iLow;
+      b.iCol[kH1RS] = eZ.iS;
+    }
     b.sAttr = l[static_cast<std::size_t>(b.iYCol)].sAttr;
     b.nRows = s.nRows;
     for (int r = 0; r < kH1RoleCount; ++r)
-      if (int iRc = FillRole(s, b, r, lVar); iRc != 0) return Fail(iRc);
+      if (int iRc = FillRole(s, b, r, sNames, sBudget); iRc != 0) return Fail(iRc);
   }
   // Stacking: an A block adds, an M block multiplies the y values of the
-  // nearest preceding Y, A or M block (after that one's own stacking).
-  for (std::size_t i = 0; i < lBlk.size(); ++i) {
-    SHVH1BLK& b = lBlk[i];
+  // nearest preceding Y, A or M block (after that one's own stacking). The
+  // blocks that are no Z blocks come in the order of their columns.
+  const SHVH1BLK* pPrev = nullptr;
+  for (SHVH1BLK& b : lBlk) {
+    if (b.bZ) continue;
+    CmdPollInterrupt();
     const int t = l[static_cast<std::size_t>(b.iCol[kH1RY])].iType;
-    if (b.bZ || (t & (kH1A | kH1M)) == 0) continue;
-    const SHVH1BLK* pPrev = nullptr;
-    for (std::size_t j = 0; j < lBlk.size(); ++j) {
-      const SHVH1BLK& o = lBlk[j];
-      if (o.bZ || o.iCol[kH1RY] >= b.iCol[kH1RY]) continue;
-      if (!IsYLike(l[static_cast<std::size_t>(o.iCol[kH1RY])].iType)) continue;
-      if (pPrev == nullptr || o.iCol[kH1RY] > pPrev->iCol[kH1RY]) pPrev = &o;
+    if (t & (kH1A | kH1M)) {
+      if (pPrev == nullptr) return Fail(HvErr(kHvErrSourceColumn));
+      if (int iRc = Own(b, kH1AY, 0, sBudget); iRc != 0) return Fail(iRc);
+      double* y = b.dW[kH1AY].data();
+      if (t & kH1A) {
+        (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+      } else {
+        (void)vmul(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
+      }
     }
-    if (pPrev == nullptr) return Fail(HvErr(kHvErrSourceColumn));
-    (void)Own(b, kH1AY, 0);
-    double* y = b.dW[kH1AY].data();
-    if (t & kH1A) {
-      (void)vadd(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
-    } else {
-      (void)vmul(y, 1, pPrev->pW[kH1AY], 1, y, 1, static_cast<int>(b.nRows));
-    }
+    if (IsYLike(t)) pPrev = &b;
   }
   for (SHVH1BLK& b : lBlk) {
-    Relative(s, b, kH1RXUp, kH1AX, kH1AXUp);
-    Relative(s, b, kH1RXLow, kH1AX, kH1AXLow);
-    Relative(s, b, kH1RYUp, kH1AY, kH1AYUp);
-    Relative(s, b, kH1RYLow, kH1AY, kH1AYLow);
-    Relative(s, b, kH1RZUp, kH1AZ, kH1AZUp);
-    Relative(s, b, kH1RZLow, kH1AZ, kH1AZLow);
-    Compact(b);
+    CmdPollInterrupt();
+    const int iRel[][3] = {{kH1RXUp, kH1AX, kH1AXUp}, {kH1RXLow, kH1AX, kH1AXLow},
+                           {kH1RYUp, kH1AY, kH1AYUp}, {kH1RYLow, kH1AY, kH1AYLow},
+                           {kH1RZUp, kH1AZ, kH1AZUp}, {kH1RZLow, kH1AZ, kH1AZLow}};
+    for (const auto& r : iRel)
+      if (int iRc = Relative(s, b, r[0], r[1], r[2], sBudget); iRc != 0) return Fail(iRc);
+    if (int iRc = Compact(b, sBudget); iRc != 0) return Fail(iRc);
     b.nDisp = b.nRows;
     std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
   }
@@ -862,10 +1235,19 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
   const int iXBin = pPar != nullptr ? pPar->iV[kPiBin] : 1;
   const int n = iXBin > 1 ? iXBin : 1;
   const bool bPerBin = (sHV.iFlags & kHvPerBin) != 0;
+  // The order of the rows by x, kept for the next block when that shares
+  // the x array (the blocks of a line mostly borrow one x column).
+  std::vector<long> iOrd;
+  const double* pOrdX = nullptr;
+  long nOrdX = -1;
   for (SHVH1BLK& b : pH1->sBlk) {
-    const bool bPlain = (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) != 0;
+    CmdPollInterrupt();
+    // A block made by the fit callbacks has no column: its own attributes.
+    const SHVH1COL* pCol = b.iYCol >= 0 ? &pH1->sCol[static_cast<std::size_t>(b.iYCol)] : nullptr;
+    const bool bPlain = pCol != nullptr && (pCol->iType & kH1B) != 0;
     b.iBin = n;
-    for (std::vector<double>& v : b.dB) std::vector<double>().swap(v);
+    b.pBinned.reset();
+    b.pSorted.reset();
     if (n < 2 || b.bZ || bPlain || b.nRows == 0) {
       std::copy(std::begin(b.pW), std::end(b.pW), std::begin(b.pD));
       b.nDisp = b.nRows;
@@ -874,24 +1256,33 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
     }
     // Rows in the order of x; spectra mostly come sorted and need no order.
     const double* x = b.pW[kH1AX];
-    std::vector<long> iOrd;
-    if (!std::is_sorted(x, x + b.nRows)) {
-      iOrd.resize(static_cast<std::size_t>(b.nRows));
-      std::iota(iOrd.begin(), iOrd.end(), 0L);
-      std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+    if (x != pOrdX || b.nRows != nOrdX) {
+      pOrdX = x;
+      nOrdX = b.nRows;
+      iOrd.clear();
+      if (!std::is_sorted(x, x + b.nRows)) {
+        iOrd.resize(static_cast<std::size_t>(b.nRows));
+        std::iota(iOrd.begin(), iOrd.end(), 0L);
+        std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+      }
     }
     auto Row = [&iOrd](long i) { return iOrd.empty() ? i : iOrd[static_cast<std::size_t>(i)]; };
     auto W = [&b](int iArr, long i) {
       return b.pW[iArr] != nullptr ? b.pW[iArr][i]
                                    : ((iArr == kH1AS || iArr == kH1AMSize) ? 1.0 : 0.0);
     };
-    const bool bHisto = (b.sAttr.iRepr & kHvReprHisto) != 0;
+    // Rows drawn as the edges of histogram bins are combined as bins.
+    const SHVATTR& a = pCol != nullptr ? pCol->sAttr : b.sAttr;
+    const bool bHisto = (a.iRepr & kHvReprHistoGroup) != 0 && a.iErr < 1;
     const long nIn = bHisto ? b.nRows - 1 : b.nRows;  // bins, or points
     const long nGroups = nIn > 0 ? (nIn + n - 1) / n : 0;
     const long nOut = bHisto ? nGroups + 1 : nGroups;
     const int lArr[] = {kH1AX, kH1AXUp, kH1AXLow, kH1AY, kH1AYUp, kH1AYLow, kH1AS, kH1AMSize};
+    b.pBinned = std::make_unique<SHVH1ARRS>();
+    std::vector<double>(&dB)[kH1ArrCount] = b.pBinned->d;
     for (int k : lArr)
-      if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY) b.dB[k].assign(static_cast<std::size_t>(nOut), 0);
+      if (b.pW[k] != nullptr || k == kH1AX || k == kH1AY)
+        dB[k].assign(static_cast<std::size_t>(nOut), 0);
     for (long g = 0; g < nGroups; ++g) {
       const long i0 = g * n, i1 = std::min(nIn, i0 + n);
       const double m = static_cast<double>(i1 - i0);
@@ -906,25 +1297,25 @@ int HVH1Bin(SHVH1* pH1, const SHVPAR* pPar, int iFlags) {
       }
       const std::size_t o = static_cast<std::size_t>(g);
       const double dDiv = bPerBin ? 1.0 : m;
-      b.dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
-      b.dB[kH1AY][o] = dSum[kH1AY] / dDiv;
+      dB[kH1AX][o] = bHisto ? W(kH1AX, Row(i0)) : dSum[kH1AX] / m;
+      dB[kH1AY][o] = dSum[kH1AY] / dDiv;
       for (int k : {kH1AXUp, kH1AXLow})
-        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / m;
+        if (!dB[k].empty()) dB[k][o] = std::sqrt(dSum[k]) / m;
       for (int k : {kH1AYUp, kH1AYLow})
-        if (!b.dB[k].empty()) b.dB[k][o] = std::sqrt(dSum[k]) / dDiv;
+        if (!dB[k].empty()) dB[k][o] = std::sqrt(dSum[k]) / dDiv;
       for (int k : {kH1AS, kH1AMSize})
-        if (!b.dB[k].empty()) b.dB[k][o] = dSum[k] / m;
+        if (!dB[k].empty()) dB[k][o] = dSum[k] / m;
     }
     if (bHisto && nOut > 0) {
       // The edge after the last group closes the last bin.
       const std::size_t o = static_cast<std::size_t>(nOut - 1);
       const long r = Row(b.nRows - 1);
-      b.dB[kH1AX][o] = W(kH1AX, r);
-      b.dB[kH1AY][o] = W(kH1AY, r);
+      dB[kH1AX][o] = W(kH1AX, r);
+      dB[kH1AY][o] = W(kH1AY, r);
       for (int k : {kH1AS, kH1AMSize})
-        if (!b.dB[k].empty()) b.dB[k][o] = W(k, r);
+        if (!dB[k].empty()) dB[k][o] = W(k, r);
     }
-    for (int k = 0; k < kH1ArrCount; ++k) b.pD[k] = b.dB[k].empty() ? nullptr : b.dB[k].data();
+    for (int k = 0; k < kH1ArrCount; ++k) b.pD[k] = dB[k].empty() ? nullptr : dB[k].data();
     b.nBinned = b.nDisp = nOut;
   }
   return 0;
@@ -936,10 +1327,14 @@ namespace {
 // square root, 3 reciprocal.
 bool Fits(int iScale, double v) {
   switch (iScale) {
-    case 1: return v > 0;
-    case 2: return v >= 0;
-    case 3: return v != 0;
-    default: return true;
+    case 1:
+      return v > 0;
+    case 2:
+      return v >= 0;
+    case 3:
+      return v != 0;
+    default:
+      return true;
   }
 }
 
@@ -968,7 +1363,7 @@ void Limits(SHVH1* pH1, const int iScale[3], bool bRepr) {
         if (Fits(iScale[a], dHi)) d[2 * a + 1] = std::max(d[2 * a + 1], dHi);
       }
     }
-    if (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B) continue;
+    if (b.iYCol >= 0 && (pH1->sCol[static_cast<std::size_t>(b.iYCol)].iType & kH1B)) continue;
     for (int k = 0; k < 6; k += 2) {
       pNode[k] = std::min(pNode[k], d[k]);
       pNode[k + 1] = std::max(pNode[k + 1], d[k + 1]);
@@ -1002,13 +1397,17 @@ int HVH1BlkSrt(SHVH1BLK* pBlk, int iFlags) {
   std::iota(iOrd.begin(), iOrd.end(), 0L);
   const double* x = b.pD[kH1AX];
   std::stable_sort(iOrd.begin(), iOrd.end(), [x](long a, long c) { return x[a] < x[c]; });
+  // The copies replace those of an earlier sort, which the display arrays
+  // may point to.
+  auto pNew = std::make_unique<SHVH1ARRS>();
   for (int k = 0; k < kH1ArrCount; ++k) {
     if (b.pD[k] == nullptr) continue;
-    std::vector<double> v(static_cast<std::size_t>(b.nDisp));
+    std::vector<double>& v = pNew->d[k];
+    v.resize(static_cast<std::size_t>(b.nDisp));
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = b.pD[k][iOrd[i]];
-    b.dSort[k] = std::move(v);
-    b.pD[k] = b.dSort[k].data();
+    b.pD[k] = v.data();
   }
+  b.pSorted = std::move(pNew);
   return 0;
 }
 
@@ -1024,8 +1423,7 @@ std::string HVH1BlkText(const SHVH1BLK* pBlk, int iFlags) {
   // Each value as "%G" writes it when that reads back exactly, else with
   // the digits it needs: a block written and read again is the same block.
   char cBuf[10 * (kFmtGExactMax + 1) + 2];
-  const int iArr[] = {kH1AX, kH1AXLow, kH1AXUp, kH1AY, kH1AYLow, kH1AYUp,
-                      kH1AZ, kH1AZLow, kH1AZUp};
+  const int iArr[] = {kH1AX, kH1AXLow, kH1AXUp, kH1AY, kH1AYLow, kH1AYUp, kH1AZ, kH1AZLow, kH1AZUp};
   const int nArr = b.bZ ? 9 : 6;
   for (long i = 0; i < b.nDisp; ++i) {
     char* p = cBuf;

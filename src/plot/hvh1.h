@@ -41,11 +41,12 @@ struct SHVH1COL {
   int iType = 0;
   int iSrc = -1;  // field of a row feeding the column; -1 computed
   std::vector<double> dVal;
-  std::string cExpr;   // a computed column's text
+  std::string cExpr;  // a computed column's text
   std::string cName;
   std::string cParen;  // text of a parenthesised part after the name
   std::string cMod;    // the modifier as an expression: name and operator text
   std::unique_ptr<SBTNODE> pMod;
+  std::vector<double> dMod;  // the modifier's values, once a block has used them
   SHVATTR sAttr;
 };
 
@@ -87,28 +88,35 @@ enum : int {
   kH1ArrCount
 };
 
+// Arrays in the roles of a block's work arrays: the binned or the sorted
+// copies of a block, made only when asked for, since most blocks need
+// neither and a line may make a hundred thousand blocks.
+struct SHVH1ARRS {
+  std::vector<double> d[kH1ArrCount];
+};
+
 // One block: a y-like (or Z) column with its x, errors and S. The display
 // arrays pD point to the work arrays, to the columns themselves where a
 // role is a plain copy of one, or to the binned arrays; a null error array
 // stands for errors of 0, a null S or marker size array for values of 1.
 struct SHVH1BLK {
-  long nRows = 0;   // rows of the work arrays
-  long nDisp = 0;   // rows of the display arrays
+  long nRows = 0;  // rows of the work arrays
+  long nDisp = 0;  // rows of the display arrays
   long nBinned = 0;
   int iBin = 1;
-  int iDisp = 0;   // set by the display
+  int iDisp = 0;    // set by the display
   bool bZ = false;  // a Z block: three values per point
-  int iYCol = -1;  // the y (or z) column that made the block
+  int iYCol = -1;   // the y (or z) column that made the block
   double dLimData[6];
   double dLimRepr[6];
   SHVATTR sAttr;
   double dArea = 0, dIntegral = 0;
   int iCol[kH1RoleCount];
   std::vector<double> dW[kH1ArrCount];
-  std::vector<double> dB[kH1ArrCount];
+  std::unique_ptr<SHVH1ARRS> pBinned;
   const double* pW[kH1ArrCount];  // the work arrays, owned or a column's
   const double* pD[kH1ArrCount];
-  std::vector<double> dSort[kH1ArrCount];
+  std::unique_ptr<SHVH1ARRS> pSorted;
   // Set by the display: marker sizes in cm (the display's marker size array
   // when the block has an S column), the value bands of a Z block, and the
   // polynomial overlay (ncoef 0 when none was fitted).
@@ -124,14 +132,15 @@ struct SHVH1 {
   std::string cFile;  // expanded path of the file holding the H: line
   int iLine = 0;
   uint8_t iHidden = 0;
-  long nRows = 0;     // counted in the first pass, stored in the second
-  long nCap = 0;      // rows allocated per column
-  int nSrc = 0;       // fields each row must have
+  long nRows = 0;  // counted in the first pass, stored in the second
+  long nCap = 0;   // rows allocated per column
+  int nSrc = 0;    // fields each row must have
   bool bBuilt = false;
   double dLimData[6];
   double dLimRepr[6];
   std::vector<SHVH1COL> sCol;
   std::vector<SHVH1BLK> sBlk;
+  std::vector<double*> pFill;  // per source field, the column array it fills
   SHVH1();
 };
 

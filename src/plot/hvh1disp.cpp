@@ -42,9 +42,7 @@ double SizeFactor(const SHVPAR& p) { return ParOr(p, kPdSize, 1.0); }
 enum class EGroup { kHisto, kBars, kLine };
 EGroup GroupOf(int iRepr) {
   const int r = iRepr & ~kHvReprPoly;
-  if ((r & (kHvReprHisto | kHvReprErrOnly | kHvReprI | kHvReprA | kHvReprC | kHvReprJ |
-            kHvReprK)) != 0)
-    return EGroup::kHisto;
+  if ((r & kHvReprHistoGroup) != 0) return EGroup::kHisto;
   if ((r & (kHvReprU | kHvReprV | kHvReprW)) != 0) return EGroup::kBars;
   return EGroup::kLine;
 }

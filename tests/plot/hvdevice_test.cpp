@@ -4,13 +4,15 @@
 // work on PostScript windows alone.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
+#include "cmd/interrupt.h"
 #include "graphics/graphics.h"
 #include "graphics/gtestutil.h"
 #include "graphics/x11_test_helpers.h"
@@ -19,6 +21,7 @@
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
 #include "support/filesize.h"
+#include "util/trace.h"
 
 namespace hv {
 namespace {
@@ -205,7 +208,7 @@ TEST_F(DeviceCmd, RefusedOptions) {
 // later windows follow it; a window that does not record cannot be copied.
 TEST_F(DeviceCmd, RecordingOnOff) {
   ASSERT_NE(0u, sHV.iFlags & kHvRecord);  // recording from the start
-  Run("GCOPY b.eps");  // no window: nothing to copy, nothing to say
+  Run("GCOPY b.eps");                     // no window: nothing to copy, nothing to say
   EXPECT_EQ("", cErr);
   EXPECT_FALSE(Exists("b.eps"));
   Run("GCOPY /off");
@@ -255,8 +258,41 @@ TEST_F(DeviceCmd, CopyThatCannotBeWritten) {
   EXPECT_NE(nullptr, sHV.pWdw.Get());
   EXPECT_EQ(1u, _pGHd->windows.size());
   for (const auto& e : fs::directory_iterator(cDir))  // nothing written aside is left
-    EXPECT_EQ(std::string::npos, e.path().filename().string().find("good.eps."))
-        << e.path();
+    EXPECT_EQ(std::string::npos, e.path().filename().string().find("good.eps.")) << e.path();
+}
+
+// A run of copies asks at an interrupt before each copy: answered "no", it
+// ends with the copies made so far, and the window stays for the next. More
+// copies than a print spooler takes are not made.
+TEST_F(DeviceCmd, InterruptEndsARunOfCopies) {
+  Run("gdisp /device(a.eps) /nodsname");
+  ASSERT_EQ("", cErr);
+  struct sigaction sNew {
+  }, sOld{};
+  sNew.sa_handler = [](int) { iCmdBreak = 1; };
+  ASSERT_EQ(0, ::sigaction(SIGALRM, &sNew, &sOld));
+  struct itimerval sTimer {};
+  sTimer.it_value.tv_usec = 200000;  // while the copies are made
+  std::string cAsked;
+  {
+    test::StdinFeed sIn("n\n");
+    test::FdCapture sOut(1);
+    ASSERT_EQ(0, ::setitimer(ITIMER_REAL, &sTimer, nullptr));
+    EXPECT_THROW((void)_cmddec("GCOPY b.eps /copies(100000)", 0), Interrupted);
+    cAsked = sOut.Text();
+  }
+  ::sigaction(SIGALRM, &sOld, nullptr);
+  EXPECT_EQ(0, iCmdBreak);
+  iCmdBreak = 0;
+  EXPECT_EQ(
+      "<W> COPIES(100000): at most 9999 copies are made\n"
+      "--- HVbreak ---\n<W> terminate session (y/n)? ",
+      cAsked);
+  EXPECT_TRUE(Exists("b.eps"));
+  gtest::ExpectValidEps(P("b.eps"));
+  Run("GCOPY c.eps");
+  EXPECT_EQ("", cErr);
+  gtest::ExpectValidEps(P("c.eps"));
 }
 
 // A window that completes a file names it once, on the terminal and in the
