@@ -14,22 +14,19 @@
 #include "cmd/cmd.h"
 #include "cmd/iparcmd.h"
 #include "cmd/message.h"
+#include "util/sigscope.h"
 #include "util/spawn.h"
 #include "util/strings.h"
-#include "util/sigscope.h"
 
 namespace hv {
 
 // Registration order decides the abbreviations: these come first.
 const SCMDBUILTIN cCmdBuiltin[] = {
-    {cHelpDef, _cmdcmdHelp, 0},     {cExecDef, _cmdcmdexec, 0},
-    {cExitDef, _cmdcmdexit, 0},     {cQuitDef, _cmdcmdquit, 0},
-    {cShellDef, _cmdcmdshell, 0},   {cDclDef, _cmdcmdshell, 0},
-    {cTimeDef, _cmdcmdtime, 0},     {cIparDef, _iparcmd, 0},
-    {cIparConstDef, _iparcnst, 0},  {cIparDclDef, _ipardcl, 0},
-    {cIparHvDef, _iparhv, 0},       {cIparOpDef, _iparop, 0},
-    {cIpOperDef, _iparop, 0},       {cOperDef, _iparop, 0},
-    {"", nullptr, 0},
+    {cHelpDef, _cmdcmdHelp, 0}, {cExecDef, _cmdcmdexec, 0},   {cExitDef, _cmdcmdexit, 0},
+    {cQuitDef, _cmdcmdquit, 0}, {cShellDef, _cmdcmdshell, 0}, {cDclDef, _cmdcmdshell, 0},
+    {cTimeDef, _cmdcmdtime, 0}, {cIparDef, _iparcmd, 0},      {cIparConstDef, _iparcnst, 0},
+    {cIparDclDef, _ipardcl, 0}, {cIparHvDef, _iparhv, 0},     {cIparOpDef, _iparop, 0},
+    {cIpOperDef, _iparop, 0},   {cOperDef, _iparop, 0},       {"", nullptr, 0},
 };
 
 int _cmdcmdexit(std::span<void* const> pVal) {

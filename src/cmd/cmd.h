@@ -48,8 +48,8 @@ struct SCMD {
 extern SCMD sCMD;
 
 // sCMD.lFlags bits.
-inline constexpr int64_t kCmdKeepProt = 0x10000000;  // keep the protocol at the end
-inline constexpr int64_t kCmdTimeOn = 0x20000000;    // CPU report after each command
+inline constexpr int64_t kCmdKeepProt = 0x10000000;    // keep the protocol at the end
+inline constexpr int64_t kCmdTimeOn = 0x20000000;      // CPU report after each command
 inline constexpr int64_t kCmdExitStatus = 0x40000000;  // exit code by the errors reported
 
 // The exit code of a session that ended by EXIT or QUIT with /STATUS after

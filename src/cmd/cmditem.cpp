@@ -141,8 +141,7 @@ int ParseAttributes(std::string_view s, std::size_t k, SCMDITEM& sItem,
       break;
     }
     char cAttr = Upper(c);
-    if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos ||
-        Forbidden(cPrev, cAttr))
+    if (std::string_view("ATDRLC").find(cAttr) == std::string_view::npos || Forbidden(cPrev, cAttr))
       return kItemErrSyntax;
     ++k;
     while (k < s.size() && IsBlank(s[k])) ++k;
@@ -430,8 +429,8 @@ int _cmditemListDup(const std::list<SCMDITEM>* pFrom, std::list<SCMDITEM>* pTo, 
   std::list<SCMDITEM> lNew;
   for (const SCMDITEM& s : *pFrom)
     if (int iRc = _cmditemListNodeAdd(&lNew, &s, iFlags & ~kFlgTrace); iRc != 0) return iRc;
-  bool bAlias = std::any_of(lNew.begin(), lNew.end(),
-                            [](const SCMDITEM& s) { return !s.alias.empty(); });
+  bool bAlias =
+      std::any_of(lNew.begin(), lNew.end(), [](const SCMDITEM& s) { return !s.alias.empty(); });
   if (bAlias) {
     if (int iRc = _cmditemListResolveAlias(&lNew, iFlags & ~kFlgTrace); iRc < 0) return iRc;
   }
@@ -524,7 +523,8 @@ int _cmditemInspect(const SCMDITEM* pItem, int iFlags) {
   TraceScope sTr("cmditem(Inspect)", iFlags);
   if (pItem == nullptr) return CmdErr(kItemErrAddress);
   const SCMDITEM& s = *pItem;
-  std::fprintf(stderr, "<D> SCMDITEM=%lX\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pItem)));
+  std::fprintf(stderr, "<D> SCMDITEM=%lX\n",
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pItem)));
   std::fprintf(stderr, "       cname=%s\n", s.cname.empty() ? "NULL ptr" : s.cname.c_str());
   std::fprintf(stderr, "       nabbr=%d\n", static_cast<int>(s.nabbr));
   std::fprintf(stderr, "       ltype=%d\n", static_cast<int>(s.ltype));

@@ -101,8 +101,7 @@ enum : int {
 
 [[nodiscard]] int _cmditemInit(SCMDITEM* pItem, int iFlags);
 [[nodiscard]] int _cmditemFree(SCMDITEM* pItem, int iFlags);
-[[nodiscard]] int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem,
-                                  int iFlags);
+[[nodiscard]] int _cmditemFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem, int iFlags);
 [[nodiscard]] int _cmditemValueFromStr(const char* cText, std::size_t nLen, SCMDITEM* pItem,
                                        int iFlags);
 [[nodiscard]] int _cmditemDefault2Value(SCMDITEM* pItem, int iFlags);

@@ -2,8 +2,6 @@
 // its values assigned to the command's parameters, the line protocolled and
 // the handler called on a private copy. Also the interactive line reader and
 // the interrupt poll.
-#include "cmd/cmd.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/cmd.h"
 #include "cmd/readline.h"
+#include "util/sigscope.h"
 #include "util/strings.h"
 #include "util/trace.h"
-#include "util/sigscope.h"
 
 namespace hv {
 
@@ -184,9 +183,8 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t iLine, std::size_t
   std::size_t iKeys = n;
   enum { kPlain, kBar, kKeyword } iMode = kPlain;
   const bool bSlash = sCmd.noptpar > 0;
-  const bool bWhole =
-      sCmd.params.size() == 1 &&
-      (sCmd.params.front().lflag & (kItemRequired | kItemPositional)) != 0;
+  const bool bWhole = sCmd.params.size() == 1 &&
+                      (sCmd.params.front().lflag & (kItemRequired | kItemPositional)) != 0;
   auto FailAt = [&](int iIdx, std::size_t b) {
     cSubject = s.substr(b);
     return iIdx;
@@ -258,9 +256,7 @@ int CmdAssign(SCMDITEM& sCmd, std::string_view s, std::size_t iLine, std::size_t
       p = q + 1;
     } else {
       const bool bFile = pDst->ltype == kItemFile;
-      while (p < n && !IsBlank(s[p]) &&
-             (bFile || (s[p] != '|' && !(s[p] == '/' && bSlash))))
-        ++p;
+      while (p < n && !IsBlank(s[p]) && (bFile || (s[p] != '|' && !(s[p] == '/' && bSlash)))) ++p;
       cTok = s.substr(b, p - b);
     }
     if (_cmditemValueFromStr(cTok.data(), cTok.size(), pDst, iSub) != 0)

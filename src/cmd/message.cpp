@@ -27,7 +27,7 @@ int _cmderrMsg(SCMDERR* pErr, int iFlags) {
   int iErrno = errno;
   const char* cTag = (pErr->sev & 0x40000000u) != 0   ? "<W>"
                      : (pErr->sev & 0x80000000u) != 0 ? "<E>"
-                                                       : "";
+                                                      : "";
   std::string cSubject = pErr->msg != nullptr ? pErr->msg : "";
   std::string cLine;
   bool bSys = pErr->rc == kCmdErrSystem;

@@ -2,8 +2,6 @@
 // removed; the global parameters emptied), command registration from
 // definition strings, the runtime's message table, clock readings and the
 // shell service.
-#include "cmd/cmd.h"
-
 #include <sys/resource.h>
 #include <sys/time.h>
 
@@ -14,6 +12,7 @@
 #include <string_view>
 
 #include "cmd/builtin.h"
+#include "cmd/cmd.h"
 #include "cmd/prtcl.h"
 #include "cmd/readline.h"
 #include "expr/ipar.h"

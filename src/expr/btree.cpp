@@ -49,12 +49,28 @@ static_assert(std::size(cBTreeMsg) == kBtErrCount);
 }  // namespace
 
 const std::array<SBTOP, 22> sBTreeOp = {{
-    {"", 0},         {"+", kBtOpAdd},      {"-", kBtOpSub},     {"*", kBtOpMul},
-    {"/", kBtOpDiv}, {"**", kBtOpPow},     {"neg", kBtOpNeg},   {"abs", kBtOpAbs},
-    {"sqrt", kBtOpSqrt}, {"exp", kBtOpExp}, {"log", kBtOpLog},  {"log10", kBtOpLog10},
-    {"log2", kBtOpLog2}, {"sin", kBtOpSin}, {"cos", kBtOpCos},  {"tan", kBtOpTan},
-    {"asin", kBtOpAsin}, {"acos", kBtOpAcos}, {"atan", kBtOpAtan}, {"sinh", kBtOpSinh},
-    {"cosh", kBtOpCosh}, {"tanh", kBtOpTanh},
+    {"", 0},
+    {"+", kBtOpAdd},
+    {"-", kBtOpSub},
+    {"*", kBtOpMul},
+    {"/", kBtOpDiv},
+    {"**", kBtOpPow},
+    {"neg", kBtOpNeg},
+    {"abs", kBtOpAbs},
+    {"sqrt", kBtOpSqrt},
+    {"exp", kBtOpExp},
+    {"log", kBtOpLog},
+    {"log10", kBtOpLog10},
+    {"log2", kBtOpLog2},
+    {"sin", kBtOpSin},
+    {"cos", kBtOpCos},
+    {"tan", kBtOpTan},
+    {"asin", kBtOpAsin},
+    {"acos", kBtOpAcos},
+    {"atan", kBtOpAtan},
+    {"sinh", kBtOpSinh},
+    {"cosh", kBtOpCosh},
+    {"tanh", kBtOpTanh},
 }};
 
 namespace {
@@ -186,7 +202,7 @@ class Parser {
       std::size_t nSign = nPos++;
       SkipBlanks();
       char d = Peek();
-      if (IsDigit(d) || d == '.') return Number(c);  // "-2" is one operand
+      if (IsDigit(d) || d == '.') return Number(c);        // "-2" is one operand
       if (!IsNameStart(d) && d != '(') return Fail(nPos);  // "--x", "-*", "-" at the end
       if (++nNest > kMaxDepth) return Fail(nSign);
       Parsed sP = Primary();
@@ -395,15 +411,15 @@ template <class F>
   return dBad;
 }
 template <class F>
-[[gnu::noinline]] double LoopVS(const double* __restrict a, double y, double* __restrict o,
-                                int n, F f) {
+[[gnu::noinline]] double LoopVS(const double* __restrict a, double y, double* __restrict o, int n,
+                                F f) {
   double dBad = 0;
   for (int i = 0; i < n; ++i) o[i] = f(a[i], y, dBad);
   return dBad;
 }
 template <class F>
-[[gnu::noinline]] double LoopSV(double x, const double* __restrict b, double* __restrict o,
-                                int n, F f) {
+[[gnu::noinline]] double LoopSV(double x, const double* __restrict b, double* __restrict o, int n,
+                                F f) {
   double dBad = 0;
   for (int i = 0; i < n; ++i) o[i] = f(x, b[i], dBad);
   return dBad;
@@ -615,8 +631,8 @@ bool Bounded(Fn pF, Opnd a, double* o, int n, bool bMiss, double dLo, double dHi
 Opnd OperandAt(const SBTNODE& sN, int iFirst) {
   const SBTVAL& sV = sN.sVal;
   if (sV.iDim == 0) return {sV.pData, 0};
-  if (sN.cOp.empty()) return {sV.pData + static_cast<std::ptrdiff_t>(iFirst) * sV.iStride,
-                              sV.iStride};
+  if (sN.cOp.empty())
+    return {sV.pData + static_cast<std::ptrdiff_t>(iFirst) * sV.iStride, sV.iStride};
   return {sV.pData, 1};  // an inner node's block buffer
 }
 
@@ -725,8 +741,7 @@ int btreeprc(std::unique_ptr<SBTNODE>& pTree, std::span<const SBTOP> sOps, int /
   return Process(pTree, sOps, nullptr, iAction);
 }
 
-int btreeprc(std::unique_ptr<SBTNODE>& pTree, const SBTVAR* pVar, int /*iCode*/,
-             int iAction) {
+int btreeprc(std::unique_ptr<SBTNODE>& pTree, const SBTVAR* pVar, int /*iCode*/, int iAction) {
   return Process(pTree, {}, pVar, iAction);
 }
 
@@ -882,8 +897,7 @@ int btreearr(const char* cText, std::size_t nLen, SBTARR* pArr, int iFlags) {
     ++nSubs;
     for (int k = 0; k < nSubs; ++k) {
       std::size_t nEnd = (k + 1 < nSubs) ? nCut[k + 1] - 1 : p;
-      if (int iRc = ReadSub(std::string_view(cText + nCut[k], nEnd - nCut[k]), nCut[k],
-                            sA.sSub[k]);
+      if (int iRc = ReadSub(std::string_view(cText + nCut[k], nEnd - nCut[k]), nCut[k], sA.sSub[k]);
           iRc != 0)
         return iRc;
     }

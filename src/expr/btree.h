@@ -62,9 +62,9 @@ struct SBTOP {
 };
 inline constexpr int kBtOpAdd = 1, kBtOpSub = 2, kBtOpMul = 3, kBtOpDiv = 4, kBtOpPow = 5,
                      kBtOpNeg = 6, kBtOpAbs = 7, kBtOpExp = 8, kBtOpLog = 9, kBtOpSqrt = 10,
-                     kBtOpLog10 = 11, kBtOpLog2 = 12, kBtOpSin = 13, kBtOpCos = 14,
-                     kBtOpTan = 15, kBtOpAsin = 16, kBtOpAcos = 17, kBtOpAtan = 18,
-                     kBtOpSinh = 19, kBtOpCosh = 20, kBtOpTanh = 21;
+                     kBtOpLog10 = 11, kBtOpLog2 = 12, kBtOpSin = 13, kBtOpCos = 14, kBtOpTan = 15,
+                     kBtOpAsin = 16, kBtOpAcos = 17, kBtOpAtan = 18, kBtOpSinh = 19, kBtOpCosh = 20,
+                     kBtOpTanh = 21;
 extern const std::array<SBTOP, 22> sBTreeOp;
 
 // One entry of a caller's variable table; the table ends with an entry whose

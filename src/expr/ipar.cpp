@@ -93,8 +93,7 @@ SBTARR WholeSel(const SIPAR& sPar) {
     const SBTSUB& s = sSel.sSub[k];
     const SBTSUB& sExt = sPar.sShape.sSub[k];
     if (s.nCount < 1 || s.iStep < 1 || s.iLow < 0 || s.iStride != sExt.iStride ||
-        static_cast<int64_t>(s.iLow) + static_cast<int64_t>(s.nCount - 1) * s.iStep >=
-            sExt.nCount)
+        static_cast<int64_t>(s.iLow) + static_cast<int64_t>(s.nCount - 1) * s.iStep >= sExt.nCount)
       return IparErr(kIparErrSubs);
   }
   return 0;
@@ -155,8 +154,9 @@ void StoreDouble(SIPAR& sPar, std::size_t nOff, double d) {
   unsigned char* p = sPar.cData.data() + nOff * static_cast<std::size_t>(sPar.iSize);
   switch (sPar.iType) {
     case kIparFloat: {
-      float f = std::isnan(d) ? static_cast<float>(d)
-                              : static_cast<float>(std::clamp(d, -double{FLT_MAX}, double{FLT_MAX}));
+      float f = std::isnan(d)
+                    ? static_cast<float>(d)
+                    : static_cast<float>(std::clamp(d, -double{FLT_MAX}, double{FLT_MAX}));
       std::memcpy(p, &f, sizeof f);
       break;
     }
@@ -256,8 +256,8 @@ int TypeFromText(const char* cType) {
     if (iRc == -2) return -1;
   }
   static constexpr std::pair<std::string_view, int> cWords[] = {
-      {"bool", kIparBool},   {"short", kIparShort},   {"long", kIparLong},
-      {"real", kIparFloat},  {"float", kIparFloat},   {"double", kIparDouble}};
+      {"bool", kIparBool},  {"short", kIparShort}, {"long", kIparLong},
+      {"real", kIparFloat}, {"float", kIparFloat}, {"double", kIparDouble}};
   for (const auto& [cWord, iType] : cWords)
     if (StartsNoCase(c, cWord)) return iType;
   return kIparBool;
@@ -465,8 +465,8 @@ int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags, 
                      : cn2vl(cText, nLen, nullptr, 1, iMax);
   if (nVal <= 0) return Fail(IparErr(kIparErrInit));
   if (nVal != nSel && pMsg != nullptr) {
-    pMsg->push_back(
-        {false, false, nVal < nSel ? "<W> less data than expected" : "<W> extraneous data ignored"});
+    pMsg->push_back({false, false,
+                     nVal < nSel ? "<W> less data than expected" : "<W> extraneous data ignored"});
     pMsg->push_back({false, true, cText});
   }
 
@@ -496,7 +496,8 @@ int _iparvalsel(SIPAR* pPar, const SBTARR& sSel, const char* cText, int iFlags, 
     } else if (bReal) {
       std::vector<double> dVal(static_cast<std::size_t>(nSel), 0.0);
       iRc = cn2vd(cText, nLen, dVal.data(), 1, nSel);
-      if (iRc >= 0) ForEachSel(sSel, [&](std::size_t nOff) { StoreDouble(sView, nOff, dVal[i++]); });
+      if (iRc >= 0)
+        ForEachSel(sSel, [&](std::size_t nOff) { StoreDouble(sView, nOff, dVal[i++]); });
     } else {
       std::vector<int32_t> lVal(static_cast<std::size_t>(nSel), 0);
       iRc = cn2vl(cText, nLen, lVal.data(), 1, nSel);

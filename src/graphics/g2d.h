@@ -11,14 +11,14 @@
 namespace hv {
 
 // Mode bits of S2DCUT::mode.
-inline constexpr int G_2D_KIND = 0xF;          // 1 cluster, 2 contour, 3 not drawn
+inline constexpr int G_2D_KIND = 0xF;  // 1 cluster, 2 contour, 3 not drawn
 inline constexpr int G_2D_CLUSTER = 1;
 inline constexpr int G_2D_CONTOUR = 2;
-inline constexpr int G_2D_CELLS = 0xF0;        // how cluster cells are drawn:
-inline constexpr int G_2D_FULL = 0x10;         //   filled edge to edge
-inline constexpr int G_2D_SCATTER = 0x20;      //   as one point each
-inline constexpr int G_2D_EDGES = 0x100;       // x and y hold bin edges; cells at the centres
-inline constexpr int G_2D_SQRT = 0x1000;       // box sizes grow with the square root
+inline constexpr int G_2D_CELLS = 0xF0;    // how cluster cells are drawn:
+inline constexpr int G_2D_FULL = 0x10;     //   filled edge to edge
+inline constexpr int G_2D_SCATTER = 0x20;  //   as one point each
+inline constexpr int G_2D_EDGES = 0x100;   // x and y hold bin edges; cells at the centres
+inline constexpr int G_2D_SQRT = 0x1000;   // box sizes grow with the square root
 
 // One level: its value, the number of cells the cluster plot found in the
 // interval above it, and what it is drawn with.

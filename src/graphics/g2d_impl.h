@@ -13,7 +13,8 @@ namespace hv {
 
 // The positions of the cells along one axis: the n values themselves, or
 // with bin edges (n + 1 values) the centres, kept in dBuf.
-inline const double* G2DPositions(const double* dIn, int n, bool bEdges, std::vector<double>& dBuf) {
+inline const double* G2DPositions(const double* dIn, int n, bool bEdges,
+                                  std::vector<double>& dBuf) {
   if (!bEdges) return dIn;
   dBuf.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) dBuf[i] = (dIn[i] + dIn[i + 1]) / 2;

@@ -42,8 +42,7 @@ int ColourMode(const GWDW& sW, const GFXATTR& sA, double dOut[3]) {
 
 }  // namespace
 
-GStateScope::GStateScope(GWDW* pW, int iFlags)
-    : pWdw(pW), iKeep(iFlags & (G_ATTR_ALL | G_TRACE)) {
+GStateScope::GStateScope(GWDW* pW, int iFlags) : pWdw(pW), iKeep(iFlags & (G_ATTR_ALL | G_TRACE)) {
   if (pWdw == nullptr) return;
   sSaved = pWdw->attr;
   if ((iFlags & G_NORECORD) != 0) {

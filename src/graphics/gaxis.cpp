@@ -31,7 +31,7 @@ constexpr double kTickLen = 0.36;                // numbered tick, in title heig
 constexpr double kMinorTick = 0.6;               // other ticks, of a numbered one
 constexpr double kMinorLog = 1.27;               // decades per cm below which mantissa ticks show
 constexpr int kAxAttr = G_ATTR_RGB | G_ATTR_LMODE | G_ATTR_LWIDTH | G_ATTR_FCT;
-constexpr int kMultiply = 209;                   // the multiplication cross of the font
+constexpr int kMultiply = 209;  // the multiplication cross of the font
 
 int Keep(int iRc, int iNew) { return iRc != 0 ? iRc : iNew; }
 
@@ -58,8 +58,8 @@ struct LinTicks {
   double h = 0, m = 0, f0 = 0, p0 = 0, count = 0;
   int sub = 1, phase = 0;
 };
-bool LinPass(double a, double b, double dLen, double w, double c, double e, bool bSub,
-             LinTicks& t, double& dCount0) {
+bool LinPass(double a, double b, double dLen, double w, double c, double e, bool bSub, LinTicks& t,
+             double& dCount0) {
   const double v = (b - a) / dLen;
   double h = 0;
   if (w > 0) {
@@ -219,7 +219,6 @@ bool Shown(const GAXTIC& s, const TickAt& t) {
   return s.kind != G_AX_LOG || t.bMajor || s.vpcm < kMinorLog;
 }
 
-
 std::string Trim(std::string c) {
   while (!c.empty() && c.back() == ' ') c.pop_back();
   std::size_t i = 0;
@@ -295,9 +294,10 @@ int AddNumber(std::vector<GAXNUM>& lOut, const TickAt& t, const std::string& c,
 }
 
 int LinNumbers(const GAXTIC& s, int iFlags, std::vector<GAXNUM>& lOut, int* pExp) {
-  const int iExp = s.kind == G_AX_SQRT
-                       ? (s.upper <= 0.01 || s.upper > 10000 ? static_cast<int>(Decade(s.upper)) : 0)
-                       : LinExponent(s.lower, s.upper);
+  const int iExp =
+      s.kind == G_AX_SQRT
+          ? (s.upper <= 0.01 || s.upper > 10000 ? static_cast<int>(Decade(s.upper)) : 0)
+          : LinExponent(s.lower, s.upper);
   const double dScale = std::pow(10.0, iExp);
   auto Value = [&](int j) {
     const double t = s.val0 + j * s.vstep;

@@ -12,15 +12,15 @@
 namespace hv {
 
 // Call flags of the axis operations (besides G_TRACE and G_QUIET).
-inline constexpr int G_AX_TICKS = 0xF;           // any of bits 0-3: draw the ticks
-inline constexpr int G_AX_TICK_LEFT = 0x2;       // ticks on the side turned by +90 degrees
-inline constexpr int G_AX_NUM_RIGHT = 0x10;      // numbers and title on the -90 degrees side
-inline constexpr int G_AX_NUM_LEFT = 0x20;       // numbers and title on the +90 degrees side
-inline constexpr int G_AX_CENTRED = 0x40;        // numbers centred under their tick
-inline constexpr int G_AX_PERP = 0x80;           // numbers perpendicular to the axis
-inline constexpr int G_AX_DECIMAL = 0x100;       // at least one decimal in the numbers
-inline constexpr int G_AX_REVERSED = 0x200000;   // values run from the axis end to its start
-inline constexpr int G_AX_MEASURE = 0x400000;    // measure only: no window, nothing drawn
+inline constexpr int G_AX_TICKS = 0xF;          // any of bits 0-3: draw the ticks
+inline constexpr int G_AX_TICK_LEFT = 0x2;      // ticks on the side turned by +90 degrees
+inline constexpr int G_AX_NUM_RIGHT = 0x10;     // numbers and title on the -90 degrees side
+inline constexpr int G_AX_NUM_LEFT = 0x20;      // numbers and title on the +90 degrees side
+inline constexpr int G_AX_CENTRED = 0x40;       // numbers centred under their tick
+inline constexpr int G_AX_PERP = 0x80;          // numbers perpendicular to the axis
+inline constexpr int G_AX_DECIMAL = 0x100;      // at least one decimal in the numbers
+inline constexpr int G_AX_REVERSED = 0x200000;  // values run from the axis end to its start
+inline constexpr int G_AX_MEASURE = 0x400000;   // measure only: no window, nothing drawn
 
 // Axis kinds of GAXTIC::kind (the window's axis types).
 inline constexpr int G_AX_LIN = 1;
@@ -36,15 +36,15 @@ inline constexpr int kGAxMaxTicks = 5000;
 // The ticks of one axis. The caller fills step, lower, upper and length;
 // the tick routines fill the rest.
 struct GAXTIC {
-  int flags = 0;      // G_AX_REVERSED, copied from the call
-  int kind = 0;       // G_AX_LIN ... G_AX_RECIP
-  int sub = 1;        // ticks per numbered tick, 1 or 2 (not logarithmic)
-  int phase = 0;      // 1: the first tick is an unnumbered half step
-  int perdec = 0;     // logarithmic: ticks per decade (9)
-  int mant0 = 0;      // logarithmic: mantissa index of the first tick, 0..8
-  int count = 0;      // number of ticks
-  double step = 0;    // wished step, 0 (or anything not > 0): automatic
-  double lower = 0;   // value range
+  int flags = 0;     // G_AX_REVERSED, copied from the call
+  int kind = 0;      // G_AX_LIN ... G_AX_RECIP
+  int sub = 1;       // ticks per numbered tick, 1 or 2 (not logarithmic)
+  int phase = 0;     // 1: the first tick is an unnumbered half step
+  int perdec = 0;    // logarithmic: ticks per decade (9)
+  int mant0 = 0;     // logarithmic: mantissa index of the first tick, 0..8
+  int count = 0;     // number of ticks
+  double step = 0;   // wished step, 0 (or anything not > 0): automatic
+  double lower = 0;  // value range
   double upper = 0;
   double length = 0;  // cm
   double vpcm = 0;    // value per cm (of the transformed value); logarithmic: decades per cm
@@ -115,8 +115,7 @@ struct GAXNUM {
 };
 // The numbered ticks of computed ticks and the power of ten taken out of
 // them (the factor's exponent), as the drawing routines place them.
-[[nodiscard]] int GAxNumbers(const GAXTIC& sTic, int iFlags, std::vector<GAXNUM>& lOut,
-                             int* pExp);
+[[nodiscard]] int GAxNumbers(const GAXTIC& sTic, int iFlags, std::vector<GAXNUM>& lOut, int* pExp);
 
 // The factor text of exponent iExp: the multiplication cross, "10" and the
 // exponent marked as superscript.

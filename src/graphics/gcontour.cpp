@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "util/cancel.h"
 #include "graphics/g2d.h"
 #include "graphics/g2d_impl.h"
 #include "graphics/graphics_impl.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -99,7 +99,8 @@ class Tracer {
     d[0] = (dX[t.i] + dX[t.i + 1]) / 2;
     d[1] = (dY[t.j] + dY[t.j + 1]) / 2;
     d[2] = (dZ[Idx(t.i, t.j)] + dZ[Idx(t.i, t.j + 1)] + dZ[Idx(t.i + 1, t.j)] +
-            dZ[Idx(t.i + 1, t.j + 1)]) / 4;
+            dZ[Idx(t.i + 1, t.j + 1)]) /
+           4;
   }
 
   // Edge e joins vertices kA[e] and kB[e].

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "num/numconv.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
+#include "num/numconv.h"
 #include "util/files.h"
 #include "util/strings.h"
 #include "util/trace.h"
@@ -27,9 +27,9 @@ GHD* _pGHd = nullptr;
 
 namespace {
 
-std::unique_ptr<GHD> pOwnHd;  // the handle _GInit allocates when given none
+std::unique_ptr<GHD> pOwnHd;        // the handle _GInit allocates when given none
 GClosedHook pClosedHook = nullptr;  // _GSetClosedHook
-uint64_t iLastSerial = 0;     // of the last window opened; never reused, also not after _GInit
+uint64_t iLastSerial = 0;  // of the last window opened; never reused, also not after _GInit
 
 std::string Cut(std::string_view s) { return std::string(s.substr(0, kGNameMax)); }
 
@@ -104,7 +104,8 @@ int CursorResult(GWDW& sW, const int iPx[4], bool bRect, double* dResult, int iF
   double dOut[4] = {double(iP[0]), double(iP[1]), double(iP[2]), double(iP[3])};
   if ((iFlags & (G_CM | G_LOGICAL)) != 0) {
     // Pixels to cm by the window's map (the cursor runs on X11 windows only).
-    for (int i = 0; i < 2; ++i) Apply(sW.d2cm, iP[2 * i], iP[2 * i + 1], dOut[2 * i], dOut[2 * i + 1]);
+    for (int i = 0; i < 2; ++i)
+      Apply(sW.d2cm, iP[2 * i], iP[2 * i + 1], dOut[2 * i], dOut[2 * i + 1]);
     if ((iFlags & G_LOGICAL) != 0)
       if (int iRc = _GCoord(&sW, dOut, dOut, 2, 4); iRc != 0) return iRc;
   }
@@ -143,8 +144,7 @@ int _GTerm(GHD* /*pHd*/, int iFlags) {
 
 // ---------------------------------------------------------------- windows
 
-GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int iFlags,
-               int* pRc) {
+GWDW* _GOpnWdw(const char* cDevice, const char* cName, const void* pLimits, int iFlags, int* pRc) {
   TraceScope sTr("gopnwdw", iFlags);
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;
@@ -369,8 +369,9 @@ int ScaleField(GWDW& sW, const double* dValues, int iType) {
   if (dValues == nullptr) return GErr(kGErrAddress);
   if (!(dValues[2] > 0) || !(dValues[3] > 0)) return GErr(kGErrCmLimits);
   std::copy(dValues, dValues + 4, sW.cmfld);
-  const int iRec =
-      GRecWants(sW, iType, false) ? GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)}, iType) : 0;
+  const int iRec = GRecWants(sW, iType, false)
+                       ? GRecPut(sW, kGRecField, iType, {GBytes(sW.cmfld, 4)}, iType)
+                       : 0;
   const int iCode = sW.flags & G_DEV_MASK;
   if (iCode == G_DEV_X11) {
     const double ppx = sW.dpc[0], ppy = sW.dpc[1];
@@ -469,10 +470,14 @@ int _GScale(GWDW* pW, const double* dValues, const int* iAxtypes, int iNdim, int
   TraceScope sTr("gscale(_GScale)", iType);
   if (pW == nullptr) return GErr(kGErrHandle);
   switch (iType & 0xFF) {
-    case 2: return ScaleField(*pW, dValues, iType);
-    case 1: return ScaleLimits(*pW, dValues, iAxtypes, iNdim);
-    case 0: return ScaleMatrices(*pW);
-    default: return GErr(kGErrCoordType);
+    case 2:
+      return ScaleField(*pW, dValues, iType);
+    case 1:
+      return ScaleLimits(*pW, dValues, iAxtypes, iNdim);
+    case 0:
+      return ScaleMatrices(*pW);
+    default:
+      return GErr(kGErrCoordType);
   }
 }
 
@@ -638,9 +643,8 @@ int _GSize(const char* cText, double* dSize, int iFlags) {
   }
   std::string_view s = TrimSpace(cText);
   if (EqualNoCase(s, "NONE") || s == "*") return 0;
-  static constexpr double dDin[8][2] = {{84.0, 118.8}, {59.4, 84.0}, {42.0, 59.4},
-                                        {29.7, 42.0},  {21.0, 29.7}, {14.85, 21.0},
-                                        {10.5, 14.85}, {7.425, 10.5}};
+  static constexpr double dDin[8][2] = {{84.0, 118.8}, {59.4, 84.0},  {42.0, 59.4},  {29.7, 42.0},
+                                        {21.0, 29.7},  {14.85, 21.0}, {10.5, 14.85}, {7.425, 10.5}};
   if (s.size() == 2 && (s[0] == 'a' || s[0] == 'A') && s[1] >= '0' && s[1] <= '7') {
     const int i = s[1] - '0';
     dSize[0] = dDin[i][0] - 4;

@@ -31,20 +31,28 @@ constexpr int kMaxSectionPts = 100000;
 double AxisErr(int t, double v, double e) {
   if (e == 0) return 0;
   switch (t) {
-    case 2: return e / v * kLog10e;
-    case 3: return e / (2 * std::sqrt(v));
-    case 4: return e / (v * v);
-    default: return e;
+    case 2:
+      return e / v * kLog10e;
+    case 3:
+      return e / (2 * std::sqrt(v));
+    case 4:
+      return e / (v * v);
+    default:
+      return e;
   }
 }
 
 // Both ends of a range lie where the axis function is defined.
 bool AxisRange(int t, double a, double b) {
   switch (t) {
-    case 2: return a > 0 && b > 0;
-    case 3: return a >= 0 && b >= 0;
-    case 4: return a * b > 0;
-    default: return true;
+    case 2:
+      return a > 0 && b > 0;
+    case 3:
+      return a >= 0 && b >= 0;
+    case 4:
+      return a * b > 0;
+    default:
+      return true;
   }
 }
 
@@ -199,8 +207,8 @@ int Spline(GWDW& sW, const double* dX, const double* dY, const double* dYLow, co
   const double sx = std::fabs(sW.l2cm[0]), sy = std::fabs(sW.l2cm[4]);
   s.dChord[0] = 0;
   for (int i = 1; i < m; ++i)
-    s.dChord[i] = s.dChord[i - 1] +
-                  std::hypot(sx * (s.dX[i] - s.dX[i - 1]), sy * (s.dY[i] - s.dY[i - 1]));
+    s.dChord[i] =
+        s.dChord[i - 1] + std::hypot(sx * (s.dX[i] - s.dX[i - 1]), sy * (s.dY[i] - s.dY[i - 1]));
 
   // Data along x are split at repeated x; other curves run along their
   // chord, unsmoothed, and split where a point repeats.
@@ -226,8 +234,7 @@ int Spline(GWDW& sW, const double* dX, const double* dY, const double* dYLow, co
     std::vector<double> dAll;
     for (const std::vector<double>& d : lCurve) dAll.insert(dAll.end(), d.begin(), d.end());
     if (AllShown(sW, dAll))
-      if (int iRc = _GArea(&sW, dAll.data(), static_cast<int>(dAll.size() / 2), iLine);
-          iRc != 0)
+      if (int iRc = _GArea(&sW, dAll.data(), static_cast<int>(dAll.size() / 2), iLine); iRc != 0)
         return iRc;
   }
   for (const std::vector<double>& d : lCurve)

@@ -39,11 +39,11 @@ struct Histo {
   const double* dCont = nullptr;
   const double* dLow = nullptr;
   const double* dUp = nullptr;
-  int iSub = 0;         // flags of the inner calls: logical points
-  double dBottom = 0;   // lower y limit: contents below it are raised to it
-  double dBase = 0;     // where the bars stand
-  bool bSep = false;    // separator lines between the bins
-  bool bClosed = false; // the outline is closed along the base
+  int iSub = 0;          // flags of the inner calls: logical points
+  double dBottom = 0;    // lower y limit: contents below it are raised to it
+  double dBase = 0;      // where the bars stand
+  bool bSep = false;     // separator lines between the bins
+  bool bClosed = false;  // the outline is closed along the base
 
   [[nodiscard]] double Height(int k) const { return std::max(dCont[k], dBottom); }
   [[nodiscard]] bool Finite(int k) const {

@@ -251,8 +251,8 @@ int Ellipse(GWDW* pW, const double* dArc, int iCount, int iFlags, bool bFill) {
 // all kept), their sizes alongside.
 // A marker with a non-finite point or size is left out; the result is
 // false then.
-bool KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::size_t n,
-                bool bDev, std::vector<double>& dKeep, std::vector<double>& dKeepSz) {
+bool KeepInside(const GWDW& sW, const double* dPts, const double* dSizes, std::size_t n, bool bDev,
+                std::vector<double>& dKeep, std::vector<double>& dKeepSz) {
   const double x0 = sW.clip[0], x1 = x0 + sW.clip[2], y0 = sW.clip[1], y1 = y0 + sW.clip[3];
   if (!AllFinite(dPts, 2 * n) || !AllFinite(dSizes, n)) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -295,10 +295,10 @@ int _GLine(GWDW* pW, const double* dPts, int n, int iFlags) {
     GPtsBuf sCm(sW);
     const double* dCm = nullptr;
     if (int iRc = ToCm(sW, dPts, n, iFlags, sCm, dCm); iRc != 0) return iRc;
-    const int iRec = GRecWants(sW, iFlags, true)
-                         ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM,
-                                   {GBytes(dCm, Len(n))}, iFlags)
-                         : 0;
+    const int iRec =
+        GRecWants(sW, iFlags, true)
+            ? GRecPut(sW, kGRecLine, (iFlags & G_CLOSED) | G_CM, {GBytes(dCm, Len(n))}, iFlags)
+            : 0;
     if ((iFlags & G_TRACE) != 0)
       std::fprintf(stderr, "L%d %G %G\nL%d %G %G\n", 1, sW.clip[0], sW.clip[1], 1,
                    sW.clip[0] + sW.clip[2], sW.clip[1] + sW.clip[3]);

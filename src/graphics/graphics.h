@@ -76,35 +76,35 @@ inline bool GDevInCm(int iFlags) {
 
 // Graphic attributes: what a drawing is done with.
 struct GFXATTR {
-  double hwidth = 0;            // cm, hatch spacing added to the line width
-  double lwidth = 0;            // cm, line width
-  double cwidth = 0;            // cm, carried and inspected, never applied
-  double rgb[3] = {0, 0, 0};    // red, green, blue, nominally 0..1
-  double baseline = -DBL_MAX;   // histogram bars start here; -DBL_MAX: unset
-  int cmode = 1;                // 1 black, 2 white, 0/3 rgb; +4: rgb as given
-  int fct = 3;                  // raster function 0..15, 3 = copy
-  int hmode = 0;                // hatch mode 0..8, +0x80 opaque
-  int lmode = 1;                // line mode; +8: lines not drawn
-  int16_t ilwidth = 0;          // line width in device units (X11 pixels)
-  int16_t ihwidth = 0;          // hatch width in device units (not maintained)
-  int16_t icwidth = 0;          // third width in device units (not maintained)
+  double hwidth = 0;           // cm, hatch spacing added to the line width
+  double lwidth = 0;           // cm, line width
+  double cwidth = 0;           // cm, carried and inspected, never applied
+  double rgb[3] = {0, 0, 0};   // red, green, blue, nominally 0..1
+  double baseline = -DBL_MAX;  // histogram bars start here; -DBL_MAX: unset
+  int cmode = 1;               // 1 black, 2 white, 0/3 rgb; +4: rgb as given
+  int fct = 3;                 // raster function 0..15, 3 = copy
+  int hmode = 0;               // hatch mode 0..8, +0x80 opaque
+  int lmode = 1;               // line mode; +8: lines not drawn
+  int16_t ilwidth = 0;         // line width in device units (X11 pixels)
+  int16_t ihwidth = 0;         // hatch width in device units (not maintained)
+  int16_t icwidth = 0;         // third width in device units (not maintained)
 };
 
 // One output window. Built by _GOpnWdw, owned by the handle's list.
 struct GWDW {
-  std::string name;             // window name, the key of _GFndWdw
-  uint64_t serial = 0;          // unique for the process; 0 before opening
-  uint8_t type = 0;             // list node type byte
-  uint8_t pri = 0;              // list node priority byte
-  int flags = 0;                // limit type, device code, clip mode, G_MONO ... G_RECORD
-  int ndim = 0;                 // 2 once logical limits are set
-  int16_t csize = 0;            // bytes per device coordinate: 8 PostScript, 2 X11
-  int axtype[2] = {0, 0};       // 1 lin, 2 log10, 3 sqrt, 4 reciprocal; < 0 reversed
-  FilePtr record;              // recording (temporary file) while G_RECORD is set
-  int tflags = 0;               // element transformation: 1 shift in cm, 2 centre in cm, 4 centre given
-  double shift[3] = {0, 0, 0};  // element shift dx, dy (the third is not read)
-  double centre[2] = {0, 0};    // element rotation centre
-  double angle = 0;             // element rotation, degrees counter-clockwise
+  std::string name;        // window name, the key of _GFndWdw
+  uint64_t serial = 0;     // unique for the process; 0 before opening
+  uint8_t type = 0;        // list node type byte
+  uint8_t pri = 0;         // list node priority byte
+  int flags = 0;           // limit type, device code, clip mode, G_MONO ... G_RECORD
+  int ndim = 0;            // 2 once logical limits are set
+  int16_t csize = 0;       // bytes per device coordinate: 8 PostScript, 2 X11
+  int axtype[2] = {0, 0};  // 1 lin, 2 log10, 3 sqrt, 4 reciprocal; < 0 reversed
+  FilePtr record;          // recording (temporary file) while G_RECORD is set
+  int tflags = 0;          // element transformation: 1 shift in cm, 2 centre in cm, 4 centre given
+  double shift[3] = {0, 0, 0};      // element shift dx, dy (the third is not read)
+  double centre[2] = {0, 0};        // element rotation centre
+  double angle = 0;                 // element rotation, degrees counter-clockwise
   double cmwdw[4] = {0, 0, 0, 0};   // window rectangle in cm: x, y, width, height
   double clip[4] = {0, 0, 0, 0};    // clipping rectangle in cm: x, y, width, height
   int16_t pxwdw[4] = {0, 0, 0, 0};  // window rectangle in pixels (X11)
@@ -119,10 +119,10 @@ struct GWDW {
   double cm2d[6] = {0, 0, 0, 0, 0, 0};  // cm to device
   double cm2l[6] = {0, 0, 0, 0, 0, 0};  // cm to logical (before the inverse axis function)
   double d2cm[6] = {0, 0, 0, 0, 0, 0};  // device to cm
-  GFXATTR attr;                 // attributes in force on the device
-  std::string device;           // X11 display name or printer queue
-  std::string file;             // output file name
-  int dpi = 0;                  // PNG figure: pixels per inch from the device string, 0: kGPngDpi
+  GFXATTR attr;                         // attributes in force on the device
+  std::string device;                   // X11 display name or printer queue
+  std::string file;                     // output file name
+  int dpi = 0;                    // PNG figure: pixels per inch from the device string, 0: kGPngDpi
   std::unique_ptr<GDevice> pDev;  // the back end: PostScript stream or X11 connection
   // Point buffers lent to the drawing calls (GPtsBuf), kept with their
   // capacity so that drawing does not allocate once they have grown.
@@ -138,8 +138,8 @@ struct GWDW {
 
 // The library handle: one per process, reached through _pGHd.
 struct GHD {
-  int flags = 0;                // bit 31: trace given at initialisation
-  std::list<GWDW> windows;      // open windows, last opened at the tail
+  int flags = 0;            // bit 31: trace given at initialisation
+  std::list<GWDW> windows;  // open windows, last opened at the tail
 };
 extern GHD* _pGHd;
 
@@ -210,56 +210,56 @@ int _GFlush(GWDW* pW, int iFlags);
 // Indexes of the message table; a failing call returns GErr(index), that is
 // -index. kGErrSystem (-1) means that errno tells the cause.
 enum GErrIdx : int {
-  kGErrUnknown = 0,      // "unknown error"
-  kGErrSystem,           // "run time system error"
-  kGErrInit,             // "initialization failed"
-  kGErrTwice,            // "can't initialize twice"
-  kGErrAddress,          // "bad address"
-  kGErrHandle,           // "bad graphics handle"
-  kGErrCoords,           // "bad coordinates, can't transform"
-  kGErrName,             // "bad window name"
-  kGErrDevice,           // "unsupported output device"
-  kGErrLimits,           // "bad window limits"
-  kGErrRetry,            // "bad window limits, retry": the caller may shrink and retry
-  kGErrWindow,           // "can't open display window"
-  kGErrChipMem,          // "no chip memory"
-  kGErrCoordType,        // "bad coordinate type"
-  kGErrTransform,        // "invalid coordinate transformation"
-  kGErrScale,            // "invalid coordinate scale"
-  kGErrDim,              // "invalid dimension"
-  kGErrLogLimits,        // "invalid logical limits"
-  kGErrCmLimits,         // "invalid cm limits"
-  kGErrOpenDisplay,      // "XOpenDisplay() failed"
-  kGErrPageSize,         // "invalid plotfield size"
-  kGErrText,             // "bad text address"
-  kGErrNoRecording,      // "no plotfile active"
-  kGErrPoints,           // "invalid # of data points"
-  kGErrCuts,             // "2D: invalid # of cuts"
-  kGErrAxisLength,       // "bad axis length"
-  kGErrElement,          // "bad graphic element"
-  kGErrSpline,           // "can't compute spline coefficients"
-  kGErrParams,           // "invalid # of parameters"
-  kGErrPolyFit,          // "can't compute least squares polynomial"
-  kGErrImageType,        // "bad image type (not implemented)"
-  kGErrIlbmChunk,        // "(ILBM image) invalid chunk length"
-  kGErrIlbmForm,         // "(ILBM image) no/invalid form chunk"
-  kGErrIlbmFile,         // "(ILBM image) no/invalid ILBM file"
-  kGErrIlbmHeader,       // "(ILBM image) no/invalid bitmap header"
-  kGErrIlbmColours,      // "(ILBM image) no/invalid colour map"
-  kGErrIlbmPixels,       // "(ILBM image) invalid pixel dimensions"
-  kGErrXbm,              // "bad xbm-file"
-  kGErrBitmap,           // "bad bitmap parameters"
-  kGErrDomain,           // "math domain error"
-  kGErrFormat,           // "numeric format error"
-  kGErrDevContext,       // "can't open device context"
-  kGErrDevCaps,          // "can't query device caps"
-  kGErrWdwContext,       // "can't open window device context"
-  kGErrPresSpace,        // "can't create presentation space"
-  kGErrBadDevCaps,       // "invalid device caps"
-  kGErrNo2DValues,       // "no 2D data values within limits"
-  kGErr2DPoints,         // "2D window: invalid # of points"
-  kGErrWrite,            // "can't write output file": a PostScript file or a recording
-  kGMsgCount             // number of texts; any other index reads "unknown error"
+  kGErrUnknown = 0,  // "unknown error"
+  kGErrSystem,       // "run time system error"
+  kGErrInit,         // "initialization failed"
+  kGErrTwice,        // "can't initialize twice"
+  kGErrAddress,      // "bad address"
+  kGErrHandle,       // "bad graphics handle"
+  kGErrCoords,       // "bad coordinates, can't transform"
+  kGErrName,         // "bad window name"
+  kGErrDevice,       // "unsupported output device"
+  kGErrLimits,       // "bad window limits"
+  kGErrRetry,        // "bad window limits, retry": the caller may shrink and retry
+  kGErrWindow,       // "can't open display window"
+  kGErrChipMem,      // "no chip memory"
+  kGErrCoordType,    // "bad coordinate type"
+  kGErrTransform,    // "invalid coordinate transformation"
+  kGErrScale,        // "invalid coordinate scale"
+  kGErrDim,          // "invalid dimension"
+  kGErrLogLimits,    // "invalid logical limits"
+  kGErrCmLimits,     // "invalid cm limits"
+  kGErrOpenDisplay,  // "XOpenDisplay() failed"
+  kGErrPageSize,     // "invalid plotfield size"
+  kGErrText,         // "bad text address"
+  kGErrNoRecording,  // "no plotfile active"
+  kGErrPoints,       // "invalid # of data points"
+  kGErrCuts,         // "2D: invalid # of cuts"
+  kGErrAxisLength,   // "bad axis length"
+  kGErrElement,      // "bad graphic element"
+  kGErrSpline,       // "can't compute spline coefficients"
+  kGErrParams,       // "invalid # of parameters"
+  kGErrPolyFit,      // "can't compute least squares polynomial"
+  kGErrImageType,    // "bad image type (not implemented)"
+  kGErrIlbmChunk,    // "(ILBM image) invalid chunk length"
+  kGErrIlbmForm,     // "(ILBM image) no/invalid form chunk"
+  kGErrIlbmFile,     // "(ILBM image) no/invalid ILBM file"
+  kGErrIlbmHeader,   // "(ILBM image) no/invalid bitmap header"
+  kGErrIlbmColours,  // "(ILBM image) no/invalid colour map"
+  kGErrIlbmPixels,   // "(ILBM image) invalid pixel dimensions"
+  kGErrXbm,          // "bad xbm-file"
+  kGErrBitmap,       // "bad bitmap parameters"
+  kGErrDomain,       // "math domain error"
+  kGErrFormat,       // "numeric format error"
+  kGErrDevContext,   // "can't open device context"
+  kGErrDevCaps,      // "can't query device caps"
+  kGErrWdwContext,   // "can't open window device context"
+  kGErrPresSpace,    // "can't create presentation space"
+  kGErrBadDevCaps,   // "invalid device caps"
+  kGErrNo2DValues,   // "no 2D data values within limits"
+  kGErr2DPoints,     // "2D window: invalid # of points"
+  kGErrWrite,        // "can't write output file": a PostScript file or a recording
+  kGMsgCount         // number of texts; any other index reads "unknown error"
 };
 
 // Messages.
@@ -366,19 +366,19 @@ inline constexpr int G_CUR_BOX = 0x200;    // a box of iStart[2] x iStart[3] pix
 [[nodiscard]] int _GCursor(GWDW* pW, int16_t* iStart, double* dResult, int iMode, int iFlags);
 
 // Replays the recording of pSrc on a new window named cName on cDevice.
-[[nodiscard]] GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName,
-                           const double* dPage, int iFlags, int* pRc);
+[[nodiscard]] GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* dPage,
+                           int iFlags, int* pRc);
 
 // Images: a monochrome X bitmap file (XBM) read into memory and shown as the
 // background of a screen window. ILBM files ("iff") are known by name only.
 inline constexpr int G_IMG_XBM = 2;
 struct GIMG {
-  int kind = 0;                  // G_IMG_XBM
-  uint16_t width = 0;            // pixels
+  int kind = 0;        // G_IMG_XBM
+  uint16_t width = 0;  // pixels
   uint16_t height = 0;
-  uint16_t planes = 0;           // 1 for XBM
-  std::vector<uint8_t> data;     // rows of (width + 7) / 8 bytes, least significant bit leftmost
-  std::vector<uint8_t> body;     // the packed body of kinds that have one (none is read yet)
+  uint16_t planes = 0;        // 1 for XBM
+  std::vector<uint8_t> data;  // rows of (width + 7) / 8 bytes, least significant bit leftmost
+  std::vector<uint8_t> body;  // the packed body of kinds that have one (none is read yet)
 };
 // Null with *pRc: GErr(kGErrAddress) for no path, kGErrImageType for a name
 // not ending in ".xbm" (the file is not opened), kGErrIlbmPixels for a width
@@ -402,7 +402,7 @@ int _GImgFree(std::unique_ptr<GIMG>& pImg, int iFlags);
 // A bin with a non-finite edge or content is left out and, the rest drawn,
 // gives GErr(kGErrLogLimits).
 inline constexpr int G_HIST_SEP = 1;  // _GHisto: separator lines between the bins
-[[nodiscard]] int _GHisto(GWDW* pW, const double* dEdges, const double* dCont,
-                          const double* dLow, const double* dUp, int n, int iFlags);
+[[nodiscard]] int _GHisto(GWDW* pW, const double* dEdges, const double* dCont, const double* dLow,
+                          const double* dUp, int n, int iFlags);
 
 }  // namespace hv

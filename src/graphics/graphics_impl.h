@@ -21,10 +21,23 @@ namespace hv {
 
 // Opcodes of the recording.
 enum GRecOp : int {
-  kGRecArea = 1, kGRecCurve = 2, kGRecColour = 3, kGRecClip = 4, kGRecEllArea = 5,
-  kGRecEllLine = 6, kGRecLine = 7, kGRecOpen = 8, kGRecSymbol = 10, kGRecField = 12,
-  kGRecLWidth = 13, kGRecLMode = 14, kGRecHWidth = 15, kGRecHMode = 16, kGRecPoint = 17,
-  kGRecFct = 18, kGRecFlush = 19,
+  kGRecArea = 1,
+  kGRecCurve = 2,
+  kGRecColour = 3,
+  kGRecClip = 4,
+  kGRecEllArea = 5,
+  kGRecEllLine = 6,
+  kGRecLine = 7,
+  kGRecOpen = 8,
+  kGRecSymbol = 10,
+  kGRecField = 12,
+  kGRecLWidth = 13,
+  kGRecLMode = 14,
+  kGRecHWidth = 15,
+  kGRecHMode = 16,
+  kGRecPoint = 17,
+  kGRecFct = 18,
+  kGRecFlush = 19,
 };
 
 // True when a call with iFlags is appended to sW's recording. Drawing calls
@@ -44,18 +57,26 @@ inline int GFirst(int iRc, int iRec) { return iRc != 0 ? iRc : iRec; }
 inline bool AxisOk(int iType) { return iType >= 1 && iType <= 4; }
 inline double AxisFn(int iType, double v) {
   switch (iType) {
-    case 2: return std::log10(v);
-    case 3: return std::sqrt(v);
-    case 4: return 1 / v;
-    default: return v;
+    case 2:
+      return std::log10(v);
+    case 3:
+      return std::sqrt(v);
+    case 4:
+      return 1 / v;
+    default:
+      return v;
   }
 }
 inline double AxisInv(int iType, double v) {
   switch (iType) {
-    case 2: return std::pow(10.0, v);
-    case 3: return v * v;
-    case 4: return 1 / v;
-    default: return v;
+    case 2:
+      return std::pow(10.0, v);
+    case 3:
+      return v * v;
+    case 4:
+      return 1 / v;
+    default:
+      return v;
   }
 }
 // Puts the window's attributes (the G_ATTR_... bits iAttr) back after a

@@ -4,8 +4,8 @@
 // payload of cm coordinates and values. A copy replays the records through
 // the same drawing calls on a new window, scaled to fit a page.
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,8 +21,8 @@ bool GRecWants(const GWDW& sW, int iFlags, bool bCoord) {
   return !bCoord || (iFlags & (G_LOGICAL | G_CM)) != 0;
 }
 
-int GRecPut(GWDW& sW, int iOp, int iWord,
-            std::initializer_list<std::span<const std::byte>> lParts, int iFlags) {
+int GRecPut(GWDW& sW, int iOp, int iWord, std::initializer_list<std::span<const std::byte>> lParts,
+            int iFlags) {
   std::FILE* pF = sW.record.get();
   if (pF == nullptr) return 0;
   std::size_t nLen = 3 * sizeof(int);
@@ -209,8 +209,8 @@ int Replay(GWDW* pW, int iOp, int iWord, const std::vector<std::byte>& cBuf, dou
 
 }  // namespace
 
-GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* dPage,
-             int iFlags, int* pRc) {
+GWDW* _GCopy(GWDW* pSrc, const char* cDevice, const char* cName, const double* dPage, int iFlags,
+             int* pRc) {
   TraceScope sTr("gcopy(_GCopy)", iFlags);
   int iDummy = 0;
   int& rc = pRc != nullptr ? *pRc : iDummy;

@@ -10,8 +10,8 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_impl.h"
-#include "util/cancel.h"
 #include "num/vector.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -34,7 +34,8 @@ struct Affine {
   [[nodiscard]] Affine After(const Affine& sB) const {
     const double* b = sB.m;
     return {{m[0] * b[0] + m[1] * b[3], m[0] * b[1] + m[1] * b[4], m[0] * b[2] + m[1] * b[5] + m[2],
-             m[3] * b[0] + m[4] * b[3], m[3] * b[1] + m[4] * b[4], m[3] * b[2] + m[4] * b[5] + m[5]}};
+             m[3] * b[0] + m[4] * b[3], m[3] * b[1] + m[4] * b[4],
+             m[3] * b[2] + m[4] * b[5] + m[5]}};
   }
 };
 
@@ -128,8 +129,8 @@ int Begin(GWDW* pW, const double* dRec, int nRec, int iFlags, Shape& s) {
 // pie before chord), then outlined without closure.
 int CircleCm(const Shape& s, double cx, double cy, double a1, double a2, double r, int iFlags) {
   const double dRot = s.pW->angle;
-  double dArc[6] = {cx + s.sTrafo.m[2], cy + s.sTrafo.m[5], r, r, std::min(a1, a2),
-                    std::max(a1, a2)};
+  double dArc[6] = {cx + s.sTrafo.m[2], cy + s.sTrafo.m[5], r, r,
+                    std::min(a1, a2),   std::max(a1, a2)};
   if (dRot != 0) dArc[a1 > a2 ? 4 : 5] += dRot;
   int iClose = iFlags & G_PIE;
   if (iClose == 0) iClose = iFlags & G_CHORD;
@@ -151,34 +152,32 @@ int Polylines(const Shape& s, const Affine& sA, const double* dPts, const int (&
 
 // Outline of the pointing hand: x = 0 at P0, x = 10 (the fingertip) at P1.
 constexpr double dFinger[] = {
-    0.8, 0.7, 2.2, 0.5, 2.3, 0.4, 2.2, 0.5, 1.8, -0.4, 1.5, -1.5, 1.5, -2.4, 1.7, -2, 1.5, -2.4,
-    0, -2.5,
-    1.5, -2, 2.2, -2, 2.4, -1.4, 2.2, -2, 2.3, -0.7, 2.6, 0.4, 2.7, 0, 2.6, 0.4, 2.15, 0.4,
-    2.5, 0, 3.5, 0.1, 4.5, 0.4, 5.3, 0.6, 5.7, 0.6, 6.5, 0.4, 7.4, 0.3, 9, 0.1, 9.2, -0.1, 9, 0.1,
-    9.5, 0.1, 9.9, 0.05, 10, 0, 9.9, 0, 9.95, -0.2, 9.85, -0.4, 9.5, -0.45, 7.2, -0.55, 6.8, -0.45,
-    6, -0.6, 6, -0.4, 6, -0.6, 5.65, -1.05, 5, -0.8, 6, -1.2, 7, -1.3, 7.4, -1.4, 7.9, -1.7,
-    7.9, -2, 7.5, -2.1, 7, -2.1, 6.9, -1.8, 7.1, -1.6, 6.9, -1.8, 7, -2.1, 6.5, -2.1, 5.7, -1.9,
-    4.5, -2.1, 3.8, -2, 3, -1.5, 2.25, -1.4,
-    7.2, -0.55, 7.5, -1, 7.3, -1.35,
-    6.7, -2.1, 6, -2.4, 5.6, -2.5, 5.55, -2.2, 5.85, -1.95,
-    6.4, -1.25, 6.5, -1.2, 6.8, -1.05, 6.5, -1.2, 6.3, -0.8, 6.5, -0.5, 6.3, -0.8, 5.8, -1.1,
-    5.55, -2.2, 5.3, -2.35, 5.1, -2.4, 5.1, -2.2, 5.2, -2, 5.1, -2.2, 4.8, -2.25, 4.75, -2.15,
+    0.8, 0.7,   2.2, 0.5,   2.3, 0.4,   2.2,  0.5,  1.8,  -0.4,  1.5,  -1.5,  1.5,  -2.4,
+    1.7, -2,    1.5, -2.4,  0,   -2.5,  1.5,  -2,   2.2,  -2,    2.4,  -1.4,  2.2,  -2,
+    2.3, -0.7,  2.6, 0.4,   2.7, 0,     2.6,  0.4,  2.15, 0.4,   2.5,  0,     3.5,  0.1,
+    4.5, 0.4,   5.3, 0.6,   5.7, 0.6,   6.5,  0.4,  7.4,  0.3,   9,    0.1,   9.2,  -0.1,
+    9,   0.1,   9.5, 0.1,   9.9, 0.05,  10,   0,    9.9,  0,     9.95, -0.2,  9.85, -0.4,
+    9.5, -0.45, 7.2, -0.55, 6.8, -0.45, 6,    -0.6, 6,    -0.4,  6,    -0.6,  5.65, -1.05,
+    5,   -0.8,  6,   -1.2,  7,   -1.3,  7.4,  -1.4, 7.9,  -1.7,  7.9,  -2,    7.5,  -2.1,
+    7,   -2.1,  6.9, -1.8,  7.1, -1.6,  6.9,  -1.8, 7,    -2.1,  6.5,  -2.1,  5.7,  -1.9,
+    4.5, -2.1,  3.8, -2,    3,   -1.5,  2.25, -1.4, 7.2,  -0.55, 7.5,  -1,    7.3,  -1.35,
+    6.7, -2.1,  6,   -2.4,  5.6, -2.5,  5.55, -2.2, 5.85, -1.95, 6.4,  -1.25, 6.5,  -1.2,
+    6.8, -1.05, 6.5, -1.2,  6.3, -0.8,  6.5,  -0.5, 6.3,  -0.8,  5.8,  -1.1,  5.55, -2.2,
+    5.3, -2.35, 5.1, -2.4,  5.1, -2.2,  5.2,  -2,   5.1,  -2.2,  4.8,  -2.25, 4.75, -2.15,
     4.8, -2.05};
 constexpr int iFingerParts[] = {10, 9, 41, 3, 5, 8, 9};
 static_assert(std::size(dFinger) == 2 * 85);
 
 // Outline of the scissors: x = 0 at P1 (the blade tips), x = 18.2 at P0.
 constexpr double dScissors[] = {
-    4.9, 0, 0, 1.4, 2.5, 1.5, 5.5, 1.2, 9.2, 0.6, 10.2, 1, 13, 1.3, 12.9, 2.2, 14, 3.4, 16, 3.8,
-    17.9, 3, 18.2, 2.3, 17.9, 1.3, 16, 0.8, 14, 0.6, 12.5, 0.6, 11.6, 0.5, 10.5, -0.5, 7, -1,
-    3, -1.5, 1.2, -1.6, 0, -1, 4.9, 0, 9.2, 0.6,
-    8.8, -0.8, 12, -1.5, 14, -1.5, 13.7, -2.5, 14.5, -3.8, 16, -4.2, 17, -3.8, 17.5, -2.7, 17, -1.5,
-    15.5, -1, 12.5, -0.9, 11.7, -0.7, 11, 0,
-    13.4, 2.1, 14.2, 3, 15.6, 3.3, 17.1, 2.9, 17.7, 2.2, 17.4, 1.7, 16.4, 1.4, 15, 1.3, 13.9, 1.2,
-    13.4, 2.1,
-    14.2, -2.5, 14.7, -3.3, 15.6, -3.6, 16.6, -3.4, 17, -2.6, 16.5, -1.8, 15.5, -1.5, 14.6, -1.6,
-    14.2, -2.5,
-    8.7, 0, 8.9, 0.2, 9.1, 0, 8.9, -0.2, 8.7, 0};
+    4.9,  0,    0,    1.4,  2.5,  1.5,  5.5,  1.2,  9.2,  0.6,  10.2, 1,    13,   1.3,  12.9, 2.2,
+    14,   3.4,  16,   3.8,  17.9, 3,    18.2, 2.3,  17.9, 1.3,  16,   0.8,  14,   0.6,  12.5, 0.6,
+    11.6, 0.5,  10.5, -0.5, 7,    -1,   3,    -1.5, 1.2,  -1.6, 0,    -1,   4.9,  0,    9.2,  0.6,
+    8.8,  -0.8, 12,   -1.5, 14,   -1.5, 13.7, -2.5, 14.5, -3.8, 16,   -4.2, 17,   -3.8, 17.5, -2.7,
+    17,   -1.5, 15.5, -1,   12.5, -0.9, 11.7, -0.7, 11,   0,    13.4, 2.1,  14.2, 3,    15.6, 3.3,
+    17.1, 2.9,  17.7, 2.2,  17.4, 1.7,  16.4, 1.4,  15,   1.3,  13.9, 1.2,  13.4, 2.1,  14.2, -2.5,
+    14.7, -3.3, 15.6, -3.6, 16.6, -3.4, 17,   -2.6, 16.5, -1.8, 15.5, -1.5, 14.6, -1.6, 14.2, -2.5,
+    8.7,  0,    8.9,  0.2,  9.1,  0,    8.9,  -0.2, 8.7,  0};
 constexpr int iScissorsParts[] = {24, 13, 10, 9, 5};
 static_assert(std::size(dScissors) == 2 * 61);
 
@@ -273,10 +272,14 @@ struct AxisDomain {
 
 AxisDomain Domain(int iAxtype, double dLowLimit) {
   switch (std::abs(iAxtype)) {
-    case 2: return {0, HUGE_VAL, true};
-    case 3: return {0, HUGE_VAL, false};
-    case 4: return dLowLimit > 0 ? AxisDomain{0, HUGE_VAL, true} : AxisDomain{-HUGE_VAL, 0, true};
-    default: return {};
+    case 2:
+      return {0, HUGE_VAL, true};
+    case 3:
+      return {0, HUGE_VAL, false};
+    case 4:
+      return dLowLimit > 0 ? AxisDomain{0, HUGE_VAL, true} : AxisDomain{-HUGE_VAL, 0, true};
+    default:
+      return {};
   }
 }
 
@@ -290,10 +293,17 @@ int GridAxis(const Shape& s, int iAxis, double dStep, double dStart, int& iRc) {
   const int iOther = 1 - iAxis;
   double v = dStart;
   switch (std::abs(sW.axtype[iAxis])) {
-    case 2: v = dStart > 0 ? std::log10(dStart) : std::trunc(lo); break;
-    case 3: v = dStart >= 0 ? std::sqrt(dStart) : lo; break;
-    case 4: v = dStart != 0 ? 1 / dStart : lo; break;
-    default: break;
+    case 2:
+      v = dStart > 0 ? std::log10(dStart) : std::trunc(lo);
+      break;
+    case 3:
+      v = dStart >= 0 ? std::sqrt(dStart) : lo;
+      break;
+    case 4:
+      v = dStart != 0 ? 1 / dStart : lo;
+      break;
+    default:
+      break;
   }
   // The first position: the start moved by whole steps towards the window.
   const double dFrom = dStep > 0 ? lo : hi;
@@ -456,8 +466,8 @@ int _GEllipse(GWDW* pW, const double* dRec, int iFlags) {
   if (!(dN < 1e6)) return GErr(kGErrElement);
   const int n = std::max(9, static_cast<int>(dN));
   const double dStep = e / (n - 1);
-  const double dAxes[6] = {a, b, std::cos(dRec[2] * kDeg), std::sin(dRec[2] * kDeg),
-                           std::sin(dStep), std::cos(dStep)};
+  const double dAxes[6] = {
+      a, b, std::cos(dRec[2] * kDeg), std::sin(dRec[2] * kDeg), std::sin(dStep), std::cos(dStep)};
   GPtsBuf sPts(*pW);
   sPts.d.resize(2 * static_cast<std::size_t>(n));
   double* d = sPts.d.data();
@@ -532,15 +542,34 @@ int _GTsistor(GWDW* pW, const double* dRec, int iFlags) {
   // Lead ends snap to the grid.
   const double dLeadX = std::ceil(1.3 * sz / gx) * gx, dLeadY = std::ceil(1.3 * r / gy) * gy;
   const double dYs = iType < 0 ? -1 : 1;  // a negative type mirrors the arrow about y
-  double dPts[] = {
-      x, y, x - std::ceil(1.1 * sz / gx) * gx, y,                     // base lead
-      x + 0.2 * sz, y + 0.2 * r, x + dLeadX, y + dLeadY,              // collector
-      x + 0.2 * sz, y - 0.2 * r, x + dLeadX, y - dLeadY,              // emitter
-      x, y + 0.5 * r, x, y - 0.5 * r,                                 // base bar
-      x + 0.2 * sz, y - dYs * 0.2 * r, x + 0.85 * sz, y - dYs * 0.55 * r,  // arrow, type 1
-      x + 0.55 * sz, y - dYs * 0.85 * r,
-      x + 0.15 * sz, y - dYs * 0.45 * r, x + 0.45 * sz, y - dYs * 0.15 * r,  // arrow, type 2
-      x + 0.8 * sz, y - dYs * 0.8 * r};
+  double dPts[] = {x,
+                   y,
+                   x - std::ceil(1.1 * sz / gx) * gx,
+                   y,  // base lead
+                   x + 0.2 * sz,
+                   y + 0.2 * r,
+                   x + dLeadX,
+                   y + dLeadY,  // collector
+                   x + 0.2 * sz,
+                   y - 0.2 * r,
+                   x + dLeadX,
+                   y - dLeadY,  // emitter
+                   x,
+                   y + 0.5 * r,
+                   x,
+                   y - 0.5 * r,  // base bar
+                   x + 0.2 * sz,
+                   y - dYs * 0.2 * r,
+                   x + 0.85 * sz,
+                   y - dYs * 0.55 * r,  // arrow, type 1
+                   x + 0.55 * sz,
+                   y - dYs * 0.85 * r,
+                   x + 0.15 * sz,
+                   y - dYs * 0.45 * r,
+                   x + 0.45 * sz,
+                   y - dYs * 0.15 * r,  // arrow, type 2
+                   x + 0.8 * sz,
+                   y - dYs * 0.8 * r};
   constexpr int nPts = static_cast<int>(std::size(dPts) / 2);
   double dR = 0;
   if (int iRc = s.Measure(x + 0.3 * r, y, r, dR); iRc != 0) return iRc;

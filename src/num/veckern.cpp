@@ -2,13 +2,12 @@
 // Lorentzian peaks and Legendre series, each giving all n values and, when a
 // derivative matrix is passed, one contiguous row of n partial derivatives per
 // coefficient. y may coincide with x.
-#include "num/vector.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "num/gauss.h"
+#include "num/vector.h"
 
 namespace hv {
 namespace {

@@ -1,11 +1,10 @@
 // Integer and real powers with errno reporting, and the hexadecimal text
 // conversions of the mode command.
-#include "num/vector.h"
-
 #include <cerrno>
 #include <cmath>
 #include <limits>
 
+#include "num/vector.h"
 #include "util/strings.h"
 
 namespace hv {

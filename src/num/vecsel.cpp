@@ -1,10 +1,10 @@
 // Searches, selections, moments, 2D geometry and sorting on strided vectors:
 // the routines that pick or rearrange points rather than map them one to one.
-#include "num/vector.h"
-
 #include <cmath>
 #include <cstddef>
 #include <utility>
+
+#include "num/vector.h"
 
 namespace hv {
 namespace {

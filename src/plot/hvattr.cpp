@@ -62,25 +62,63 @@ int HVStr2Attr(const char* cText, long nLen, SHVATTR* pA, int iFlags) {
     }
     bSymbol = false;
     switch (c) {
-      case 'H': Count(pA->iRepr, kHvReprHisto); break;
-      case 'E': pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprErrOnly; break;
-      case 'I': Count(pA->iRepr, kHvReprI); break;
-      case 'A': pA->iRepr |= kHvReprA; break;
-      case 'C': pA->iRepr |= kHvReprC; break;
-      case 'J': pA->iRepr |= kHvReprJ; break;
-      case 'K': pA->iRepr |= kHvReprK; break;
-      case 'U': Count(pA->iRepr, kHvReprU); break;
-      case 'V': pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprV; break;
-      case 'W': pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprW; break;
-      case 'F': Count(pA->iRepr, kHvReprPoly); break;
-      case 'S': pA->iRepr = kHvReprSpline; break;
-      case 'L': pA->iLMode = 1; break;
-      case 'D': pA->iLMode = 2; break;
-      case 'P': pA->iLMode = 4; break;
-      case 'M': pA->iLMode = 6; break;
-      case 'N': pA->iLMode = 8; break;
-      case 'T': ++pA->iThick; break;
-      case 'O': ++pA->iErr; break;
+      case 'H':
+        Count(pA->iRepr, kHvReprHisto);
+        break;
+      case 'E':
+        pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprErrOnly;
+        break;
+      case 'I':
+        Count(pA->iRepr, kHvReprI);
+        break;
+      case 'A':
+        pA->iRepr |= kHvReprA;
+        break;
+      case 'C':
+        pA->iRepr |= kHvReprC;
+        break;
+      case 'J':
+        pA->iRepr |= kHvReprJ;
+        break;
+      case 'K':
+        pA->iRepr |= kHvReprK;
+        break;
+      case 'U':
+        Count(pA->iRepr, kHvReprU);
+        break;
+      case 'V':
+        pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprV;
+        break;
+      case 'W':
+        pA->iRepr = (pA->iRepr & kHvReprPoly) | kHvReprW;
+        break;
+      case 'F':
+        Count(pA->iRepr, kHvReprPoly);
+        break;
+      case 'S':
+        pA->iRepr = kHvReprSpline;
+        break;
+      case 'L':
+        pA->iLMode = 1;
+        break;
+      case 'D':
+        pA->iLMode = 2;
+        break;
+      case 'P':
+        pA->iLMode = 4;
+        break;
+      case 'M':
+        pA->iLMode = 6;
+        break;
+      case 'N':
+        pA->iLMode = 8;
+        break;
+      case 'T':
+        ++pA->iThick;
+        break;
+      case 'O':
+        ++pA->iErr;
+        break;
       case 'R':
       case 'G':
       case 'B': {
@@ -113,11 +151,21 @@ long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags) {
   if (pA == nullptr) return HvErr(kHvErrPointer);
   std::string s;
   switch (pA->iLMode) {
-    case 2: s += 'd'; break;
-    case 4: s += 'p'; break;
-    case 6: s += 'm'; break;
-    case 8: s += 'n'; break;
-    default: s += 'l'; break;
+    case 2:
+      s += 'd';
+      break;
+    case 4:
+      s += 'p';
+      break;
+    case 6:
+      s += 'm';
+      break;
+    case 8:
+      s += 'n';
+      break;
+    default:
+      s += 'l';
+      break;
   }
   const int r = pA->iRepr;
   s.append(static_cast<std::size_t>(std::min(r & kHvReprHisto, 2)), 'h');
@@ -136,7 +184,7 @@ long HVAttr2Str(const SHVATTR* pA, char* cText, int iFlags) {
   if (pA->iThick > 0) s.append(static_cast<std::size_t>(pA->iThick), 't');
   if (pA->iSymbol >= 0) s += std::to_string(pA->iSymbol);
   for (int k = 0; k < 3; ++k)
-    if (pA->iRGB[k] > 0) s += Format("%c(%G)", "rgb"[k], pA->dRGB[k]);
+    if (pA->iRGB[k] > 0) s += Format("%c(%G)", "rgb"[k], pA -> dRGB[k]);
   if (cText != nullptr) std::memcpy(cText, s.c_str(), s.size() + 1);
   return static_cast<long>(s.size());
 }

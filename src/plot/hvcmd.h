@@ -23,10 +23,31 @@ inline constexpr char cHVW[] =
     "FORMAT(A(2)T(8)D())LINEDISTANCE(L(NEXT))CLIPPING(A(4)T(8)D())FRAME(A(2)T(c))";
 // The handler arguments of cHVW, counted from where the list starts.
 enum : std::size_t {
-  kHVWArgX, kHVWArgY, kHVWArgZ, kHVWArgSize, kHVWArgAngle, kHVWArgCMode, kHVWArgPosition,
-  kHVWArgWidth, kHVWArgLL, kHVWArgLLX, kHVWArgSpacing, kHVWArgLength, kHVWArgRotation,
-  kHVWArgHue, kHVWArgSX, kHVWArgSY, kHVWArgXRel, kHVWArgYRel, kHVWArgContinue, kHVWArgBreak,
-  kHVWArgNext, kHVWArgFormat, kHVWArgClipping, kHVWArgFrame, kHVWArgCount
+  kHVWArgX,
+  kHVWArgY,
+  kHVWArgZ,
+  kHVWArgSize,
+  kHVWArgAngle,
+  kHVWArgCMode,
+  kHVWArgPosition,
+  kHVWArgWidth,
+  kHVWArgLL,
+  kHVWArgLLX,
+  kHVWArgSpacing,
+  kHVWArgLength,
+  kHVWArgRotation,
+  kHVWArgHue,
+  kHVWArgSX,
+  kHVWArgSY,
+  kHVWArgXRel,
+  kHVWArgYRel,
+  kHVWArgContinue,
+  kHVWArgBreak,
+  kHVWArgNext,
+  kHVWArgFormat,
+  kHVWArgClipping,
+  kHVWArgFrame,
+  kHVWArgCount
 };
 
 inline constexpr char cDeviceDef[] =
@@ -119,8 +140,13 @@ inline constexpr char cWColonDef[] =
 inline constexpr char cGwriteDef[] =
     "GWRITE(A(2))TEXT(T(256)D())/$SWITCH(A(7)T(2)D(1))LOOP(T(0))CHECK(A(2)T(0))";
 // W: and GWRITE share the handler; the third argument is $DUMMY or LOOP.
-enum : std::size_t { kHVWcmdArgText, kHVWcmdArgSwitch, kHVWcmdArgLoop, kHVWcmdArgCheck,
-                     kHVWcmdArgCount };
+enum : std::size_t {
+  kHVWcmdArgText,
+  kHVWcmdArgSwitch,
+  kHVWcmdArgLoop,
+  kHVWcmdArgCheck,
+  kHVWcmdArgCount
+};
 inline constexpr char cGdescrDef[] = "gdescr(A(3))/$SWITCH(A(7)T(2)D(1))CHECK(A(2)T(0))";
 inline constexpr char cDColonDef[] = "D:(A(2))/$SWITCH(A(7)T(2)D(0))CHECK(A(2)T(0))";
 enum : std::size_t { kHVDescrArgSwitch, kHVDescrArgCheck, kHVDescrArgCount };

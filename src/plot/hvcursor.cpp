@@ -50,8 +50,8 @@ void SetAxis(int a, double d0, double d1) {
 // cCmd first says what to click (cWhat). 0, 1 when the pick was ended by
 // another button (nothing is to change), or a negative code after its
 // message.
-[[nodiscard]] int Pick(const char* cLabel, const char* cCmd, const char* cWhat, int iKind, double dOut[4],
-         int iFlags) {
+[[nodiscard]] int Pick(const char* cLabel, const char* cCmd, const char* cWhat, int iKind,
+                       double dOut[4], int iFlags) {
   GWDW* pW = sHV.pWdw.Get();
   if (pW == nullptr) {
     HVerrmsg(cLabel, HvErr(kHvErrNoWindow));

@@ -141,8 +141,7 @@ template <class CUT>
     } else if (EqualNoCase(w, "multi")) {
       static constexpr const char* cMulti[] = {"b", "bg", "g", "rg", "r", "rb"};
       for (int i = 0; i < n; ++i)
-        (void)ApplyAttr(cMulti[i % 6], &sNew.cv[static_cast<std::size_t>(i)].sAttr,
-                        kHvErrColour2D);
+        (void)ApplyAttr(cMulti[i % 6], &sNew.cv[static_cast<std::size_t>(i)].sAttr, kHvErrColour2D);
       nColoured = n;
     } else if (EqualNoCase(w, "full")) {
       sNew.mode |= 0x10;
@@ -156,10 +155,18 @@ template <class CUT>
     }
   }
   switch (pPar->iV[kPiMode2D]) {
-    case 1: sNew.mode = (sNew.mode & ~0xF) | 2; break;
-    case 2: sNew.mode = (sNew.mode & ~0xF) | 3; break;
-    case 3: sNew.mode = (sNew.mode & ~0xF) | 1 | 0x20; break;
-    default: sNew.mode = ((sNew.mode & ~0xF) | 1) & ~0x20; break;
+    case 1:
+      sNew.mode = (sNew.mode & ~0xF) | 2;
+      break;
+    case 2:
+      sNew.mode = (sNew.mode & ~0xF) | 3;
+      break;
+    case 3:
+      sNew.mode = (sNew.mode & ~0xF) | 1 | 0x20;
+      break;
+    default:
+      sNew.mode = ((sNew.mode & ~0xF) | 1) & ~0x20;
+      break;
   }
   if (pPar->iV[kPiZArea] == 1) sNew.mode |= 0x1000;
   int nAttr = 0, nWidth = 0;

@@ -141,8 +141,10 @@ void Entries(std::vector<SENTRY>& lOut) {
   if (!IsSet(t0.pos[0]) || !IsSet(t0.pos[1])) {
     double d[2] = {IsSet(sD.dX) ? sD.dX : 0, IsSet(sD.dY) ? sD.dY : 0};
     if (_GCoord(pW, d, d, 1, 1) != 0) return HvErr(kHvErrCmCoord);
-    if (!IsSet(t0.pos[0])) t0.pos[0] = IsSet(sD.dXRel) ? pW->cmfld[0] + sD.dXRel * pW->cmfld[2] : d[0];
-    if (!IsSet(t0.pos[1])) t0.pos[1] = IsSet(sD.dYRel) ? pW->cmfld[1] + sD.dYRel * pW->cmfld[3] : d[1];
+    if (!IsSet(t0.pos[0]))
+      t0.pos[0] = IsSet(sD.dXRel) ? pW->cmfld[0] + sD.dXRel * pW->cmfld[2] : d[0];
+    if (!IsSet(t0.pos[1]))
+      t0.pos[1] = IsSet(sD.dYRel) ? pW->cmfld[1] + sD.dYRel * pW->cmfld[3] : d[1];
   }
   const double h = t0.height;
   const double dNext = sD.dNext > 0 ? std::max(1.0, sD.dNext) : 1.5;
@@ -314,8 +316,7 @@ int HVDescrCmd(std::span<void* const> pVal) {
     return 0;
   }
   auto pNew = std::make_unique<SHVDESCR>();
-  if (int iRc = HVWFromArgs(pVal, kHVDescrArgCount, nullptr, &pNew->sW, "hvdescr", iTr);
-      iRc != 0)
+  if (int iRc = HVWFromArgs(pVal, kHVDescrArgCount, nullptr, &pNew->sW, "hvdescr", iTr); iRc != 0)
     return iRc;  // a file's GDESCR: line reads the refusal
   SHVW& s = pNew->sW;
   if (iSwitch == 1) {

@@ -37,8 +37,8 @@
 #include "plot/hvcmd.h"
 #include "plot/hvcut.h"
 #include "plot/hvdraw.h"
-#include "plot/hvfitcb.h"
 #include "plot/hverrmsg.h"
+#include "plot/hvfitcb.h"
 #include "plot/hvh2.h"
 #include "plot/hvkey.h"
 #include "plot/hvsess.h"
@@ -207,8 +207,8 @@ struct SDISP {
   SSIDES sSides;
   bool bTicOut = false;
   // Layout at the current scale.
-  double dW = 0, dH = 0;          // frame
-  double dNumH = 0;               // axis text template height
+  double dW = 0, dH = 0;                   // frame
+  double dNumH = 0;                        // axis text template height
   double dExt[kSideCount] = {0, 0, 0, 0};  // room outside the frame per side
   GTEXT sTitle;
   bool bTitle = false;
@@ -366,8 +366,7 @@ int Layout(SDISP& d) {
   if (d.bTitle) {
     d.sTitle.height = 0.5 * dAxfac * s;
     for (int k = 0; k <= kMaxTitleShrink; ++k) {
-      if (int iRc = _GText(nullptr, &d.sTitle, G_TEXT_MEASURE | d.iTr); iRc != 0)
-        return GFail(iRc);
+      if (int iRc = _GText(nullptr, &d.sTitle, G_TEXT_MEASURE | d.iTr); iRc != 0) return GFail(iRc);
       if (d.sTitle.res[1] <= d.dW || k == kMaxTitleShrink) break;
       d.sTitle.height *= d.dW / d.sTitle.res[1];
     }
@@ -412,8 +411,8 @@ int TextOf(const std::string& c, GTEXT* pT) {
 
 void Warn(double dScale, bool bRetry) {
   char c[96];
-  std::snprintf(c, sizeof c, bRetry ? "<W> scaling reduced to %G, retrying..."
-                                    : "<W> scaling reduced to %G",
+  std::snprintf(c, sizeof c,
+                bRetry ? "<W> scaling reduced to %G, retrying..." : "<W> scaling reduced to %G",
                 dScale);
   _prtcl(c, kPrtTerm | kPrtFile);
 }
@@ -615,8 +614,7 @@ std::string Display::Device() const { return HVPDispDevice(&sCmd_); }
 // Reports a window that could not be opened.
 int Display::OpenFailed(int iRc, const std::string& cDev) {
   // A file that cannot be written has been reported by the device.
-  if (iRc != GErr(kGErrWrite))
-    _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
+  if (iRc != GErr(kGErrWrite)) _Gerrmsg(iRc == GErr(kGErrSystem) ? cDev.c_str() : "hvdisp", iRc);
   if (iRc == GErr(kGErrOpenDisplay))
     std::fputs("<I> hvdisp : no X display: set DISPLAY, or write a file with /device(name.eps)\n",
                stderr);
@@ -761,7 +759,7 @@ int Display::Draw(GWDW& w) {
 
   (void)_GClpRct(&w, nullptr, G_CLIP_FIELD | iTr);
   p.dV[kPdSize] = sHV.dScale * Or(p, kPdUnit, 0.1);
-  if (sHV.pImg == nullptr) {  // an image takes the place of the data
+  if (sHV.pImg == nullptr) {                  // an image takes the place of the data
     if (HVH2Disp(iTr) < 0) return kReported;  // it names its failures itself
     int nShown = 0;
     for (const SHVH1& h : sHV.lH1) nShown += std::max(0, HVH1DispCount(&h, iTr));
@@ -858,8 +856,8 @@ int Display::Run() {
   if (d_.bOver) {
     if (int iRc = Layout(d_); iRc != 0) return iRc;
     for (int a = 0; a < 2; ++a)
-      d_.dOrg[a] = d_.dPos[a] * (a == 0 ? sHV.dFrameW : sHV.dFrameH) +
-                   (a == 0 ? sHV.dFrameX : sHV.dFrameY);
+      d_.dOrg[a] =
+          d_.dPos[a] * (a == 0 ? sHV.dFrameW : sHV.dFrameH) + (a == 0 ? sHV.dFrameX : sHV.dFrameY);
   } else {
     if (int iRc = Open(&pW); iRc != 0) return iRc;
     sHV.pWdw = GWdwRef(pW);
@@ -984,8 +982,8 @@ int HVdisp(std::span<void* const> pVal) {
   // current set and the scale and layout fields it would have changed.
   const SHV& s = sHV;
   const SHVPAR sParKeep = *s.pPar;
-  const double dKeep[] = {s.dScale, s.dScaleRef, s.dFrameX, s.dFrameY, s.dFrameW, s.dFrameH,
-                          s.dHeadX, s.dHeadY, s.dHeadSize};
+  const double dKeep[] = {s.dScale,  s.dScaleRef, s.dFrameX, s.dFrameY,  s.dFrameW,
+                          s.dFrameH, s.dHeadX,    s.dHeadY,  s.dHeadSize};
   const std::string cNameKeep = s.cWdwName;
   int iRc = 0;
   try {
@@ -999,7 +997,7 @@ int HVdisp(std::span<void* const> pVal) {
   }
   if (iRc != 0 && !d.bDrawn) {
     *sHV.pPar = sParKeep;
-    double* pField[] = {&sHV.dScale,  &sHV.dScaleRef, &sHV.dFrameX, &sHV.dFrameY, &sHV.dFrameW,
+    double* pField[] = {&sHV.dScale,  &sHV.dScaleRef, &sHV.dFrameX, &sHV.dFrameY,  &sHV.dFrameW,
                         &sHV.dFrameH, &sHV.dHeadX,    &sHV.dHeadY,  &sHV.dHeadSize};
     for (std::size_t i = 0; i < std::size(pField); ++i) *pField[i] = dKeep[i];
     sHV.cWdwName = cNameKeep;

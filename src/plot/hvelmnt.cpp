@@ -3,6 +3,8 @@
 // drawing are derived from it. Elements draw after the data, in data or cm
 // coordinates, under the rotation and shift that earlier ROTATE and SHIFT
 // elements of the same display set in the window.
+#include "plot/hvelmnt.h"
+
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -17,7 +19,6 @@
 #include "plot/hvattr.h"
 #include "plot/hvcmd.h"
 #include "plot/hvdraw.h"
-#include "plot/hvelmnt.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "util/numfmt.h"
@@ -107,7 +108,7 @@ struct SEDRAW {
   double dHetch = 0;     // HETCHING of the set
   double dSymbol = 4;
   double dM[6] = {1, 0, 0, 0, 1, 0};  // the element transformation of the window
-  std::vector<double> dBuf;             // curve points, reused
+  std::vector<double> dBuf;           // curve points, reused
   int iTr = 0;
 };
 
@@ -240,33 +241,45 @@ double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
       if (int iRc = _GLMode(pW, 2, D.iTr); iRc != 0) return iRc;
       return _GLine(pW, p, 4, G_CM | D.iTr);
     }
-    case kHvEFinger: return _GFinger(pW, a, iCo);
-    case kHvEScissor: return _GScissor(pW, a, iCo);
-    case kHvECross: return _GCross(pW, a, iCo);
-    case kHvEArline: return _GArrow(pW, a, iCo | G_ARROW_2PT);
-    case kHvEArrow: return _GArrow(pW, a, iCo | G_ARROW_POLAR);
-    case kHvEDecay: return _GDecay(pW, a, iCo);
+    case kHvEFinger:
+      return _GFinger(pW, a, iCo);
+    case kHvEScissor:
+      return _GScissor(pW, a, iCo);
+    case kHvECross:
+      return _GCross(pW, a, iCo);
+    case kHvEArline:
+      return _GArrow(pW, a, iCo | G_ARROW_2PT);
+    case kHvEArrow:
+      return _GArrow(pW, a, iCo | G_ARROW_POLAR);
+    case kHvEDecay:
+      return _GDecay(pW, a, iCo);
     case kHvEEll: {
       std::memcpy(r, a, 7 * sizeof(double));
       r[7] = 0;  // no shear
       return _GEllipse(pW, r, iCo);
     }
-    case kHvERect: return _GRect(pW, a, iCo);
+    case kHvERect:
+      return _GRect(pW, a, iCo);
     case kHvESquare: {
       const double q[5] = {a[0], a[1], a[2], 1.0, a[3]};
       return _GRect(pW, q, iCo);
     }
-    case kHvECircle: return _GCircle(pW, a, iCo);
+    case kHvECircle:
+      return _GCircle(pW, a, iCo);
     case kHvEDisc: {
       GStateScope sKeep(pW, G_ATTR_HMODE | D.iTr);
       if (pW->attr.hmode == 0)
         if (int iRc = _GHMode(pW, 1, D.iTr); iRc != 0) return iRc;
       return _GCircle(pW, a, iCo | G_PIE);
     }
-    case kHvEArc: return _GArc(pW, a, iCo);
-    case kHvEResistor: return _GRsistor(pW, a, iCo);
-    case kHvEDiode: return _GDiode(pW, a, iCo);
-    case kHvECapacity: return _GCapcty(pW, a, iCo);
+    case kHvEArc:
+      return _GArc(pW, a, iCo);
+    case kHvEResistor:
+      return _GRsistor(pW, a, iCo);
+    case kHvEDiode:
+      return _GDiode(pW, a, iCo);
+    case kHvECapacity:
+      return _GCapcty(pW, a, iCo);
     case kHvETransistor: {
       std::memcpy(r, a, 6 * sizeof(double));
       if (e.iFlags & kHvEMirror) r[4] = -r[4];  // the size's sign mirrors the symbol
@@ -278,12 +291,15 @@ double Phi(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
                            e.iType == kHvEGrid ? 0 : a[3]};
       return _GGrid(pW, q, G_LOGICAL | D.iTr);
     }
-    case kHvEPolynomial: return Curve(D, e, a[0], a[1]);
-    case kHvEExp: return Curve(D, e, std::max(a[0], std::min(pW->llim[0], pW->llim[1])),
-                               std::max(pW->llim[0], pW->llim[1]));
+    case kHvEPolynomial:
+      return Curve(D, e, a[0], a[1]);
+    case kHvEExp:
+      return Curve(D, e, std::max(a[0], std::min(pW->llim[0], pW->llim[1])),
+                   std::max(pW->llim[0], pW->llim[1]));
     case kHvEGaussCut:  // up to the cut value
       return Curve(D, e, std::min(pW->llim[0], pW->llim[1]), a[4]);
-    case kHvEGaussLim: return Curve(D, e, a[0], a[1]);
+    case kHvEGaussLim:
+      return Curve(D, e, a[0], a[1]);
     case kHvEExpLg:
     case kHvEGaussInt:
     case kHvEGauss:
@@ -409,13 +425,20 @@ int HVEParse(std::string_view cText, SHVE* pE, int iFlags) {
   }
   for (char ch : cSuffix) {
     switch (std::toupper(static_cast<unsigned char>(ch))) {
-      case 'F': e.iFlags |= kHvEFill; break;
-      case 'H': e.iFlags |= kHvEHatch; break;
-      case 'I': e.iFlags |= kHvEClip; break;
+      case 'F':
+        e.iFlags |= kHvEFill;
+        break;
+      case 'H':
+        e.iFlags |= kHvEHatch;
+        break;
+      case 'I':
+        e.iFlags |= kHvEClip;
+        break;
       case 'V':
         if (pT->iType == kHvETransistor) e.iFlags |= kHvEMirror;
         break;
-      default: break;  // longer spellings (ELLIPSE) select the same element
+      default:
+        break;  // longer spellings (ELLIPSE) select the same element
     }
   }
   // The argument list: parentheses nest, commas at the top level split.

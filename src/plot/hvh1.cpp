@@ -300,8 +300,7 @@ long Token(std::string_view s, std::size_t i, std::vector<SHVH1COL>& lCol) {
   if (j < s.size() && s[j] == ',') {
     std::size_t k = j + 1;
     while (k < s.size() && !IsBlank(s[k])) ++k;
-    const int n =
-        HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, 0);
+    const int n = HVStr2Attr(s.data() + j + 1, static_cast<long>(k - j - 1), &c.sAttr, 0);
     if (n < 0) return n;
     j = k;
   }

@@ -76,8 +76,8 @@ struct SPTS {
   const double* yhi = nullptr;
 };
 SPTS RowsOf(const SHVH1BLK& b) {
-  return {b.nDisp,        b.pD[kH1AX],    b.pD[kH1AY],    b.pD[kH1AXLow],
-          b.pD[kH1AXUp],  b.pD[kH1AYLow], b.pD[kH1AYUp]};
+  return {b.nDisp,       b.pD[kH1AX],    b.pD[kH1AY],  b.pD[kH1AXLow],
+          b.pD[kH1AXUp], b.pD[kH1AYLow], b.pD[kH1AYUp]};
 }
 SPTS BinsOf(const SHVH1BLK& b) {
   SPTS s = RowsOf(b);
@@ -124,8 +124,8 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
     if (!(dMax > 0)) return;
     std::vector<double> dS(dSize, dSize + n);
     for (long i = 0; i < n; ++i) dS[static_cast<std::size_t>(i)] *= std::fabs(z[i]) / dMax;
-    rc(_GSymbol(&w, dPts.data(), dS.data(), iMarker, static_cast<int>(n), G_LOGICAL | iTr,
-                dFactor, dHDist));
+    rc(_GSymbol(&w, dPts.data(), dS.data(), iMarker, static_cast<int>(n), G_LOGICAL | iTr, dFactor,
+                dHDist));
     return;
   }
   GStateScope sKeep(&w, G_ATTR_ALL | iTr);
@@ -184,7 +184,8 @@ void ZMarkers(GWDW& w, const SHVH1BLK& b, const std::vector<double>& dPts, const
   (void)HVH1BlkFitStr(&b, cText.data(), kH1FitStrInfo);
   std::size_t i = 0;
   for (std::size_t j; (j = cText.find('\n', i)) != std::string::npos; i = j + 1)
-    _prtcl(std::string_view(cText).substr(i, j - i), kPrtTerm | kPrtFile | (i > 0 ? kPrtNoStamp : 0));
+    _prtcl(std::string_view(cText).substr(i, j - i),
+           kPrtTerm | kPrtFile | (i > 0 ? kPrtNoStamp : 0));
   return 0;
 }
 
@@ -233,8 +234,8 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
     double d[4] = {x[i], y[i], x[i], dBase};
     if (_GCoord(&w, d, d, 2, G_LOGICAL) != 0) continue;
     const double dBottom = std::max(d[3], w.cmfld[1]);
-    const double dBox[10] = {d[0] - dHalf, dBottom, d[0] + dHalf, dBottom, d[0] + dHalf,
-                             d[1],         d[0] - dHalf, d[1], d[0] - dHalf, dBottom};
+    const double dBox[10] = {d[0] - dHalf, dBottom,      d[0] + dHalf, dBottom,      d[0] + dHalf,
+                             d[1],         d[0] - dHalf, d[1],         d[0] - dHalf, dBottom};
     rc(_GArea(&w, dBox, 4, G_CM | iTr));
     rc(_GLine(&w, dBox, 4, G_CM | G_CLOSED | iTr));
   }
@@ -316,8 +317,7 @@ void Bars(GWDW& w, const SHVH1BLK& b, const SHVPAR& p, const GFXATTR& g, SDrawRc
       if (b.bZ) {
         ZMarkers(w, b, dPts, dMSize, dMFactor, g.hwidth, rc, iTr);
       } else {
-        rc(_GSymbol(&w, dPts.data(), dMSize, a.iSymbol, n, G_LOGICAL | iTr, dMFactor,
-                    g.hwidth));
+        rc(_GSymbol(&w, dPts.data(), dMSize, a.iSymbol, n, G_LOGICAL | iTr, dMFactor, g.hwidth));
       }
     }
     if (!b.bZ && a.iErr < 1) b.dArea = Trapezoid(s.x, s.y, s.n);
@@ -435,8 +435,9 @@ int HVH1Disp(SHVH1* pH1, SHVPAR* pPar, GWDW* pWdw, SHVH1SHOWN* pShown, int iFlag
       b.sAttr = c.sAttr;
     }
     b.sCut = sCut;
-    iRc = HVH1BlkDisp(&b, pPar, pWdw, pShown,
-                      (iFlags & (kFlgTrace | kHvDispSingle)) | ((t & kH1B) != 0 ? kH1DispPlain : 0));
+    iRc =
+        HVH1BlkDisp(&b, pPar, pWdw, pShown,
+                    (iFlags & (kFlgTrace | kHvDispSingle)) | ((t & kH1B) != 0 ? kH1DispPlain : 0));
     b.sCut = SHVHXCUT{};
     if (iRc != 0) break;
   }

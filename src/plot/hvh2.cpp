@@ -29,8 +29,8 @@
 #include "plot/hvitems.h"
 #include "plot/hvpar.h"
 #include "plot/hvsess.h"
-#include "util/numfmt.h"
 #include "util/files.h"
+#include "util/numfmt.h"
 #include "util/strings.h"
 #include "util/trace.h"
 
@@ -554,8 +554,8 @@ constexpr long kMaxRowValues = 16777216;
   // beyond what the vector conversion allocates at most, the row is refused
   // as out of memory.
   const long nRoom = pOut != nullptr ? std::min(nCap - n0, kMaxRowValues) : kMaxRowValues + 1;
-  const int n = cn2vd(r.data(), r.size(), pOut != nullptr ? pOut + n0 : nullptr, 1,
-                      static_cast<int>(nRoom));
+  const int n =
+      cn2vd(r.data(), r.size(), pOut != nullptr ? pOut + n0 : nullptr, 1, static_cast<int>(nRoom));
   if (n <= 0) return HvErr(kHvErrConversion);
   if (n > kMaxRowValues) {
     errno = ENOMEM;

@@ -3,12 +3,11 @@
 // overprint), a two-letter name before "^" selects a special character of
 // the stroke font, "(a)/(b)" is a fraction and "|low|high|" after a sum,
 // product or integral sign gives its limits.
-#include "plot/hvattr.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "plot/hvattr.h"
 #include "plot/hverrmsg.h"
 #include "plot/hvitems.h"
 #include "plot/hvsess.h"
@@ -50,7 +49,7 @@ const SHVWTAG sWTag[kHvWTagCount] = {
     {"+-", 212}, {"-+", 212}, {"do", 213}, {"Do", 228}, {"DO", 228}, {"ve", 214}, {"Ve", 227},
     {"VE", 227}, {"te", 215}, {"Te", 226}, {"TE", 226}, {"na", 216}, {"pa", 217}, {"Pa", 217},
     {"pA", 217}, {"PA", 217}, {"sc", 217}, {"Sc", 217}, {"sC", 217}, {"SC", 217}, {"1l", 218},
-    {"1L", 218}, {"1s", 49}, {"1S", 49}, {",,", 219}, {"bs", 92}, {"at", 220}, {"a~", 220},
+    {"1L", 218}, {"1s", 49},  {"1S", 49},  {",,", 219}, {"bs", 92},  {"at", 220}, {"a~", 220},
     {"li", 221}, {"An", 223}, {"AN", 223}, {"dw", 224}, {"Dw", 224}, {"dW", 224}, {"DW", 224},
     {"ti", 225}, {"Ti", 225}, {"tI", 225}, {"TI", 225},
 };

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -46,25 +46,24 @@ struct SPARDESC {
   int iValue;
 };
 
-#define HV_AXIS(L, a)                                                     \
-  {L "GRID", "A(3)T(0)", Ac::kSet, kPiGrid + (a), 1},                     \
-      {"NO" L "GRID", "A(5)T(0)", Ac::kSet, kPiGrid + (a), 0},            \
-      {L "REAL", "A(4)T(0)", Ac::kSet, kPiReal + (a), 1},                 \
-      {L "INT", "A(3)T(0)", Ac::kSet, kPiReal + (a), 0},                  \
-      {L "BIN", "A(4)T(2)D(-1)", Ac::kInt, kPiBin + (a), 0},              \
-      {L "SPACE", "A(3)T(0)", Ac::kSet, kPiSpace + (a), 1},               \
-      {"NO" L "SPACE", "A(5)T(0)", Ac::kSet, kPiSpace + (a), 0},          \
-      {L "NUMBER", "A(2)T(0)", Ac::kSet, kPiNumber + (a), 1},             \
-      {"NO" L "NUMBER", "A(3)T(0)", Ac::kSet, kPiNumber + (a), 0},        \
-      {L "TIC", "A(4)T(0)", Ac::kSet, kPiTic + (a), 1},                   \
-      {"NO" L "TIC", "A(6)T(0)", Ac::kSet, kPiTic + (a), 0},              \
-      {L "WINDOW", "A(2)T(0)", Ac::kSet, kPiWindow + (a), 1},             \
-      {"NO" L "WINDOW", "A(4)T(0)", Ac::kSet, kPiWindow + (a), 0},        \
-      {L "LIN", "A(3)T(0)", Ac::kSet, kPiScale + (a), 0},                 \
-      {L "LOG", "A(3)T(0)", Ac::kSet, kPiScale + (a), 1},                 \
-      {L "SQRT", "A(4)T(0)", Ac::kSet, kPiScale + (a), 2},                \
-  {                                                                       \
-    L "RECIP", "A(4)T(0)", Ac::kSet, kPiScale + (a), 3                    \
+#define HV_AXIS(L, a)                                              \
+  {L "GRID", "A(3)T(0)", Ac::kSet, kPiGrid + (a), 1},              \
+      {"NO" L "GRID", "A(5)T(0)", Ac::kSet, kPiGrid + (a), 0},     \
+      {L "REAL", "A(4)T(0)", Ac::kSet, kPiReal + (a), 1},          \
+      {L "INT", "A(3)T(0)", Ac::kSet, kPiReal + (a), 0},           \
+      {L "BIN", "A(4)T(2)D(-1)", Ac::kInt, kPiBin + (a), 0},       \
+      {L "SPACE", "A(3)T(0)", Ac::kSet, kPiSpace + (a), 1},        \
+      {"NO" L "SPACE", "A(5)T(0)", Ac::kSet, kPiSpace + (a), 0},   \
+      {L "NUMBER", "A(2)T(0)", Ac::kSet, kPiNumber + (a), 1},      \
+      {"NO" L "NUMBER", "A(3)T(0)", Ac::kSet, kPiNumber + (a), 0}, \
+      {L "TIC", "A(4)T(0)", Ac::kSet, kPiTic + (a), 1},            \
+      {"NO" L "TIC", "A(6)T(0)", Ac::kSet, kPiTic + (a), 0},       \
+      {L "WINDOW", "A(2)T(0)", Ac::kSet, kPiWindow + (a), 1},      \
+      {"NO" L "WINDOW", "A(4)T(0)", Ac::kSet, kPiWindow + (a), 0}, \
+      {L "LIN", "A(3)T(0)", Ac::kSet, kPiScale + (a), 0},          \
+      {L "LOG", "A(3)T(0)", Ac::kSet, kPiScale + (a), 1},          \
+      {L "SQRT", "A(4)T(0)", Ac::kSet, kPiScale + (a), 2}, {       \
+    L "RECIP", "A(4)T(0)", Ac::kSet, kPiScale + (a), 3             \
   }
 
 // The display parameters in definition order.
@@ -191,12 +190,12 @@ SPARTABLES MakeTables() {
 
   d = u;
   const std::pair<int, double> cDbl[] = {
-      {kPdScaling, 1.0}, {kPdScrel, 1.0},      {kPdFormat, 0.7},  {kPdAxfac, 1.0},
-      {kPdWeight, 0},    {kPdHetch, 4.0},      {kPdConfidence, 0}, {kPdSymbol, 4.0},
-      {kPdXRSize, 1.0},  {kPdYRSize, 1.0},     {kPdXRel, 0},      {kPdYRel, 0},
-      {kPdXPos, 0},      {kPdYPos, 0},         {kPdShift, 0},     {kPdMax, 100.0},
-      {kPdMax + 1, 70.0}, {kPdMax + 2, 100.0}, {kPdAngle, 0},     {kPdDistance, 0},
-      {kPdPhi, 0},       {kPdTheta, 0},        {kPdAfac, 0},      {kPdUnit, 0.1},
+      {kPdScaling, 1.0},  {kPdScrel, 1.0},     {kPdFormat, 0.7},   {kPdAxfac, 1.0},
+      {kPdWeight, 0},     {kPdHetch, 4.0},     {kPdConfidence, 0}, {kPdSymbol, 4.0},
+      {kPdXRSize, 1.0},   {kPdYRSize, 1.0},    {kPdXRel, 0},       {kPdYRel, 0},
+      {kPdXPos, 0},       {kPdYPos, 0},        {kPdShift, 0},      {kPdMax, 100.0},
+      {kPdMax + 1, 70.0}, {kPdMax + 2, 100.0}, {kPdAngle, 0},      {kPdDistance, 0},
+      {kPdPhi, 0},        {kPdTheta, 0},       {kPdAfac, 0},       {kPdUnit, 0.1},
       {kPdSize, 1.0}};
   for (const auto& [i, x] : cDbl) d.dV[i] = x;
   for (int a = 0; a < 3; ++a) {
@@ -210,9 +209,9 @@ SPARTABLES MakeTables() {
     d.iV[kPiScale + a] = 0;
   }
   const std::pair<int, int> cInt[] = {
-      {kPiDsName, 1}, {kPiComment, 1}, {kPiSLog, 0},   {kPiSArea, 0},   {kPiZArea, 0},
-      {kPiAcc, 0},    {kPiAuto, 0},    {kPiCheck, 0},  {kPiFrame, 0},   {kPiSort, 0},
-      {kPiOrient, 0}, {kPiAxis, 1},    {kPiTicDir, 0}, {kPiFit2D, 0},   {kPiMode2D, 0},
+      {kPiDsName, 1}, {kPiComment, 1}, {kPiSLog, 0},    {kPiSArea, 0},  {kPiZArea, 0},
+      {kPiAcc, 0},    {kPiAuto, 0},    {kPiCheck, 0},   {kPiFrame, 0},  {kPiSort, 0},
+      {kPiOrient, 0}, {kPiAxis, 1},    {kPiTicDir, 0},  {kPiFit2D, 0},  {kPiMode2D, 0},
       {kPiNCut, 7},   {kPiCMode, 1},   {kPiFitMode, 0}, {kPiFixOvl, 0}, {kPiMoments, 0}};
   for (const auto& [i, x] : cInt) d.iV[i] = x;
   d.iV[kPiKey] = kHvKeyNone;
@@ -233,11 +232,10 @@ SPARTABLES MakeTables() {
     for (int i : {kPiReal, kPiSpace, kPiNumber, kPiTic, kPiScale}) t.iIGroup[i + a] |= kGrGeom;
   }
   for (int i : {kPdLineWidth, kPdColumn, kPdWeight, kPdHetch, kPdShift}) t.iDGroup[i] = kGrRead;
-  for (int i : {kPdScaling, kPdScrel, kPdFormat, kPdAxfac, kPdAngle, kPdDistance, kPdPhi,
-                kPdTheta})
+  for (int i : {kPdScaling, kPdScrel, kPdFormat, kPdAxfac, kPdAngle, kPdDistance, kPdPhi, kPdTheta})
     t.iDGroup[i] |= kGrGeom;
-  for (int i : {kPiSArea, kPiZArea, kPiAcc, kPiAuto, kPiCheck, kPiFrame, kPiSort, kPiFit2D,
-                kPiMoments})
+  for (int i :
+       {kPiSArea, kPiZArea, kPiAcc, kPiAuto, kPiCheck, kPiFrame, kPiSort, kPiFit2D, kPiMoments})
     t.iIGroup[i] = kGrBoth;
   for (int i : {kPiDsName, kPiComment, kPiSLog, kPiAxis, kPiMode2D, kPiNCut, kPiCMode, kPiKey})
     t.iIGroup[i] = kGrRead;
@@ -370,8 +368,7 @@ std::string ParString(const SHVPAR& s) {
   p.Line();
   if (bSet(kPdHetch) && s.dV[kPdHetch] > 0) p.Item("hetch(%G)", s.dV[kPdHetch]);
   p.Line();
-  if (bSet(kPdConfidence) && s.dV[kPdConfidence] > 0)
-    p.Item("confidence(%G)", s.dV[kPdConfidence]);
+  if (bSet(kPdConfidence) && s.dV[kPdConfidence] > 0) p.Item("confidence(%G)", s.dV[kPdConfidence]);
   p.Line();
   if (bSet(kPdBaseline)) p.Item("baseline(%G)", s.dV[kPdBaseline]);
   if (bSet(kPdSections) && s.dV[kPdSections] > 0) p.Item("sections(%G)", s.dV[kPdSections]);
@@ -443,8 +440,7 @@ std::string ParString(const SHVPAR& s) {
     p.Item("key(%s)", cKeySide[s.iV[kPiKey]]);
   if (IntSet(s, kPiCMode)) p.Item("cmode(%d)", s.iV[kPiCMode]);
   if (IntSet(s, kPiPoly)) p.Item("poly(%d)", s.iV[kPiPoly]);
-  if (s.iV[kPiOrient] == 1 || s.iV[kPiOrient] == 2)
-    p.Item(s.iV[kPiOrient] == 1 ? "land" : "port");
+  if (s.iV[kPiOrient] == 1 || s.iV[kPiOrient] == 2) p.Item(s.iV[kPiOrient] == 1 ? "land" : "port");
   // "fit" alone would select FIT2D, whose abbreviation comes first.
   if (s.iV[kPiFitMode] == 1 || s.iV[kPiFitMode] == 0)
     p.Item(s.iV[kPiFitMode] == 1 ? "fitm(data)" : "fitm(repr)");
@@ -580,8 +576,8 @@ int HVPDispMrg(SHVPAR* pCmd, const SHVPAR* pAuto, bool bOverlay, int iFlags) {
     return HvErr(kHvErrPointer);
   if (bOverlay && sHV.pParMode->iV[kPiFixOvl] == 1) MergeItems(*sHV.pParScale, *pCmd, kGrGeom);
   auto MergeAll = [&] {
-    const SHVPAR* pOrder[] = {sHV.pParMode.get(), pAuto, sHV.pParFile.get(),
-                              sHV.pParPreset.get(), pCmd};
+    const SHVPAR* pOrder[] = {sHV.pParMode.get(), pAuto, sHV.pParFile.get(), sHV.pParPreset.get(),
+                              pCmd};
     for (const SHVPAR* p : pOrder) MergeItems(*p, *pPar, 0, p != sHV.pParFile.get());
   };
   ResetGroup(*pPar, kGrDisp);
@@ -609,8 +605,10 @@ int HVPUnit(SHVPAR* pSet, int iFlags) {
   auto bAbbrev = [c](std::string_view w) {
     return !c.empty() && c.size() <= w.size() && EqualNoCase(c, w.substr(0, c.size()));
   };
-  if (bAbbrev("cm")) pSet->dV[kPdUnit] = 1.0;
-  else if (bAbbrev("mm")) pSet->dV[kPdUnit] = 0.1;
+  if (bAbbrev("cm"))
+    pSet->dV[kPdUnit] = 1.0;
+  else if (bAbbrev("mm"))
+    pSet->dV[kPdUnit] = 0.1;
   return 0;
 }
 

@@ -36,9 +36,9 @@ enum : int {
   kPdYRel,
   kPdYPos,
   kPdShift,
-  kPdMin,                    // XMIN, YMIN, ZMIN
-  kPdMax = kPdMin + 3,       // XMAX, YMAX, ZMAX
-  kPdTicDist = kPdMax + 3,   // XTICDIST, YTICDIST, ZTICDIST
+  kPdMin,                   // XMIN, YMIN, ZMIN
+  kPdMax = kPdMin + 3,      // XMAX, YMAX, ZMAX
+  kPdTicDist = kPdMax + 3,  // XTICDIST, YTICDIST, ZTICDIST
   kPdAngle = kPdTicDist + 3,
   kPdDistance,
   kPdPhi,
@@ -53,14 +53,14 @@ enum : int {
 
 // Ints of a set.
 enum : int {
-  kPiGrid,                    // XGRID 1 / NOXGRID 0, per axis
-  kPiReal = kPiGrid + 3,      // XREAL 1 / XINT 0
-  kPiBin = kPiReal + 3,       // XBIN
-  kPiSpace = kPiBin + 3,      // XSPACE 1 / NOXSPACE 0
-  kPiNumber = kPiSpace + 3,   // XNUMBER 1 / NOXNUMBER 0
-  kPiTic = kPiNumber + 3,     // XTIC 1 / NOXTIC 0
-  kPiWindow = kPiTic + 3,     // XWINDOW 1 / NOXWINDOW 0
-  kPiScale = kPiWindow + 3,   // XLIN 0, XLOG 1, XSQRT 2, XRECIP 3
+  kPiGrid,                   // XGRID 1 / NOXGRID 0, per axis
+  kPiReal = kPiGrid + 3,     // XREAL 1 / XINT 0
+  kPiBin = kPiReal + 3,      // XBIN
+  kPiSpace = kPiBin + 3,     // XSPACE 1 / NOXSPACE 0
+  kPiNumber = kPiSpace + 3,  // XNUMBER 1 / NOXNUMBER 0
+  kPiTic = kPiNumber + 3,    // XTIC 1 / NOXTIC 0
+  kPiWindow = kPiTic + 3,    // XWINDOW 1 / NOXWINDOW 0
+  kPiScale = kPiWindow + 3,  // XLIN 0, XLOG 1, XSQRT 2, XRECIP 3
   kPiDsName = kPiScale + 3,
   kPiComment,
   kPiSLog,  // SLIN 0 / SLOG 1

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <list>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,12 +72,12 @@ struct STAG {
 // match wins, so "call" is an element and any other word beginning with C a
 // comment.
 constexpr STAG cTags[] = {
-    {"X:", Tag::kX},         {"X-:", Tag::kXRev},    {"Y:", Tag::kY},       {"Y-:", Tag::kYRev},
-    {"Z:", Tag::kZ},         {"Z-:", Tag::kZ},       {"H:", Tag::kH},       {"H2:", Tag::kH2},
-    {"H2(", Tag::kH2Id},     {"N2(", Tag::kN2Id},    {"N:", Tag::kN},       {"N2:", Tag::kN},
-    {"call", Tag::kCall},    {"C:", Tag::kComment},  {"C ", Tag::kComment}, {"C", Tag::kComment},
-    {"P:", Tag::kP},         {"W:", Tag::kW},        {"T:", Tag::kW},       {"PHI:", Tag::kPhi},
-    {"R:", Tag::kR},         {"E:", Tag::kE},        {"A:", Tag::kA},       {"A(", Tag::kA},
+    {"X:", Tag::kX},         {"X-:", Tag::kXRev},       {"Y:", Tag::kY},       {"Y-:", Tag::kYRev},
+    {"Z:", Tag::kZ},         {"Z-:", Tag::kZ},          {"H:", Tag::kH},       {"H2:", Tag::kH2},
+    {"H2(", Tag::kH2Id},     {"N2(", Tag::kN2Id},       {"N:", Tag::kN},       {"N2:", Tag::kN},
+    {"call", Tag::kCall},    {"C:", Tag::kComment},     {"C ", Tag::kComment}, {"C", Tag::kComment},
+    {"P:", Tag::kP},         {"W:", Tag::kW},           {"T:", Tag::kW},       {"PHI:", Tag::kPhi},
+    {"R:", Tag::kR},         {"E:", Tag::kE},           {"A:", Tag::kA},       {"A(", Tag::kA},
     {"INBED:", Tag::kInbed}, {"GDESCR:", Tag::kGdescr},
 };
 
@@ -85,8 +85,20 @@ constexpr STAG cTags[] = {
 // without a comparison.
 constexpr bool IsTagStart(char c) {
   switch (Upper(c)) {
-    case 'X': case 'Y': case 'Z': case 'H': case 'N': case 'C': case 'P':
-    case 'W': case 'T': case 'R': case 'E': case 'A': case 'I': case 'G':
+    case 'X':
+    case 'Y':
+    case 'Z':
+    case 'H':
+    case 'N':
+    case 'C':
+    case 'P':
+    case 'W':
+    case 'T':
+    case 'R':
+    case 'E':
+    case 'A':
+    case 'I':
+    case 'G':
       return true;
     default:
       return false;
@@ -127,28 +139,40 @@ enum : int { kClUntagged, kClX, kClY, kClH1, kClH2, kClN, kClPhi, kClR, kClOther
 constexpr int8_t E = kStErr;
 constexpr int8_t cNext[kClCount][kStCount] = {
     // 0  1  2  3  (4) 5  6  7  8   9   10  11  12  13
-    {1, E, E, E, E, E, E, E, 10, 11, 10, 11, 13, 13},  // untagged
-    {2, 2, 2, 2, E, 2, 2, 2, 2, 2, 2, 2, 2, 2},        // X:, X-:
-    {3, 3, 3, 3, E, 3, 3, 3, 3, 3, 3, 3, 3, 3},        // Y:, Y-:
-    {8, 8, 8, 8, E, 8, 8, 8, 8, 8, 8, 8, 8, 8},        // H:
-    {9, 9, 9, 9, E, 9, 9, 9, 9, 9, 9, 9, 9, 9},        // H2:, H2(, N2(
+    {1, E, E, E, E, E, E, E, 10, 11, 10, 11, 13, 13},         // untagged
+    {2, 2, 2, 2, E, 2, 2, 2, 2, 2, 2, 2, 2, 2},               // X:, X-:
+    {3, 3, 3, 3, E, 3, 3, 3, 3, 3, 3, 3, 3, 3},               // Y:, Y-:
+    {8, 8, 8, 8, E, 8, 8, 8, 8, 8, 8, 8, 8, 8},               // H:
+    {9, 9, 9, 9, E, 9, 9, 9, 9, 9, 9, 9, 9, 9},               // H2:, H2(, N2(
     {12, 12, 12, 12, E, 12, 12, 12, 12, 12, 12, 12, 12, 12},  // N:, N2:
-    {5, 5, E, E, E, E, 7, E, E, E, E, E, E, E},        // PHI:
-    {6, 6, E, E, E, 7, E, E, E, E, E, E, E, E},        // R:
+    {5, 5, E, E, E, E, 7, E, E, E, E, E, E, E},               // PHI:
+    {6, 6, E, E, E, 7, E, E, E, E, E, E, E, E},               // R:
     {-2, -2, -2, -2, E, -2, -2, -2, -2, -2, -2, -2, -2, -2},  // every other tag
 };
 
 int ClassOf(const STAG* pTag) {
   if (pTag == nullptr) return kClUntagged;
   switch (pTag->eTag) {
-    case Tag::kX: case Tag::kXRev: return kClX;
-    case Tag::kY: case Tag::kYRev: return kClY;
-    case Tag::kH: return kClH1;
-    case Tag::kH2: case Tag::kH2Id: case Tag::kN2Id: return kClH2;
-    case Tag::kN: return kClN;
-    case Tag::kPhi: return kClPhi;
-    case Tag::kR: return kClR;
-    default: return kClOther;
+    case Tag::kX:
+    case Tag::kXRev:
+      return kClX;
+    case Tag::kY:
+    case Tag::kYRev:
+      return kClY;
+    case Tag::kH:
+      return kClH1;
+    case Tag::kH2:
+    case Tag::kH2Id:
+    case Tag::kN2Id:
+      return kClH2;
+    case Tag::kN:
+      return kClN;
+    case Tag::kPhi:
+      return kClPhi;
+    case Tag::kR:
+      return kClR;
+    default:
+      return kClOther;
   }
 }
 
@@ -157,7 +181,7 @@ struct SEMBED {
   SHVFILE sFile;
   dev_t iDev = 0;
   ino_t iIno = 0;
-  std::size_t iParent = 0;  // the top-level file is its own parent
+  std::size_t iParent = 0;          // the top-level file is its own parent
   std::vector<std::size_t> iChild;  // in the order of the INBED: lines
   std::size_t iNextChild = 0;       // the child the second pass revisits next
 };
@@ -317,8 +341,7 @@ int Reader::Load(const char* cName, std::size_t iParent, std::size_t* pNew) {
   if (!lNodes_.empty()) {
     // The file must be none of those that embed the current line.
     for (std::size_t i = iParent;; i = lNodes_[i].iParent) {
-      if (lNodes_[i].iDev == sSt.st_dev && lNodes_[i].iIno == sSt.st_ino)
-        return HvErr(kHvErrInbed);
+      if (lNodes_[i].iDev == sSt.st_dev && lNodes_[i].iIno == sSt.st_ino) return HvErr(kHvErrInbed);
       if (i == 0) break;
     }
   }
@@ -447,9 +470,9 @@ int Reader::Pass(int iPass) {
     }
     const char* pLine = pBase + f.nNext;
     const void* pZero = std::memchr(pLine, '\0', nBody - f.nNext);
-    const std::size_t nLen =
-        pZero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pZero) - pLine)
-                         : nBody - f.nNext;
+    const std::size_t nLen = pZero != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(pZero) - pLine)
+                                 : nBody - f.nNext;
     f.nNext += nLen + 1;
     ++f.iLine;
     if ((++nPoll_ & 0xFFFF) == 0) CmdPollInterrupt();
@@ -496,8 +519,7 @@ int Reader::Line(std::string_view cLine) {
       const bool bX = pTag->eTag == Tag::kX || pTag->eTag == Tag::kXRev;
       if (pTag->eTag == Tag::kXRev) sHV.iFlags |= kHvXReversed;
       if (pTag->eTag == Tag::kYRev) sHV.iFlags |= kHvYReversed;
-      if (int iRc = StoreText(TrimBlanks(cRest), bX ? &sHV.sXText : &sHV.sYText, true);
-          iRc != 0) {
+      if (int iRc = StoreText(TrimBlanks(cRest), bX ? &sHV.sXText : &sHV.sYText, true); iRc != 0) {
         Here(cLine);
         return Fail(iRc);
       }
@@ -770,10 +792,13 @@ void TraceSummary() {
       std::fputs(cText.c_str(), stderr);
     }
   }
-  for (const SHVW& s : sHV.lW) std::fprintf(stderr, "<D> hvread W %d: %s\n", s.iItem, s.cText.c_str());
-  for (const SHVE& s : sHV.lE) std::fprintf(stderr, "<D> hvread E %d: %s\n", s.iItem, s.cText.c_str());
+  for (const SHVW& s : sHV.lW)
+    std::fprintf(stderr, "<D> hvread W %d: %s\n", s.iItem, s.cText.c_str());
+  for (const SHVE& s : sHV.lE)
+    std::fprintf(stderr, "<D> hvread E %d: %s\n", s.iItem, s.cText.c_str());
   for (const SHVVAR& s : sHV.lVar)
-    if (!s.cValue.empty()) std::fprintf(stderr, "<D> hvread %s = %s\n", s.cName.c_str(), s.cValue.c_str());
+    if (!s.cValue.empty())
+      std::fprintf(stderr, "<D> hvread %s = %s\n", s.cName.c_str(), s.cValue.c_str());
   std::fflush(stderr);
 }
 

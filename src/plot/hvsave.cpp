@@ -80,13 +80,11 @@ bool IsReplacedLine(std::string_view c) {
 }
 
 void Blocks1D(SaveText& s, const SHVH1& h, int iFlags) {
-  for (const SHVH1BLK& b : h.sBlk)
-    s.Lines(HVH1BlkText(&b, iFlags));
+  for (const SHVH1BLK& b : h.sBlk) s.Lines(HVH1BlkText(&b, iFlags));
 }
 
 void Blocks2D(SaveText& s, const SHVH2& h, int iFlags) {
-  for (const SHVH2BLK& b : h.sBlk)
-    s.Lines(HVH2BlkText(&b, iFlags));
+  for (const SHVH2BLK& b : h.sBlk) s.Lines(HVH2BlkText(&b, iFlags));
 }
 
 // The processed copies of the shown 2D blocks, as hidden blocks that read

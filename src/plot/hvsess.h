@@ -38,27 +38,27 @@ struct SHVFILE {
 // which uses the same record. Positions are data coordinates, -DBL_MAX when
 // unset; sizes and lengths are in units of the current set (the display
 // multiplies them by its size factor).
-inline constexpr int kHvWFormat = 0x1;    // FORMAT ON: part of a paragraph
-inline constexpr int kHvWBreak = 0x2;     // BREAK: starts a new paragraph
-inline constexpr int kHvWContinue = 0x4;  // CONTINUE: starts where the last text ended
-inline constexpr int kHvWClip = 0x8;      // CLIPPING ON: clipped to the frame
-inline constexpr int kHvWFrame = 0x10;    // FRAME given: drawn in a filled box
-inline constexpr int kHvWFixed = 0x20;    // position fixed (given, or picked by GWRITE)
+inline constexpr int kHvWFormat = 0x1;      // FORMAT ON: part of a paragraph
+inline constexpr int kHvWBreak = 0x2;       // BREAK: starts a new paragraph
+inline constexpr int kHvWContinue = 0x4;    // CONTINUE: starts where the last text ended
+inline constexpr int kHvWClip = 0x8;        // CLIPPING ON: clipped to the frame
+inline constexpr int kHvWFrame = 0x10;      // FRAME given: drawn in a filled box
+inline constexpr int kHvWFixed = 0x20;      // position fixed (given, or picked by GWRITE)
 inline constexpr int kHvWFormatSet = 0x40;  // FORMAT given (ON or OFF), for saving
 inline constexpr int kHvWClipSet = 0x80;    // CLIPPING given (ON or OFF), for saving
 inline constexpr int kHvWFollow = 0x100;    // x, y taken from the item before
 inline constexpr int kHvWAdded = 0x200;     // added in the session, not read from a file
 struct SHVW {
-  std::string cText;   // TEXT as given
-  int iItem = 0;       // W:/T: line number within a read, 0 for GWRITE and W: outside one
-  int iFlags = 0;      // kHvW... bits
-  int iCMode = -1;     // CMODE; < 0 takes the current set's
-  SHVATTR sAttr;       // from HUE; line width from WIDTH
+  std::string cText;  // TEXT as given
+  int iItem = 0;      // W:/T: line number within a read, 0 for GWRITE and W: outside one
+  int iFlags = 0;     // kHvW... bits
+  int iCMode = -1;    // CMODE; < 0 takes the current set's
+  SHVATTR sAttr;      // from HUE; line width from WIDTH
   std::string cHue = "DEFAULT";
   std::string cFrame;  // FRAME attribute string
   double dX = -DBL_MAX, dY = -DBL_MAX, dZ = -DBL_MAX;
-  double dAngle = 0;   // degrees
-  double dSize = 4;    // <= 0: SYMBOL of the current set
+  double dAngle = 0;          // degrees
+  double dSize = 4;           // <= 0: SYMBOL of the current set
   double dAlign[2] = {0, 0};  // POSITION
   double dWidth = 0.1;
   double dLL = 20, dLLX = 0;
@@ -85,10 +85,10 @@ struct SHVE {
   std::string cText;  // the line as read, for tracing
   int iItem = 0;
   SHVATTR sAttr;
-  int iType = 0;      // element type (the table of hvelmnt.cpp)
-  int nArg = 0;       // arguments given
-  int nNum = 0;       // of which numbers, in dArg
-  int iFlags = 0;     // kHvE... bits
+  int iType = 0;   // element type (the table of hvelmnt.cpp)
+  int nArg = 0;    // arguments given
+  int nNum = 0;    // of which numbers, in dArg
+  int iFlags = 0;  // kHvE... bits
   double dArg[kHvEMaxArg] = {};
   std::string cAttr;  // the attribute argument as given (nArg > nNum)
   double dWidth = 0;  // <= 0: LINEWIDTH of the current set

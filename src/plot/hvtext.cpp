@@ -506,10 +506,10 @@ int HVW(const char* cText, int iItem, int iMode, int iFlags) {
   const std::string_view cAll(cText);
   const std::size_t iSlash = cAll.rfind('/');
   const std::string_view cBody = cAll.substr(0, iSlash);
-  const char cQuote = cBody.find('\'') != std::string_view::npos &&
-                              cBody.find('"') == std::string_view::npos
-                          ? '"'
-                          : '\'';
+  const char cQuote =
+      cBody.find('\'') != std::string_view::npos && cBody.find('"') == std::string_view::npos
+          ? '"'
+          : '\'';
   std::string cLine = "W: ";
   cLine += cQuote;
   cLine += cBody;
@@ -598,7 +598,8 @@ int HVWcmd(std::span<void* const> pVal) {
   sNew.iItem = 0;
   sNew.iFlags |= kHvWAdded;
   const bool bFormatGiven = (sNew.iFlags & kHvWFormatSet) != 0;
-  const bool bGiven = (IsSet(sNew.dX) || IsSet(sNew.dXRel)) && (IsSet(sNew.dY) || IsSet(sNew.dYRel));
+  const bool bGiven =
+      (IsSet(sNew.dX) || IsSet(sNew.dXRel)) && (IsSet(sNew.dY) || IsSet(sNew.dYRel));
   if (!bGwrite) {
     if (bGiven) sNew.iFlags |= kHvWFixed;
     Inherit(sNew, bFormatGiven);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-
 #include "graphics/gtext.h"
 #include "plot/hvsess.h"
 

@@ -115,9 +115,9 @@ int main() {
       (void)_cmdterm(nullptr, 0);
       return iExit;
     }
-    hvFitInstall();        // the plot program's fit callbacks into the slots of sFit
+    hvFitInstall();                // the plot program's fit callbacks into the slots of sFit
     _GSetClosedHook(HVWdwClosed);  // the plot program names the files closed windows wrote
-    if (HVcmds(0) != 0) {  // the plot program's commands
+    if (HVcmds(0) != 0) {          // the plot program's commands
       HVerrmsg("hv", -kHvErrCmdSystem);
       ShutdownSubsystems();
       (void)_cmdterm(nullptr, 0);

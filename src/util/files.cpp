@@ -21,10 +21,10 @@
 #include <span>
 #include <vector>
 
+#include "util/sigscope.h"
 #include "util/spawn.h"
 #include "util/strings.h"
 #include "util/trace.h"
-#include "util/sigscope.h"
 
 namespace hv {
 

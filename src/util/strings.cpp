@@ -41,8 +41,7 @@ const char* Search(const char* cText, std::size_t nText, const char* cPart, std:
 // after a "*" with no "*" after it: that one must end the text.
 int Wild(std::string_view t, std::string_view p) {
   std::size_t iStar = p.find('*');
-  if (iStar == std::string_view::npos)
-    return EqualNoCase(t, p) ? 1 : 0;
+  if (iStar == std::string_view::npos) return EqualNoCase(t, p) ? 1 : 0;
   if (!StartsNoCase(t, p.substr(0, iStar))) return 0;
   t.remove_prefix(iStar);
   p.remove_prefix(iStar + 1);

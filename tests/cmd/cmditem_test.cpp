@@ -2,12 +2,12 @@
 // and aliases.
 #include "cmd/cmditem.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cstring>
 #include <list>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd_fixture.h"
 
@@ -68,13 +68,24 @@ TEST(CmdItem, FromStr) {
       EXPECT_EQ(c.lflag, s.lflag) << c.cText;
       EXPECT_EQ("", cErr) << c.cText;
       switch (s.ltype) {
-        case kItemShort: EXPECT_EQ(c.dDef, s.def.w) << c.cText; break;
-        case kItemLong: EXPECT_EQ(c.dDef, s.def.l) << c.cText; break;
-        case kItemFloat: EXPECT_FLOAT_EQ(c.dDef, s.def.s) << c.cText; break;
-        case kItemDouble: EXPECT_EQ(c.dDef, s.def.d) << c.cText; break;
+        case kItemShort:
+          EXPECT_EQ(c.dDef, s.def.w) << c.cText;
+          break;
+        case kItemLong:
+          EXPECT_EQ(c.dDef, s.def.l) << c.cText;
+          break;
+        case kItemFloat:
+          EXPECT_FLOAT_EQ(c.dDef, s.def.s) << c.cText;
+          break;
+        case kItemDouble:
+          EXPECT_EQ(c.dDef, s.def.d) << c.cText;
+          break;
         case kItemChar:
-        case kItemFile: EXPECT_EQ(c.cDefStr, s.defstr) << c.cText; break;
-        default: break;
+        case kItemFile:
+          EXPECT_EQ(c.cDefStr, s.defstr) << c.cText;
+          break;
+        default:
+          break;
       }
     } else {
       EXPECT_EQ(CmdErr(c.iErr), iRc) << c.cText;
@@ -108,13 +119,16 @@ TEST(CmdItem, AbbreviationsSettleAgainstEarlierItems) {
   EXPECT_EQ(4u, Add(l, "EXIT(A(4))").nabbr);
   EXPECT_EQ(2u, Add(l, "EXEC(A(2))").nabbr);  // "EX" and "EXIT" differ over four characters
   EXPECT_EQ(1u, Add(l, "gread").nabbr);
-  EXPECT_EQ(2u, Add(l, "gdisp").nabbr);        // collides with gread on "g"
-  EXPECT_EQ(3u, Add(l, "gdevice").nabbr);      // and with gdisp on "gd"
+  EXPECT_EQ(2u, Add(l, "gdisp").nabbr);    // collides with gread on "g"
+  EXPECT_EQ(3u, Add(l, "gdevice").nabbr);  // and with gdisp on "gd"
 
-  struct Find { const char* cTyped; const char* cWant; };
-  constexpr Find cFinds[] = {{"ex", "EXEC"}, {"exi", nullptr}, {"exit", "EXIT"},
+  struct Find {
+    const char* cTyped;
+    const char* cWant;
+  };
+  constexpr Find cFinds[] = {{"ex", "EXEC"},   {"exi", nullptr},   {"exit", "EXIT"},
                              {"EXIT", "EXIT"}, {"exits", nullptr}, {"g", "gread"},
-                             {"gd", "gdisp"}, {"gde", "gdevice"}, {"", nullptr}};
+                             {"gd", "gdisp"},  {"gde", "gdevice"}, {"", nullptr}};
   for (const Find& f : cFinds) {
     SCMDITEM* p = _cmditemListFindName(&l, f.cTyped, std::strlen(f.cTyped), 0);
     if (f.cWant == nullptr)
@@ -142,7 +156,10 @@ TEST(CmdItem, AliasResolution) {
     EXPECT_EQ(2, _cmditemListResolveAlias(&l, 0));
     EXPECT_EQ(&sPds, sPath.target);
   }
-  struct Bad { const char* cItems[3]; int iErr; };
+  struct Bad {
+    const char* cItems[3];
+    int iErr;
+  };
   const Bad cBad[] = {
       {{"a", "b(L(nothere))", nullptr}, kItemErrNotFound},
       {{"X(L(X))", nullptr, nullptr}, kItemErrSelfAlias},

@@ -232,9 +232,9 @@ TEST_F(Decoder, FileNameReadAsOptions) {
       {"gread " + d + "/it's.plot", "gread \"" + d + "/it's.plot\""},
       {"REQ 1 2 /x(a) " + d + "/x.plot", "REQ 1 2 '" + d + "/x.plot' /x(a)"},
       {"gread /nope", ""},
-      {"gread " + d, ""},                  // a directory
-      {"gread " + d + "/no/x.plot", ""},   // in no directory
-      {"exit " + d + "/x.plot", ""},       // EXIT takes no file
+      {"gread " + d, ""},                 // a directory
+      {"gread " + d + "/no/x.plot", ""},  // in no directory
+      {"exit " + d + "/x.plot", ""},      // EXIT takes no file
   };
   for (const Case& c : cCases) {
     nCalls = 0;

@@ -1,10 +1,10 @@
 // Inputs that once broke the script fuzz target, replayed through the
 // target's own entry code with the same restricted registry.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"

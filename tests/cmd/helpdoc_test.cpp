@@ -1,11 +1,11 @@
 // The reader of the command documentation: the parts of a command, entries
 // over several lines, the main and the further parameters, groups, and the
 // lines that do not follow the form, each named with its file and line.
-#include <string>
+#include "cmd/helpdoc.h"
 
 #include <gtest/gtest.h>
 
-#include "cmd/helpdoc.h"
+#include <string>
 
 namespace hv {
 namespace {

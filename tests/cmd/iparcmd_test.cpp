@@ -19,9 +19,9 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "support/filesize.h"
 #include "support/program.h"
 #include "support/pty.h"
-#include "support/filesize.h"
 
 namespace hv {
 namespace {

@@ -1,6 +1,7 @@
 // Message lines, the protocol routine and the answers to questions.
 #include "cmd/message.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,8 +10,6 @@
 #include <regex>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
@@ -132,9 +131,9 @@ TEST(Questions, YesNoAutomaton) {
     int nAsked;  // how often the question was written
   };
   const Case cCases[] = {
-      {" y \n", 1, 1},   {"n\n", 0, 1},       {"N \nrest", 0, 1}, {"\n", 1, 1},
-      {"", 1, 1},        {"x\nn\n", 0, 2},    {"yes\nn\n", 0, 2}, {"yy\n\n", 1, 2},
-      {"n", 0, 1},       {"ny\n", 1, 2},      {"junk", 1, 1},     {"\ty\t\n", 1, 1},
+      {" y \n", 1, 1}, {"n\n", 0, 1},    {"N \nrest", 0, 1}, {"\n", 1, 1},
+      {"", 1, 1},      {"x\nn\n", 0, 2}, {"yes\nn\n", 0, 2}, {"yy\n\n", 1, 2},
+      {"n", 0, 1},     {"ny\n", 1, 2},   {"junk", 1, 1},     {"\ty\t\n", 1, 1},
   };
   for (const Case& c : cCases) {
     test::StdinFeed sIn(c.cInput);

@@ -92,10 +92,12 @@ TEST_F(Ipar, TypesFromText) {
     const char* cType;
     int iType, iSize;
   };
-  const Case cCases[] = {{"Double", 4, 8},  {"double precision", 4, 8}, {"char", 0, 1},
-                         {"80", 80, 81},    {"long", 2, 4},             {"SHORT", 1, 2},
-                         {"real", 3, 4},    {"float", 3, 4},            {"bool", 0, 1},
-                         {"4", 4, 8},       {nullptr, 0, 1}};
+  const Case cCases[] = {{"Double", 4, 8}, {"double precision", 4, 8},
+                         {"char", 0, 1},   {"80", 80, 81},
+                         {"long", 2, 4},   {"SHORT", 1, 2},
+                         {"real", 3, 4},   {"float", 3, 4},
+                         {"bool", 0, 1},   {"4", 4, 8},
+                         {nullptr, 0, 1}};
   int i = 0;
   for (const Case& c : cCases) {
     std::string cName = "T" + std::to_string(i++);
@@ -121,22 +123,19 @@ TEST_F(Ipar, SizesBeyondTheLimitAreRefused) {
     const char* cType;
     int iStatus;
   };
-  const Case cCases[] = {{"T", "2147483647", -kIparErrType},
-                         {"T", "99999999999", -kIparErrType},
-                         {"T", "-2147483648", -kIparErrType},
-                         {"T(2)", "1073741823", -kIparErrSys},
-                         {"T(1000,1000)", "5000", -kIparErrSys},
-                         {"T(2147483647)", "double", -kIparErrSys},
-                         {"T(46341,46341)", "bool", -kIparErrSys}};
+  const Case cCases[] = {
+      {"T", "2147483647", -kIparErrType},      {"T", "99999999999", -kIparErrType},
+      {"T", "-2147483648", -kIparErrType},     {"T(2)", "1073741823", -kIparErrSys},
+      {"T(1000,1000)", "5000", -kIparErrSys},  {"T(2147483647)", "double", -kIparErrSys},
+      {"T(46341,46341)", "bool", -kIparErrSys}};
   for (const Case& c : cCases) {
     int iStatus = 0;
     IparMsgs vMsg;
-    EXPECT_EQ(nullptr,
-              _ipardef(c.cRef, c.cType, nullptr, nullptr, kIparDynamic, &iStatus, &vMsg));
+    EXPECT_EQ(nullptr, _ipardef(c.cRef, c.cType, nullptr, nullptr, kIparDynamic, &iStatus, &vMsg));
     const std::string cErr = Said(vMsg, true);
     EXPECT_EQ(c.iStatus, iStatus) << c.cRef << " " << c.cType;
-    const char* cWant = c.iStatus == -kIparErrType ? "invalid global parameter data type"
-                                                    : std::strerror(ENOMEM);
+    const char* cWant =
+        c.iStatus == -kIparErrType ? "invalid global parameter data type" : std::strerror(ENOMEM);
     EXPECT_NE(std::string::npos, cErr.find(cWant)) << cErr;
   }
   EXPECT_TRUE(lStore.empty());
@@ -181,12 +180,9 @@ TEST_F(Ipar, BadDeclarationsCreateNothing) {
     const char* cInit;
     int iStatus;
   };
-  const Case cCases[] = {{"X(2..4)", nullptr, -kIparErrSubs},
-                         {"X(*)", nullptr, -kIparErrSubs},
-                         {"X(i)", nullptr, -kIparErrName},
-                         {"X*", nullptr, -kIparErrName},
-                         {"X(0)", nullptr, -kIparErrName},
-                         {"X(3)", "1 abc", -kIparErrInit},
+  const Case cCases[] = {{"X(2..4)", nullptr, -kIparErrSubs}, {"X(*)", nullptr, -kIparErrSubs},
+                         {"X(i)", nullptr, -kIparErrName},    {"X*", nullptr, -kIparErrName},
+                         {"X(0)", nullptr, -kIparErrName},    {"X(3)", "1 abc", -kIparErrInit},
                          {"X(3)", "1.5", -kIparErrInit}};  // long wants integers
   for (const Case& c : cCases) {
     int iStatus = 0;
@@ -245,9 +241,13 @@ TEST_F(Ipar, SelectionsStayInsideTheArray) {
     const char* cRef;
     int iRc;
   };
-  const Case cCases[] = {{"X(2)", 0},        {"X(1..3 BY 2)", 0}, {"X(*)", 0},
-                         {"X(4)", -kIparErrSubs}, {"X(2..4)", -kIparErrSubs},
-                         {"X(i)", -kIparErrSubs}, {"X(1,1)", -kIparErrDim}};
+  const Case cCases[] = {{"X(2)", 0},
+                         {"X(1..3 BY 2)", 0},
+                         {"X(*)", 0},
+                         {"X(4)", -kIparErrSubs},
+                         {"X(2..4)", -kIparErrSubs},
+                         {"X(i)", -kIparErrSubs},
+                         {"X(1,1)", -kIparErrDim}};
   for (const Case& c : cCases) {
     SBTARR sRef, sSel;
     ASSERT_GT(btreearr(c.cRef, std::strlen(c.cRef), &sRef), 0) << c.cRef;

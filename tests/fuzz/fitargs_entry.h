@@ -78,9 +78,8 @@ inline int FitArgsWindow() {
 // Re-registers the two commands, so that an R default one input set (NPTS)
 // does not carry over to the next.
 inline int FitArgsCommands() {
-  sCMD.lCmds.remove_if([](const SCMDITEM& s) {
-    return s.cname == "FDISPLAY" || s.cname == "FLIKELIHOOD";
-  });
+  sCMD.lCmds.remove_if(
+      [](const SCMDITEM& s) { return s.cname == "FDISPLAY" || s.cname == "FLIKELIHOOD"; });
   if (int iRc = _cmddef(cFDisplayDef, fitCmdDisp, 0); iRc != 0) return iRc;
   return _cmddef(cFLikeDef, fitCmdLike, 0);
 }
@@ -111,9 +110,8 @@ inline int FitArgsSetup() {
     if (int iRc = _cmddec(c, kCmdDecQuiet); iRc != 0) return iRc;
   }
   if (sFit.fctblk.nf != 2 || sFit.fitdata.nn != 24) return -2;
-  sCMD.lCmds.remove_if([](const SCMDITEM& s) {
-    return s.cname != "FDISPLAY" && s.cname != "FLIKELIHOOD";
-  });
+  sCMD.lCmds.remove_if(
+      [](const SCMDITEM& s) { return s.cname != "FDISPLAY" && s.cname != "FLIKELIHOOD"; });
   return 0;
 }
 
@@ -135,8 +133,7 @@ inline int FitArgsEntry(const uint8_t* pData, std::size_t nSize) {
   if (FitArgsCommands() != 0) return 2;
   // A long run draws a great deal: the window starts afresh now and then.
   struct stat sSt {};
-  if (::stat(FitArgsEps(), &sSt) == 0 && sSt.st_size > (16 << 20) && FitArgsWindow() != 0)
-    return 2;
+  if (::stat(FitArgsEps(), &sSt) == 0 && sSt.st_size > (16 << 20) && FitArgsWindow() != 0) return 2;
   const std::string cIn(reinterpret_cast<const char*>(pData), nSize);
   const bool bLike = !cIn.empty() && (cIn[0] == 'L' || cIn[0] == 'l');
   const std::string cLine =

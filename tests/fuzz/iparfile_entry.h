@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "expr/ipar.h"
 #include "cmd/iparcmd.h"
+#include "expr/ipar.h"
 #include "fuzz/fuzz_runtime.h"
 #include "util/files.h"
 

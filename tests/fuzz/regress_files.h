@@ -20,9 +20,9 @@ namespace hv::fuzz {
 inline std::vector<std::pair<std::string, std::string>> RegressInputs(const char* cTarget) {
   std::vector<std::pair<std::string, std::string>> lOut;
   const char* cSrc = std::getenv("HV_SOURCE_DIR");
-  const std::filesystem::path sBase =
-      cSrc != nullptr ? std::filesystem::path(cSrc) / "tests/fuzz"
-                      : std::filesystem::path(__FILE__).parent_path();
+  const std::filesystem::path sBase = cSrc != nullptr
+                                          ? std::filesystem::path(cSrc) / "tests/fuzz"
+                                          : std::filesystem::path(__FILE__).parent_path();
   const std::filesystem::path sDir = sBase / "regress" / cTarget;
   std::error_code sEc;
   for (const auto& e : std::filesystem::directory_iterator(sDir, sEc)) {

@@ -1,6 +1,8 @@
 // 2D data: level lists, the point-in-polygon test, contour lines traced on
 // small grids with crossings worked out by hand, cluster boxes per interval
 // and the statuses of bad input, through a device that notes its calls.
+#include "graphics/g2d.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/g2d.h"
 #include "graphics/graphics.h"
 #include "gtestutil.h"
 
@@ -145,14 +146,13 @@ TEST(G2DWdw, PointInConcavePolygon) {
     double x, y;
     int iIn;
   } kCases[] = {
-      {1, 1, 1},   {3, 1, 1},   {1, 3, 1},  // each arm
-      {3, 3, 0},                            // the notch
-      {0, 1, 0},   {4, 1, 0},   {1, 0, 0},  {1, 4, 0},  // bounding box edges
-      {2, 3, 1},   // on the notch's left edge: the crossing at x = 2 is not left of it
-      {3, 2, 0},   // on the notch's lower edge: a row belongs with the rows above it
-      {2, 2, 1},   // the inner vertex
-      {2.5, 3, 0}, {1.999, 3, 1}, {3, 2.001, 0}, {3, 1.999, 1},
-      {NAN, 1, 0}, {1, INFINITY, 0},
+      {1, 1, 1},   {3, 1, 1},     {1, 3, 1},                 // each arm
+      {3, 3, 0},                                             // the notch
+      {0, 1, 0},   {4, 1, 0},     {1, 0, 0},     {1, 4, 0},  // bounding box edges
+      {2, 3, 1},  // on the notch's left edge: the crossing at x = 2 is not left of it
+      {3, 2, 0},  // on the notch's lower edge: a row belongs with the rows above it
+      {2, 2, 1},  // the inner vertex
+      {2.5, 3, 0}, {1.999, 3, 1}, {3, 2.001, 0}, {3, 1.999, 1}, {NAN, 1, 0}, {1, INFINITY, 0},
   };
   for (const auto& c : kCases) {
     const double d[2] = {c.x, c.y};
@@ -219,25 +219,44 @@ TEST_F(Graphics2D, ContourLinesOnSmallGrids) {
     std::vector<Seen> want;
   } kCases[] = {
       // Closes round the hill: one polyline of 4 cell-edge and 4 spoke crossings.
-      {"closed", hill(0), 3, 0.5,
-       {{8, true, {Pt(1, 0.5), Pt(t, t), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u),
-                   Pt(1.5, 1), Pt(u, t)}}}},
+      {"closed",
+       hill(0),
+       3,
+       0.5,
+       {{8,
+         true,
+         {Pt(1, 0.5), Pt(t, t), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u), Pt(1.5, 1),
+          Pt(u, t)}}}},
       // A missing corner takes its cell out: the line is open there.
-      {"nan", hill(NAN), 3, 0.5,
-       {{7, false, {Pt(1, 0.5), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u), Pt(1.5, 1),
-                    Pt(u, t)}}}},
-      {"missing", hill(-DBL_MAX), 3, 0.5,
-       {{7, false, {Pt(1, 0.5), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u), Pt(1.5, 1),
-                    Pt(u, t)}}}},
+      {"nan",
+       hill(NAN),
+       3,
+       0.5,
+       {{7,
+         false,
+         {Pt(1, 0.5), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u), Pt(1.5, 1), Pt(u, t)}}}},
+      {"missing",
+       hill(-DBL_MAX),
+       3,
+       0.5,
+       {{7,
+         false,
+         {Pt(1, 0.5), Pt(0.5, 1), Pt(t, u), Pt(1, 1.5), Pt(u, u), Pt(1.5, 1), Pt(u, t)}}}},
       // A level equal to the top: the top counts as below, nothing is crossed.
       {"equal", hill(0), 3, 1.0, {}},
       // Saddle (z 1 at (0,0) and (1,1), 0 at the others; centre 0.5). Level
       // 0.4: the centre is above, the lines cut off the low corners.
-      {"saddle-low", {1, 0, 0, 1}, 2, 0.4,
+      {"saddle-low",
+       {1, 0, 0, 1},
+       2,
+       0.4,
        {{3, false, {Pt(0, 0.6), Pt(0.4, 0.6), Pt(0.4, 1)}},
         {3, false, {Pt(0.6, 0), Pt(0.6, 0.4), Pt(1, 0.4)}}}},
       // Level 0.6: the centre is below, the lines cut off the high corners.
-      {"saddle-high", {1, 0, 0, 1}, 2, 0.6,
+      {"saddle-high",
+       {1, 0, 0, 1},
+       2,
+       0.6,
        {{3, false, {Pt(0, 0.4), Pt(0.4, 0.4), Pt(0.4, 0)}},
         {3, false, {Pt(0.6, 1), Pt(0.6, 0.6), Pt(1, 0.6)}}}},
   };
@@ -322,9 +341,10 @@ TEST_F(Graphics2D, ClusterBoxesPerInterval) {
     const S2DCUT s = Levels({30, 0, 20, 10});  // sorted by the plot: 0 10 20 30
     ASSERT_EQ(0, _G2DCluster(pW, x, y, z, 3, 2, nullptr, nullptr, &s, 0));
     // Hatch modes are those of the lower level: 0 -> 2, 10 -> 4, 20 -> 3.
-    const std::vector<std::pair<int, std::vector<std::string>>> want = {
-        {2, box(0, 0, 1.0 / 3)}, {2, box(2, 1, 1.0 / 3)}, {4, box(0, 1, 2.0 / 3)},
-        {3, box(1, 0, 1)}};
+    const std::vector<std::pair<int, std::vector<std::string>>> want = {{2, box(0, 0, 1.0 / 3)},
+                                                                        {2, box(2, 1, 1.0 / 3)},
+                                                                        {4, box(0, 1, 2.0 / 3)},
+                                                                        {3, box(1, 0, 1)}};
     EXPECT_EQ(want, pDev->lFills);
     EXPECT_EQ(0, pW->attr.hmode);
     _GFreeWdw(pW, 0);
@@ -380,8 +400,8 @@ TEST_F(Graphics2D, BadInputStatuses) {
   const S2DCUT s1 = Levels({0.5});
   const S2DCUT s0;
   const double dOut[6] = {10, 20, 10, 20, -DBL_MAX, DBL_MAX};
-  using Fn = int (*)(GWDW*, const double*, const double*, const double*, int, int,
-                     const double*, const S2DWDW*, const S2DCUT*, int);
+  using Fn = int (*)(GWDW*, const double*, const double*, const double*, int, int, const double*,
+                     const S2DWDW*, const S2DCUT*, int);
   const struct {
     const char* cName;
     Fn f;

@@ -2,6 +2,8 @@
 // zero-crossing, narrow and reversed ranges; bad input drawing nothing;
 // measuring giving what drawing gives; the drawing staying inside the
 // extents it reports; grids; and one page of axes rendered.
+#include "graphics/gaxis.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gaxis.h"
 #include "gtestutil.h"
 
 namespace hv::gtest {
@@ -59,7 +60,7 @@ struct TicCase {
   double dLo, dUp, dLen, dStep;
   int iFlags;
   int iRc;
-  int iCount;           // -1: not checked
+  int iCount;            // -1: not checked
   const char* cNumbers;  // null: not checked
   int iExp;
 };
@@ -123,13 +124,11 @@ TEST(GraphicsAxisTicks, Table) {
       {&kLog, 1, 10, 10, 0, 0, 0, 10, "1 2 3 5 7 10", 0},
       {&kLog, 0.001, 0.01, 10, 0, 0, 0, 10, "0.001 0.002 0.003 0.005 0.007 0.01", 0},
       {&kLog, 0.001, 0.01, 5, 0, 0, 0, 10, "0.001 0.01", 0},
-      {&kLog, 1e-6, 1e2, 15, 0, 0, 0, 73,
-       "10^-6 10^-5 10^-4 10^-3 10^-2 10^-1 10^0 10^1 10^2", 0},
+      {&kLog, 1e-6, 1e2, 15, 0, 0, 0, 73, "10^-6 10^-5 10^-4 10^-3 10^-2 10^-1 10^0 10^1 10^2", 0},
       {&kLog, 1e-6, 1e6, 10, 0, 0, 0, 109, "10^-6 10^-4 10^-2 10^0 10^2 10^4 10^6", 0},
-      {&kLog, 1e-6, 1e6, 10, 0, G_AX_REVERSED, 0, 109,
-       "10^-6 10^-4 10^-2 10^0 10^2 10^4 10^6", 0},
-      {&kLog, 1e-300, 1e300, 15, 0, 0, 0, 5401,
-       "10^-240 10^-160 10^-80 10^0 10^80 10^160 10^240", 0},
+      {&kLog, 1e-6, 1e6, 10, 0, G_AX_REVERSED, 0, 109, "10^-6 10^-4 10^-2 10^0 10^2 10^4 10^6", 0},
+      {&kLog, 1e-300, 1e300, 15, 0, 0, 0, 5401, "10^-240 10^-160 10^-80 10^0 10^80 10^160 10^240",
+       0},
       {&kLog, 2.5, 3.5, 10, 0, 0, 0, 1, "3", 0},
       {&kLog, 0, 10, 10, 0, 0, GErr(kGErrLogLimits), 0, nullptr, 0},
       {&kLog, -1, 10, 10, 0, 0, GErr(kGErrLogLimits), 0, nullptr, 0},
@@ -231,11 +230,19 @@ TEST(GraphicsAxisTicks, NumberFormat) {
     double x;
     int iFlags, iWant;
   };
-  const Case cCases[] = {{2, 0, 0},          {0.5, 0, 1},       {0.25, 0, 2},
-                         {2.5e-5, 0, 6},     {1e-13, 0, 13},    {1e6, 0, 0},
-                         {1.5e7, 0, 0},      {-0.125, 0, 3},    {0.1 + 0.2, 0, 1},
-                         {2, G_AX_DECIMAL, 1}, {0.25, G_AX_DECIMAL, 2},
-                         {kNaN, 0, GErr(kGErrFormat)}, {-kInf, 0, GErr(kGErrFormat)}};
+  const Case cCases[] = {{2, 0, 0},
+                         {0.5, 0, 1},
+                         {0.25, 0, 2},
+                         {2.5e-5, 0, 6},
+                         {1e-13, 0, 13},
+                         {1e6, 0, 0},
+                         {1.5e7, 0, 0},
+                         {-0.125, 0, 3},
+                         {0.1 + 0.2, 0, 1},
+                         {2, G_AX_DECIMAL, 1},
+                         {0.25, G_AX_DECIMAL, 2},
+                         {kNaN, 0, GErr(kGErrFormat)},
+                         {-kInf, 0, GErr(kGErrFormat)}};
   for (const Case& c : cCases) EXPECT_EQ(c.iWant, _GAxNumFmt(c.iFlags, c.x)) << c.x;
 }
 
@@ -417,7 +424,7 @@ TEST_F(GraphicsAxis, MeasureEqualsDrawAndBoundsTheInk) {
     }
     EXPECT_LE(dMaxOut, sD.res[iSide] + dLw) << cWhat;
     EXPECT_GE(dMaxOut, sD.res[iSide] - 0.1) << cWhat;  // the title's or numbers' edge
-    EXPECT_GE(dMinOut, -dTick - dLw) << cWhat;          // beyond the line: ticks at most
+    EXPECT_GE(dMinOut, -dTick - dLw) << cWhat;         // beyond the line: ticks at most
     // The reach results are those of the last number placed, so only the
     // whole ink's ends are bounded here: by the widest reach of any number.
     EXPECT_GE(dMin, -10) << cWhat;

@@ -29,7 +29,11 @@ TEST(GraphicsMessages, EveryNamedStatusHasText) {
 }
 
 TEST(GraphicsMessages, Format) {
-  struct Case { int iRc; int iErrno; const char* cWant; };
+  struct Case {
+    int iRc;
+    int iErrno;
+    const char* cWant;
+  };
   const Case cCases[] = {
       {-60, 0, "<E> subj : unknown error, RC=-60\n"},
       {-7, 0, "<E> subj : bad window name, RC=-7\n"},
@@ -148,21 +152,21 @@ TEST_F(GraphicsCore, OpenFailuresLeaveNothing) {
   const double dFlat[4] = {0, 0, 10, 0};
   const double dInf[4] = {0, 0, INFINITY, 8};
   const int16_t iPx[4] = {0, 0, 100, 100};
-  struct Case { const char* cDev; const char* cName; const void* pLim; int iFlags; int iRc; };
+  struct Case {
+    const char* cDev;
+    const char* cName;
+    const void* pLim;
+    int iFlags;
+    int iRc;
+  };
   const std::string cPs = Path("x.ps"), cFig = Path("out.fig");
   const Case cCases[] = {
-      {cPs.c_str(), "   ", dOk, G_CM, -7},
-      {cPs.c_str(), "a*b", dOk, G_CM, -7},
-      {cPs.c_str(), nullptr, dOk, G_CM, -4},
-      {nullptr, "w", dOk, G_CM, -4},
-      {cPs.c_str(), "w", nullptr, G_CM, -4},
-      {"", "w", dOk, G_CM, -8},
-      {cFig.c_str(), "w", dOk, G_CM, -8},
-      {cPs.c_str(), "w", dNeg, G_CM, -9},
-      {cPs.c_str(), "w", dFlat, G_CM, -9},
-      {cPs.c_str(), "w", dInf, G_CM, -9},
-      {cPs.c_str(), "w", iPx, G_DEVICE, -13},
-      {cPs.c_str(), "w", dOk, 0, -13},
+      {cPs.c_str(), "   ", dOk, G_CM, -7},     {cPs.c_str(), "a*b", dOk, G_CM, -7},
+      {cPs.c_str(), nullptr, dOk, G_CM, -4},   {nullptr, "w", dOk, G_CM, -4},
+      {cPs.c_str(), "w", nullptr, G_CM, -4},   {"", "w", dOk, G_CM, -8},
+      {cFig.c_str(), "w", dOk, G_CM, -8},      {cPs.c_str(), "w", dNeg, G_CM, -9},
+      {cPs.c_str(), "w", dFlat, G_CM, -9},     {cPs.c_str(), "w", dInf, G_CM, -9},
+      {cPs.c_str(), "w", iPx, G_DEVICE, -13},  {cPs.c_str(), "w", dOk, 0, -13},
       {"lp2", "w", dNeg, G_CM | G_RECORD, -9},  // the temporary file goes again
   };
   for (const Case& c : cCases) {
@@ -267,16 +271,18 @@ TEST(GraphicsWdwName, HostSuffix) {
 TEST_F(GraphicsCore, ScaleErrors) {
   GWDW* p = OpenPS("s.ps");
   ASSERT_NE(nullptr, p);
-  struct Case { double d[4]; int t[2]; int iRc; };
+  struct Case {
+    double d[4];
+    int t[2];
+    int iRc;
+  };
   const Case cCases[] = {
-      {{0, 100, 1, 2}, {2, 1}, -17},   // log over 0
-      {{-5, 5, 1, 2}, {3, 1}, -17},    // sqrt of negatives
-      {{-1, 1, 1, 2}, {4, 1}, -17},    // reciprocal through 0
-      {{5, 5, 1, 2}, {1, 1}, -17},     // empty range
-      {{1, 2, 3, 2}, {1, 1}, -17},     // reversed y limits
-      {{1, 2, NAN, 2}, {1, 1}, -17},
-      {{1, 2, 0, 1}, {1, 5}, -15},
-      {{1, 2, 1, 2}, {1, -2}, 0},
+      {{0, 100, 1, 2}, {2, 1}, -17},  // log over 0
+      {{-5, 5, 1, 2}, {3, 1}, -17},   // sqrt of negatives
+      {{-1, 1, 1, 2}, {4, 1}, -17},   // reciprocal through 0
+      {{5, 5, 1, 2}, {1, 1}, -17},    // empty range
+      {{1, 2, 3, 2}, {1, 1}, -17},    // reversed y limits
+      {{1, 2, NAN, 2}, {1, 1}, -17}, {{1, 2, 0, 1}, {1, 5}, -15}, {{1, 2, 1, 2}, {1, -2}, 0},
   };
   for (const Case& c : cCases) EXPECT_EQ(c.iRc, _GScale(p, c.d, c.t, 2, 1)) << c.d[0];
   const double d[4] = {1, 2, 1, 2};
@@ -294,11 +300,16 @@ TEST_F(GraphicsCore, Conversions) {
   GWDW* p = OpenPS("c.ps");
   ASSERT_NE(nullptr, p);
   const double dFld[4] = {2, 1, 6, 4};
-  struct Case { int t[2]; double lim[4]; double in[2]; double cm[2]; };
+  struct Case {
+    int t[2];
+    double lim[4];
+    double in[2];
+    double cm[2];
+  };
   const Case cCases[] = {
       {{1, 1}, {0, 10, -1, 1}, {5, 0}, {5, 3}},
-      {{-1, 1}, {0, 10, -1, 1}, {0, -1}, {8, 1}},  // reversed x: x0 at the right edge
-      {{2, 3}, {1, 100, 0, 16}, {10, 4}, {5, 3}},   // log10 and sqrt
+      {{-1, 1}, {0, 10, -1, 1}, {0, -1}, {8, 1}},     // reversed x: x0 at the right edge
+      {{2, 3}, {1, 100, 0, 16}, {10, 4}, {5, 3}},     // log10 and sqrt
       {{4, -4}, {1, 4, 1, 4}, {2, 2}, {6, 7.0 / 3}},  // reciprocal, y reversed
   };
   for (const Case& c : cCases) {
@@ -354,9 +365,12 @@ TEST(GraphicsCoord, PixelRoundingAndClamping) {
 // The one rounding of device units to 16-bit pixels, used by the core's
 // conversions and the X11 device alike.
 TEST(GraphicsCoord, PixelOfEveryValue) {
-  struct Case { double d; int16_t iWant; };
+  struct Case {
+    double d;
+    int16_t iWant;
+  };
   const Case cCases[] = {
-      {2.5, 3},          {-2.5, -3},          {1.49, 1},         {-0.4, 0},
+      {2.5, 3},          {-2.5, -3},          {1.49, 1},          {-0.4, 0},
       {32767.4, 32767},  {32767.5, 32767},    {-32768.5, -32768}, {1e300, 32767},
       {INFINITY, 32767}, {-INFINITY, -32768}, {NAN, -32768},      {-1e300, -32768},
   };
@@ -391,11 +405,15 @@ TEST_F(GraphicsCore, ElementTransformation) {
 }
 
 TEST(GraphicsPage, Sizes) {
-  struct Case { const char* c; int iRc; double w, h; };
+  struct Case {
+    const char* c;
+    int iRc;
+    double w, h;
+  };
   const Case cCases[] = {
-      {"a4", 0, 17.0, 27.7},  {" A0 ", 0, 80.0, 116.8}, {"a7", 0, 3.425, 8.5},
-      {"A8", -20, -1, -1},    {"letter", -20, -1, -1},   {"none", 0, -1, -1},
-      {"*", 0, -1, -1},       {"20 30", -4, 20, 30},     {"12", -4, 12, -1},
+      {"a4", 0, 17.0, 27.7}, {" A0 ", 0, 80.0, 116.8}, {"a7", 0, 3.425, 8.5},
+      {"A8", -20, -1, -1},   {"letter", -20, -1, -1},  {"none", 0, -1, -1},
+      {"*", 0, -1, -1},      {"20 30", -4, 20, 30},    {"12", -4, 12, -1},
   };
   for (const Case& c : cCases) {
     double d[2] = {-1, -1};
@@ -409,7 +427,12 @@ TEST(GraphicsPage, Sizes) {
 
 TEST(GraphicsPage, OptSize) {
   const double page[2] = {17, 27.7};
-  struct Case { double plot[2]; int iIn, iOrient; double f0, f1; bool bScaled; };
+  struct Case {
+    double plot[2];
+    int iIn, iOrient;
+    double f0, f1;
+    bool bScaled;
+  };
   const Case cCases[] = {
       {{25, 15}, 0, G_LANDSCAPE, 27.7 / 25, 17.0 / 15, false},
       {{10, 20}, 0, G_PORTRAIT, 1.7, 27.7 / 20, false},

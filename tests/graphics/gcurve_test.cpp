@@ -244,7 +244,8 @@ TEST_F(GraphicsCurve, ClosedSplineIsFilledAndClosed) {
   const double x[4] = {1, 5, 5, 1}, y[4] = {0.5, 0.5, 3.5, 3.5};
   EXPECT_EQ(0, _GSpline(pW, x, y, nullptr, nullptr, nullptr, nullptr, 0, 4, G_LOGICAL | G_CLOSED));
   // Two points cannot make a periodic spline.
-  EXPECT_EQ(-27, _GSpline(pW, x, y, nullptr, nullptr, nullptr, nullptr, 0, 2, G_LOGICAL | G_CLOSED));
+  EXPECT_EQ(-27,
+            _GSpline(pW, x, y, nullptr, nullptr, nullptr, nullptr, 0, 2, G_LOGICAL | G_CLOSED));
   const Paths s = Close();
   ASSERT_EQ(1u, s.lFills.size()) << cBody;
   ASSERT_EQ(1u, s.lLines.size()) << cBody;

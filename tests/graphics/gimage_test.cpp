@@ -2,7 +2,7 @@
 // and showing an image as the background of a window on the X server.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
-
+// Xlib after gtest: its macros (None, Bool) would replace gtest's names.
 #include <X11/Xlib.h>
 
 #include <fstream>
@@ -57,10 +57,10 @@ TEST_F(ImageRead, Refused) {
     int iRc;
   };
   const Case cCases[] = {
-      {"picture.iff", "", GErr(kGErrImageType)},   // known by name, not read
+      {"picture.iff", "", GErr(kGErrImageType)},  // known by name, not read
       {"picture.gif", "", GErr(kGErrImageType)},
       {"picture", "", GErr(kGErrImageType)},
-      {"xbm", cTen, GErr(kGErrImageType)},         // a name, no extension
+      {"xbm", cTen, GErr(kGErrImageType)},  // a name, no extension
       {"missing.xbm", "", GErr(kGErrXbm)},
       {"text.xbm", "this is no bitmap\nat all\n", GErr(kGErrXbm)},
       {"nosize.xbm", cBody, GErr(kGErrXbm)},

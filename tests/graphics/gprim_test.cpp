@@ -24,8 +24,7 @@ class NoteDevice final : public SilentDevice {
       return _GLine(&sW, dNested.data(), static_cast<int>(dNested.size() / 2), G_LOGICAL);
     return 0;
   }
-  int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double,
-             int) override {
+  int Symbol(GWDW&, std::span<const double>, std::span<const double>, int, double, int) override {
     ++nMarkers;
     return iMarkerRc;
   }

@@ -97,7 +97,11 @@ TEST_F(GraphicsRecord, CopyRepeatsTheDrawing) {
 
 TEST_F(GraphicsRecord, PageFitShrinksOnly) {
   const double dA4[2] = {17, 27.7};
-  struct Case { double w, h; double g; int iOrient; };
+  struct Case {
+    double w, h;
+    double g;
+    int iOrient;
+  };
   const Case cCases[] = {
       {55.4, 34, 0.5, G_LANDSCAPE},  // too large: halved, turned
       {10, 8, 1, G_LANDSCAPE},       // small enough: kept
@@ -202,12 +206,12 @@ TEST_F(GraphicsRecord, RecordFormat) {
   const double dP[4] = {2, 3, 20, 3};
   const double dS[2] = {0.2, 0.3};
   ASSERT_EQ(0, _GSymbol(p, dP, dS, 21, 2, G_CM, 0.1, 0.05));
-  ASSERT_EQ(0, _GLine(p, dP, 2, G_DEVICE));             // device points: never recorded
+  ASSERT_EQ(0, _GLine(p, dP, 2, G_DEVICE));  // device points: never recorded
   ASSERT_EQ(0, _GLine(p, dP, 2, G_CM | G_NORECORD));
   ASSERT_EQ(0, _GLWidth(p, G_NORECORD, 0.3));
   ASSERT_EQ(0, _GLine(p, dP, 2, G_LOGICAL | G_CLOSED));
   ASSERT_EQ(0, _GHMode(p, 0x83, 0));
-  ASSERT_EQ(0, _GFlush(p, 0));                          // no coordinate bits: not recorded
+  ASSERT_EQ(0, _GFlush(p, 0));  // no coordinate bits: not recorded
   ASSERT_EQ(G_CLIP_WINDOW, _GClpRct(p, nullptr, G_CLIP_FIELD));
   const std::vector<Rec> l = Records(p);
   ASSERT_EQ(6u, l.size());

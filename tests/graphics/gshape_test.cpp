@@ -12,7 +12,6 @@
 namespace hv::gtest {
 namespace {
 
-
 using ShapeFn = int (*)(GWDW*, const double*, int);
 
 class GraphicsShape : public GraphicsTest {
@@ -36,35 +35,68 @@ TEST_F(GraphicsShape, OutlinesReachingTheDevice) {
     const char* cWant;
   };
   const Case cCases[] = {
-      {"rect rotated 30", _GRect, {5, 4, 2, 0.5, 30}, G_CM,
+      {"rect rotated 30",
+       _GRect,
+       {5, 4, 2, 0.5, 30},
+       G_CM,
        "L 3.88397,3.93301 4.38397,3.06699 6.11603,4.06699 5.61603,4.93301 3.88397,3.93301\n"
        "F1 4.38397,3.06699 6.11603,4.06699 5.61603,4.93301 3.88397,3.93301\n"},
       {"cross", _GCross, {5, 4, 1, 0}, G_LOGICAL, "L 5,5 5,3\nL 6,4 4,4\n"},
-      {"arrow, two points", _GArrow, {2, 2, 6, 2, 1, 90}, G_CM | G_ARROW_2PT,
+      {"arrow, two points",
+       _GArrow,
+       {2, 2, 6, 2, 1, 90},
+       G_CM | G_ARROW_2PT,
        "F1 2,2 3,1 3,3\nL 3,3 2,2 3,1 3,2 6,2 3,2 3,3\n"},
-      {"arrow, polar", _GArrow, {2, 2, 4, 1, 90, 90}, G_CM | G_ARROW_POLAR,
+      {"arrow, polar",
+       _GArrow,
+       {2, 2, 4, 1, 90, 90},
+       G_CM | G_ARROW_POLAR,
        "F1 2,2 3,3 1,3\nL 1,3 2,2 3,3 2,3 2,6 2,3 1,3\n"},
-      {"decay", _GDecay, {1, 1, 5, 1, 1}, G_CM,
+      {"decay",
+       _GDecay,
+       {1, 1, 5, 1, 1},
+       G_CM,
        "L 1,1.5 1,0.5 4,0.5 5,1 4,1.5 1,1.5\nF1 1,0.5 4,0.5 5,1 4,1.5 1,1.5\n"},
-      {"resistor", _GRsistor, {1, 1, 7, 1, 2}, G_CM,
+      {"resistor",
+       _GRsistor,
+       {1, 1, 7, 1, 2},
+       G_CM,
        "L 1,1 3,1\nL 7,1 5,1\nF1 3,0.6 5,0.6 5,1.4 3,1.4\nL 3,1.4 3,0.6 5,0.6 5,1.4 3,1.4\n"},
-      {"diode, vertical", _GDiode, {1, 1, 1, 7, 2}, G_CM,
+      {"diode, vertical",
+       _GDiode,
+       {1, 1, 1, 7, 2},
+       G_CM,
        "F1 2,3 1,5 0,3\nL 0,3 2,3 1,5 0,3\nL 1,1 1,3\nL 1,7 1,5\nL 2,5 0,5\n"},
-      {"capacitor", _GCapcty, {1, 1, 7, 1, 2}, G_CM,
+      {"capacitor",
+       _GCapcty,
+       {1, 1, 7, 1, 2},
+       G_CM,
        "L 1,1 3,1\nL 3,0 3,2\nL 5,0 5,2\nL 7,1 5,1\n"},
       // Leads snap to the 0.5 grid; the circle is filled with the hatch mode
       // in force, the emitter arrow solid, and the mode comes back.
-      {"transistor", _GTsistor, {5, 4, 0.5, 0.5, 1, 1}, G_LOGICAL,
+      {"transistor",
+       _GTsistor,
+       {5, 4, 0.5, 0.5, 1, 1},
+       G_LOGICAL,
        "A-1 5.3,4 1,1 0,360\nE-1 5.3,4 1,1 0,360\nL 5,4 3.5,4\nL 5.2,4.2 6.5,5.5\n"
        "L 5.2,3.8 6.5,2.5\nL 5,4.5 5,3.5\nF1 5.2,3.8 5.85,3.45 5.55,3.15\n"},
-      {"transistor mirrored (the circle keeps its side), arrow 2", _GTsistor, {5, 4, 0.5, 0.5, -1, -2}, G_LOGICAL,
+      {"transistor mirrored (the circle keeps its side), arrow 2",
+       _GTsistor,
+       {5, 4, 0.5, 0.5, -1, -2},
+       G_LOGICAL,
        "A-1 5.3,4 1,1 0,360\nE-1 5.3,4 1,1 0,360\nL 5,4 6,4\nL 4.8,4.2 4,5.5\n"
        "L 4.8,3.8 4,2.5\nL 5,4.5 5,3.5\nF1 4.85,4.45 4.55,4.15 4.2,4.8\n"},
-      {"transistor without arrow", _GTsistor, {5, 4, 0.5, 0.5, 1, 3}, G_LOGICAL,
+      {"transistor without arrow",
+       _GTsistor,
+       {5, 4, 0.5, 0.5, 1, 3},
+       G_LOGICAL,
        "A-1 5.3,4 1,1 0,360\nE-1 5.3,4 1,1 0,360\nL 5,4 3.5,4\nL 5.2,4.2 6.5,5.5\n"
        "L 5.2,3.8 6.5,2.5\nL 5,4.5 5,3.5\n"},
       // Pie before chord; the outline is never closed.
-      {"circle sector", _GCircle, {5, 4, 90, 0, 1}, G_CM | G_PIE | G_CHORD,
+      {"circle sector",
+       _GCircle,
+       {5, 4, 90, 0, 1},
+       G_CM | G_PIE | G_CHORD,
        "A1 5,4 1,1 0,90\nE-1 5,4 1,1 0,90\n"},
   };
   for (const Case& c : cCases) {
@@ -204,21 +236,49 @@ TEST_F(GraphicsShape, Grid) {
     const char* cWant;
   };
   const Case cCases[] = {
-      {"steps 4, 3", {0, 10, 0, 8}, {1, 1}, {4, 3, 0, 0}, 0,
+      {"steps 4, 3",
+       {0, 10, 0, 8},
+       {1, 1},
+       {4, 3, 0, 0},
+       0,
        "L 0,0 0,8\nL 4,0 4,8\nL 8,0 8,8\nL 0,0 10,0\nL 0,3 10,3\nL 0,6 10,6\n"},
-      {"start 5 beyond the lower limit", {0, 10, 0, 8}, {1, 1}, {2, 5, 5, 0}, 0,
+      {"start 5 beyond the lower limit",
+       {0, 10, 0, 8},
+       {1, 1},
+       {2, 5, 5, 0},
+       0,
        "L 5,0 5,8\nL 7,0 7,8\nL 9,0 9,8\nL 0,0 10,0\nL 0,5 10,5\n"},
-      {"start far below, step -3 from 10", {0, 10, 0, 8}, {1, 1}, {-3, 10, 10, -100}, 0,
+      {"start far below, step -3 from 10",
+       {0, 10, 0, 8},
+       {1, 1},
+       {-3, 10, 10, -100},
+       0,
        "L 10,0 10,8\nL 7,0 7,8\nL 4,0 4,8\nL 1,0 1,8\nL 0,0 10,0\n"},
       // Decades 1, 10, 100 of a log y axis of 3 cm each (start 0: the lower decade).
-      {"log y", {0, 10, 1, 10000}, {1, 2}, {20, 1, 0, 0}, 0,
+      {"log y",
+       {0, 10, 1, 10000},
+       {1, 2},
+       {20, 1, 0, 0},
+       0,
        "L 0,0 0,8\nL 0,0 10,0\nL 0,2 10,2\nL 0,4 10,4\nL 0,6 10,6\n"},
-      {"reversed x", {0, 10, 0, 8}, {-1, 1}, {4, 10, 0, 0}, 0,
+      {"reversed x",
+       {0, 10, 0, 8},
+       {-1, 1},
+       {4, 10, 0, 0},
+       0,
        "L 10,0 10,8\nL 6,0 6,8\nL 2,0 2,8\nL 0,0 10,0\n"},
       {"zero x step", {0, 10, 0, 8}, {1, 1}, {0, 1, 0, 0}, GErr(kGErrElement), ""},
-      {"zero y step after the x lines", {0, 10, 0, 8}, {1, 1}, {5, 0, 0, 0}, GErr(kGErrElement),
+      {"zero y step after the x lines",
+       {0, 10, 0, 8},
+       {1, 1},
+       {5, 0, 0, 0},
+       GErr(kGErrElement),
        "L 0,0 0,8\nL 5,0 5,8\n"},
-      {"a step too small for lines", {0, 10, 0, 8}, {1, 1}, {1e-300, 1, 0, 0}, GErr(kGErrElement),
+      {"a step too small for lines",
+       {0, 10, 0, 8},
+       {1, 1},
+       {1e-300, 1, 0, 0},
+       GErr(kGErrElement),
        ""},
   };
   for (const Case& c : cCases) {
@@ -253,9 +313,9 @@ TEST_F(GraphicsShape, ErrorBarsAndVerticalLines) {
   EXPECT_EQ(2, pDev->nFlush);
   // Baseline inside the window, above it, unset.
   const double dPts[4] = {4, 10, 8, 2};
-  for (auto [dBase, cWant] : {std::pair{4.0, "L 2,2 2,5\nL 4,2 4,1\n"},
-                              std::pair{20.0, "L 2,0 2,5\nL 4,0 4,1\n"},
-                              std::pair{-DBL_MAX, "L 2,0 2,5\nL 4,0 4,1\n"}}) {
+  for (auto [dBase, cWant] :
+       {std::pair{4.0, "L 2,2 2,5\nL 4,2 4,1\n"}, std::pair{20.0, "L 2,0 2,5\nL 4,0 4,1\n"},
+        std::pair{-DBL_MAX, "L 2,0 2,5\nL 4,0 4,1\n"}}) {
     pW->attr.baseline = dBase;
     ASSERT_EQ(0, _GVertLine(pW, dPts, 2, G_LOGICAL));
     EXPECT_EQ(cWant, pDev->cLog) << dBase;
@@ -279,9 +339,8 @@ TEST_F(GraphicsShape, ErrorBarOnLogAxis) {
 TEST_F(GraphicsShape, BadInput) {
   TextLogDevice* pDev = Open();
   ASSERT_NE(nullptr, pDev);
-  const ShapeFn pAll[] = {_GRect,    _GCross, _GArrow,   _GDecay,   _GFinger,
-                          _GScissor, _GCircle, _GArc,    _GEllipse, _GRsistor,
-                          _GDiode,   _GCapcty, _GTsistor, _GGrid};
+  const ShapeFn pAll[] = {_GRect, _GCross,   _GArrow,   _GDecay, _GFinger, _GScissor, _GCircle,
+                          _GArc,  _GEllipse, _GRsistor, _GDiode, _GCapcty, _GTsistor, _GGrid};
   const double dRec[8] = {1, 1, 2, 2, 1, 1, 1, 1};
   for (ShapeFn f : pAll) {
     EXPECT_EQ(GErr(kGErrHandle), f(nullptr, dRec, G_LOGICAL));

@@ -4,11 +4,14 @@
 // deflated by zlib), comparing figures, and a recording lpr.
 #pragma once
 
+#include <cairo.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +28,9 @@
 #include <string>
 #include <vector>
 
-#include <cairo.h>
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include "graphics/graphics.h"
-#include "util/sigscope.h"
 #include "support/filesize.h"
+#include "util/sigscope.h"
 
 extern char** environ;
 
@@ -95,17 +94,15 @@ inline int Run(const std::vector<std::string>& cArgs, std::string& cOut) {
 // Renders an EPS file with Ghostscript; any PostScript error fails the test.
 inline void Render(const fs::path& cEps, const fs::path& cOut, const char* cDevice) {
   std::string cLog;
-  int iRc = Run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
-                 std::string("-sDEVICE=") + cDevice, "-r72", "-sOutputFile=" + cOut.string(),
-                 cEps.string()},
-                cLog);
+  int iRc = Run(
+      {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+       std::string("-sDEVICE=") + cDevice, "-r72", "-sOutputFile=" + cOut.string(), cEps.string()},
+      cLog);
   EXPECT_EQ(0, iRc) << cEps << ": " << cLog;
   EXPECT_EQ(std::string::npos, cLog.find("Error")) << cEps << ": " << cLog;
 }
 
-inline void ExpectValidEps(const fs::path& cEps) {
-  Render(cEps, cEps.string() + ".png", "png16m");
-}
+inline void ExpectValidEps(const fs::path& cEps) { Render(cEps, cEps.string() + ".png", "png16m"); }
 
 struct Image {
   int iW = 0, iH = 0;
@@ -148,7 +145,8 @@ inline uint32_t Get32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-inline void Chunk(std::vector<uint8_t>& cOut, const char* cType, const std::vector<uint8_t>& cData) {
+inline void Chunk(std::vector<uint8_t>& cOut, const char* cType,
+                  const std::vector<uint8_t>& cData) {
   Put32(cOut, static_cast<uint32_t>(cData.size()));
   std::vector<uint8_t> c(cType, cType + 4);
   c.insert(c.end(), cData.begin(), cData.end());
@@ -179,8 +177,8 @@ inline void WritePng(const fs::path& p, const Image& s) {
   Chunk(cPng, "IHDR", cHdr);
   Chunk(cPng, "IDAT", cZ);
   Chunk(cPng, "IEND", {});
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(cPng.data()),
-                                           static_cast<std::streamsize>(cPng.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cPng.data()), static_cast<std::streamsize>(cPng.size()));
 }
 
 // Reads an 8-bit RGB PNG with filter 0 on every row, as WritePng writes
@@ -247,7 +245,8 @@ inline void ExpectPixels(const fs::path& cEps, const std::string& cName, const f
     for (int k = 0; k < 3; ++k) bBad |= std::abs(sRef.cRgb[i + k] - sGot.cRgb[i + k]) > 48;
     iBad += bBad;
     for (int k = 0; k < 3; ++k)
-      sDiff.cRgb[i + k] = bBad ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(192 + sRef.cRgb[i + k] / 4);
+      sDiff.cRgb[i + k] =
+          bBad ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(192 + sRef.cRgb[i + k] / 4);
   }
   if (iBad > iMaxBad) {
     const fs::path cOut = cDiffDir / (cName + ".diff.png");
@@ -291,9 +290,15 @@ inline bool ReadPngAny(const fs::path& p, Image& s) {
 // Ghostscript error fails the test.
 inline bool RenderFine(const fs::path& cIn, Image& s) {
   const fs::path cPng = cIn.string() + ".fine.png";
-  std::vector<std::string> cArgs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
-                                    "-sDEVICE=png16m", "-r" + std::to_string(4 * kFigDpi),
-                                    "-dDownScaleFactor=4", "-sOutputFile=" + cPng.string()};
+  std::vector<std::string> cArgs = {"gs",
+                                    "-q",
+                                    "-dSAFER",
+                                    "-dBATCH",
+                                    "-dNOPAUSE",
+                                    "-sDEVICE=png16m",
+                                    "-r" + std::to_string(4 * kFigDpi),
+                                    "-dDownScaleFactor=4",
+                                    "-sOutputFile=" + cPng.string()};
   if (cIn.extension() == ".eps") cArgs.emplace_back("-dEPSCrop");
   cArgs.push_back(cIn.string());
   std::string cLog;
@@ -413,8 +418,8 @@ template <class D>
 D* ScaleOnDevice(GWDW* pWdw, const double* dLim = nullptr, const int* iAx = nullptr) {
   const double dDefLim[4] = {0, 10, 0, 8}, dFld[4] = {0, 0, 10, 8};
   const int iDefAx[2] = {1, 1};
-  EXPECT_EQ(0, _GScale(pWdw, dLim != nullptr ? dLim : dDefLim, iAx != nullptr ? iAx : iDefAx, 2,
-                       1));
+  EXPECT_EQ(0,
+            _GScale(pWdw, dLim != nullptr ? dLim : dDefLim, iAx != nullptr ? iAx : iDefAx, 2, 1));
   EXPECT_EQ(0, _GScale(pWdw, dFld, nullptr, 0, 2));
   EXPECT_EQ(0, _GScale(pWdw, nullptr, nullptr, 0, 0));
   auto pDev = std::make_unique<D>();

@@ -894,8 +894,8 @@ TEST_F(GraphicsTextDraw, LogicalPositionAndCopy) {
 TEST_F(GraphicsTextDraw, UnbalancedConstructs) {
   pW = OpenPS("unbalanced.eps");
   ASSERT_NE(nullptr, pW);
-  const char* cTexts[] = {"\304ab", "ab\305", "\306xy", "xy\307", "\310xy", "xy\311",
-                          "\304\306\310", "\305\307\311", "\304a\306b\305c"};
+  const char* cTexts[] = {"\304ab", "ab\305",       "\306xy",       "xy\307",         "\310xy",
+                          "xy\311", "\304\306\310", "\305\307\311", "\304a\306b\305c"};
   double y = 1;
   for (const char* c : cTexts) {
     GTEXT s;

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <fstream>
 #include <random>
 #include <vector>
 
@@ -54,7 +54,8 @@ TEST_F(PSDevice, HeaderAndTrailer) {
   _GClsWdw("*", 0);
   const std::string c = ReadFile(Path("a4.eps"));
   EXPECT_EQ(0u, c.find("%!PS-Adobe-2.0 EPSF-1.2\n%%BoundingBox: 56.6929 28.3465 538.583 813.543\n"
-                       "%%Title: " + Path("a4.eps") + "\n%%Creator: G for "));
+                       "%%Title: " +
+                       Path("a4.eps") + "\n%%Creator: G for "));
   EXPECT_NE(std::string::npos, c.find("\n\n%%EndComments\n/s {stroke} def"));
   EXPECT_NE(std::string::npos,
             c.find("%%EndProlog\n72 2.54 div 72 2.54 div sc 1 setlinecap 1 setlinejoin np 2 1 t\n"
@@ -83,7 +84,8 @@ TEST_F(PSDevice, Polylines) {
     dLong.push_back(1 + i * 0.01);
     dLong.push_back(i % 2 == 0 ? 1 : 2);
   }
-  const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dLong.data(), 2050, G_CM)); });
+  const std::string c =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLine(w, dLong.data(), 2050, G_CM)); });
   EXPECT_EQ(3, Count(c, "s\n"));
   EXPECT_EQ(2049, Count(c, " l "));
   // Each further piece starts where the one before ended.
@@ -103,12 +105,16 @@ TEST_F(PSDevice, Polylines) {
 TEST_F(PSDevice, LineClipping) {
   GWDW* p = OpenPS("c.ps");
   ASSERT_NE(nullptr, p);
-  struct Case { std::vector<double> d; int iFlags; const char* cWant; };
+  struct Case {
+    std::vector<double> d;
+    int iFlags;
+    const char* cWant;
+  };
   const Case cCases[] = {
       {{5, 4, 12, 4, 5, 6}, G_CM, "5 4 m 10 4 l \ns\n10 4.5714 m 5 6 l \ns\n"},  // out and back
-      {{-2, 4, 12, 4}, G_CM, "0 4 m 10 4 l \ns\n"},                        // through
-      {{-1, 7.5, 1, 9.5}, G_CM, ""},                                       // beside a corner
-      {{-5, 1, -1, 1}, G_CM, ""},                                          // all outside
+      {{-2, 4, 12, 4}, G_CM, "0 4 m 10 4 l \ns\n"},                              // through
+      {{-1, 7.5, 1, 9.5}, G_CM, ""},                                             // beside a corner
+      {{-5, 1, -1, 1}, G_CM, ""},                                                // all outside
       {{1, 1, 9, 1, 9, 7}, G_CM | G_CLOSED, "9 7 m 1 1 l 9 1 l 9 7 l \ns\n"},
       // Closed, the last point outside: the line from it to the first enters.
       {{1, 1, 9, 1, 12, 4}, G_CM | G_CLOSED, "10 3.4545 m 1 1 l 9 1 l 10 2 l \ns\n"},
@@ -116,13 +122,16 @@ TEST_F(PSDevice, LineClipping) {
       {{8, 6, 12, 10}, G_CM, "8 6 m 10 8 l \ns\n"},
       {{-2, 8, 12, 8}, G_CM, "0 8 m 10 8 l \ns\n"},
       // Leaves, runs outside, comes back twice: three runs.
-      {{5, 1, 5, -1, 6, -1, 6, 1, 7, 1, 7, 9, 8, 9, 8, 7}, G_CM,
+      {{5, 1, 5, -1, 6, -1, 6, 1, 7, 1, 7, 9, 8, 9, 8, 7},
+       G_CM,
        "5 1 m 5 0 l \ns\n6 0 m 6 1 l 7 1 l 7 8 l \ns\n8 8 m 8 7 l \ns\n"},
   };
   for (const Case& c : cCases) {
-    EXPECT_EQ(c.cWant, Drawn(p, [&](GWDW* w) {
-                ASSERT_EQ(0, _GLine(w, c.d.data(), static_cast<int>(c.d.size() / 2), c.iFlags));
-              }))
+    EXPECT_EQ(c.cWant, Drawn(p,
+                             [&](GWDW* w) {
+                               ASSERT_EQ(0, _GLine(w, c.d.data(), static_cast<int>(c.d.size() / 2),
+                                                   c.iFlags));
+                             }))
         << c.d[0];
   }
 }
@@ -168,8 +177,10 @@ TEST_F(PSDevice, ArcsCurvesPoints) {
   EXPECT_EQ(" gs np 5 4 t 1 1 2 div sc 0 0 2 0 90 arc cp eofill gr\n",
             Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dPart, 3, G_CM | G_CHORD)); }));
   ASSERT_EQ(0, _GHMode(p, 3, 0));
-  EXPECT_EQ(" gs np 5 4 t 1 1 2 div sc 0 0 2 0 360 arc eoclip np 1 2 1 div sc -2 -1 2 1 0.0705556 h3 s gr\n",
-            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dFull, 2, G_CM)); }));
+  EXPECT_EQ(
+      " gs np 5 4 t 1 1 2 div sc 0 0 2 0 360 arc eoclip np 1 2 1 div sc -2 -1 2 1 0.0705556 h3 s "
+      "gr\n",
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GEllArea(w, dFull, 2, G_CM)); }));
   const double dC[8] = {1, 1, 2, 3, 3, 3, 4, 1};
   EXPECT_EQ(" 1 1 m 2 3 3 3 4 1 curveto s\n",
             Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GCurve(w, dC, 4, G_CM)); }));
@@ -178,7 +189,8 @@ TEST_F(PSDevice, ArcsCurvesPoints) {
   EXPECT_EQ("1 1 m 1.001 1 l 2 3 m 2.001 3 l \ns\n",
             Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GPoint(w, dC, 2, G_CM)); }));
   std::vector<double> dMany(2 * 600, 1.0);
-  const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GPoint(w, dMany.data(), 600, G_CM)); });
+  const std::string c =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GPoint(w, dMany.data(), 600, G_CM)); });
   EXPECT_EQ(2, Count(c, "s\n"));
   EXPECT_EQ(1, Count(c, "cp np\n"));
   _GClsWdw("*", 0);
@@ -191,18 +203,22 @@ TEST_F(PSDevice, Markers) {
   ASSERT_EQ(0, _GLWidth(p, 0, 0.02));
   const double dP[4] = {2, 3, 20, 3};  // the second point is outside the window
   const double dS[2] = {0.2, 0.2};
-  const std::string c25 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 25, 2, G_CM, 0.1, 0.1)); });
+  const std::string c25 =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 25, 2, G_CM, 0.1, 0.1)); });
   // The marker's width, 0.1 x 0.2, is the one in force: not written again.
-  EXPECT_NE(std::string::npos, c25.find(" /hetchdist 0.12 def\ngs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
+  EXPECT_NE(std::string::npos,
+            c25.find(" /hetchdist 0.12 def\ngs 2 3 t /sz 0.2 def [0.0002 0.1198] m25 gr\n"));
   EXPECT_EQ(1, Count(c25, " m25 "));
   EXPECT_EQ(0, Count(c25, " lw "));
   EXPECT_EQ(0.02, p->attr.lwidth);  // restored
   EXPECT_EQ(1, p->attr.lmode);
   EXPECT_EQ(0, p->attr.hmode);
   // sz is still 0.2 from the markers before.
-  const std::string c15 = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 15, 1, G_CM, 0.1, 0.1)); });
+  const std::string c15 =
+      Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 15, 1, G_CM, 0.1, 0.1)); });
   EXPECT_NE(std::string::npos, c15.find("\ngs 2 3 t m15 gr\n")) << c15;
-  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 50, 1, G_CM, 0.1, 0.1)); }));
+  EXPECT_EQ("",
+            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, 50, 1, G_CM, 0.1, 0.1)); }));
   for (int i = 0; i <= 49; ++i) ASSERT_EQ(0, _GSymbol(p, dP, dS, i, 1, G_CM, 0.1, 0.05));
   _GClsWdw("*", 0);
   ExpectValidEps(Path("m.ps"));
@@ -211,7 +227,12 @@ TEST_F(PSDevice, Markers) {
 TEST_F(PSDevice, Attributes) {
   GWDW* p = OpenPS("at.ps");
   ASSERT_NE(nullptr, p);
-  struct Case { double r, g, b; int iMode; int iWdwFlags; const char* cWant; };
+  struct Case {
+    double r, g, b;
+    int iMode;
+    int iWdwFlags;
+    const char* cWant;
+  };
   const Case cCases[] = {
       {0.2, 0.4, 0.1, 3, 0, " 0.5 1 0.25 c\n"},
       {0.2, 0.4, 0.1, 7, 0, " 0.2 0.4 0.1 c\n"},
@@ -234,8 +255,10 @@ TEST_F(PSDevice, Attributes) {
   p->flags &= ~G_MONO;
   EXPECT_EQ(" 0.05 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0.05)); }));
   EXPECT_EQ(" 0.0176 lw ", Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLWidth(w, 0, 0)); }));
-  EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd ",
-            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 2, 0)); ASSERT_EQ(0, _GLMode(w, 2, 0)); }));
+  EXPECT_EQ(" [0.105833 0.141111 0.105833 0.141111] 0 sd ", Drawn(p, [&](GWDW* w) {
+              ASSERT_EQ(0, _GLMode(w, 2, 0));
+              ASSERT_EQ(0, _GLMode(w, 2, 0));
+            }));
   // All attributes in one call: colour, width, dash from that width, hatch distance.
   GFXATTR a;
   a.rgb[1] = 1;
@@ -256,8 +279,10 @@ TEST_F(PSDevice, Attributes) {
   EXPECT_EQ(0.1, b.lwidth);
   EXPECT_EQ(1, b.lmode);  // not selected: left as it was
   EXPECT_EQ(0, b.rgb[1]);
-  EXPECT_EQ(" [0.001 0.2 0.001 0.2] 0 sd  [ ] 0 sd ",
-            Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GLMode(w, 4, 0)); ASSERT_EQ(0, _GLMode(w, 3, 0)); }));
+  EXPECT_EQ(" [0.001 0.2 0.001 0.2] 0 sd  [ ] 0 sd ", Drawn(p, [&](GWDW* w) {
+              ASSERT_EQ(0, _GLMode(w, 4, 0));
+              ASSERT_EQ(0, _GLMode(w, 3, 0));
+            }));
   EXPECT_EQ(-5, _GGfxAttrSet(nullptr, &a, G_ATTR_ALL));
   EXPECT_EQ(-4, _GGfxAttrSet(p, nullptr, G_ATTR_ALL));
   EXPECT_EQ(-4, _GGfxAttrGet(p, nullptr, G_ATTR_ALL));
@@ -529,8 +554,8 @@ void DrawAbout(GWDW* p, std::size_t nBytes, int& iRc) {
 // as on a full disk) makes the call that finds it fail and is reported once;
 // an older file of the name stays as it was, and nothing is left beside it.
 TEST_F(PSDevice, WriteFailuresAreReported) {
-  const std::string cWant = "<E> " + Path("full.ps") +
-                            " (File too large) : can't write output file, RC=-48\n";
+  const std::string cWant =
+      "<E> " + Path("full.ps") + " (File too large) : can't write output file, RC=-48\n";
   const std::string cOld = "%!PS-Adobe-2.0 EPSF-1.2\n% an older plot\n";
   std::ofstream(Path("full.ps")) << cOld;
   auto ExpectOldFileAlone = [&] {
@@ -658,7 +683,8 @@ TEST_F(PSPrint, IncompleteFileIsNotPrinted) {
   DrawAbout(p, 20000, iRc);
   testing::internal::CaptureStderr();
   EXPECT_EQ(GErr(kGErrWrite), _GClsWdw("w", 0));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("can't write output file"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find("can't write output file"));
   EXPECT_FALSE(fs::exists(Path("lpr.log")));
   EXPECT_FALSE(fs::exists(cTmp));
 }
@@ -678,7 +704,8 @@ TEST_F(PSDevice, MarkerTable) {
   const double dP[6] = {10, 8, 5, 4, 10.0001, 4};
   const double dS[3] = {0.1, 0.3, 0.3};
   for (int n = 0; n <= 55; ++n) {
-    const std::string c = Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, n, 3, G_CM, 0.1, 0.2)); });
+    const std::string c =
+        Drawn(p, [&](GWDW* w) { ASSERT_EQ(0, _GSymbol(w, dP, dS, n, 3, G_CM, 0.1, 0.2)); });
     if (n >= 50) {
       EXPECT_EQ("", c) << n;
       continue;
@@ -688,8 +715,10 @@ TEST_F(PSDevice, MarkerTable) {
       EXPECT_EQ(2, Count(c, "np 0 0 m 0 0 l s gr\n")) << c;
       EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t np")) << c;
     } else if (n >= 20 && n <= 29) {
-      EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t /sz 0.1 def [0.0001 0.2299]" + cCall)) << c;
-      EXPECT_NE(std::string::npos, c.find(" 0.03 lw gs 5 4 t /sz 0.3 def [0.0003 0.2297]" + cCall)) << c;
+      EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t /sz 0.1 def [0.0001 0.2299]" + cCall))
+          << c;
+      EXPECT_NE(std::string::npos, c.find(" 0.03 lw gs 5 4 t /sz 0.3 def [0.0003 0.2297]" + cCall))
+          << c;
     } else {
       EXPECT_NE(std::string::npos, c.find(" 0.01 lw gs 10 8 t /sz 0.1 def" + cCall)) << c;
       EXPECT_NE(std::string::npos, c.find(" 0.03 lw gs 5 4 t /sz 0.3 def" + cCall)) << c;
@@ -731,17 +760,24 @@ TEST_F(PSDevice, BadValuesLeaveAValidFile) {
   EXPECT_EQ("1 1 m 2 1 l \ns\n3 2 m 4 2 l \ns\n",
             Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLine, 5, G_CM)); }));
   const double dLineInf[8] = {1, 1, 2, kInf, 3, 3, -kInf, 2};
-  EXPECT_EQ("", Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLineInf, 4, G_CM | G_CLOSED)); }));
+  EXPECT_EQ("",
+            Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLineInf, 4, G_CM | G_CLOSED)); }));
   // Logical x = 0 and -1 have no place on a log axis.
   const double dLog[8] = {10, 1, 0, 2, 20, 3, 30, 4};
-  EXPECT_EQ(1, Count(Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLog, 4, G_LOGICAL)); }), "s\n"));
+  EXPECT_EQ(
+      1, Count(Drawn(p, [&](GWDW* w) { EXPECT_EQ(kLim, _GLine(w, dLog, 4, G_LOGICAL)); }), "s\n"));
   const double dTri[6] = {1, 1, kInf, 1, 2, 3};
   const double dPts[6] = {1, 1, kNan, kNan, 2, 2};
   const double dCurve[8] = {1, 1, 2, kNan, 3, 3, 4, 1};
   const double dArc[6] = {5, 4, kInf, 1, 0, 90};
   const double dArcAngle[6] = {5, 4, 1, 1, 0, kNan};
   const double dSz[3] = {0.1, kNan, 0.1}, dSzOk[3] = {0.1, 0.1, 0.1};
-  struct Case { const char* cWhat; std::function<int(GWDW*)> f; int iRc; const char* cWant; };
+  struct Case {
+    const char* cWhat;
+    std::function<int(GWDW*)> f;
+    int iRc;
+    const char* cWant;
+  };
   const Case cCases[] = {
       {"area", [&](GWDW* w) { return _GArea(w, dTri, 3, G_CM); }, kLim, ""},
       {"area log", [&](GWDW* w) { return _GArea(w, dLog, 4, G_LOGICAL); }, kLim, ""},
@@ -754,7 +790,8 @@ TEST_F(PSDevice, BadValuesLeaveAValidFile) {
       {"curve", [&](GWDW* w) { return _GCurve(w, dCurve, 4, G_CM); }, kLim, ""},
       {"curve device", [&](GWDW* w) { return _GCurve(w, dCurve, 4, G_DEVICE); }, kLim, ""},
       {"ellipse", [&](GWDW* w) { return _GEllLine(w, dArc, 3, G_CM | G_PIE); }, kLim, ""},
-      {"ellipse angle", [&](GWDW* w) { return _GEllArea(w, dArcAngle, 3, G_CM | G_PIE); }, kLim, ""},
+      {"ellipse angle", [&](GWDW* w) { return _GEllArea(w, dArcAngle, 3, G_CM | G_PIE); }, kLim,
+       ""},
       {"markers", [&](GWDW* w) { return _GSymbol(w, dPts, dSzOk, 1, 3, G_CM, 0.1, 0.1); }, kLim,
        nullptr},
       {"marker size", [&](GWDW* w) { return _GSymbol(w, dTri + 2, dSz, 1, 2, G_CM, 0.1, 0.1); },
@@ -766,8 +803,10 @@ TEST_F(PSDevice, BadValuesLeaveAValidFile) {
       {"curve count", [&](GWDW* w) { return _GCurve(w, dCurve, 5, G_CM); }, GErr(kGErrPoints), ""},
       {"negative count", [&](GWDW* w) { return _GLine(w, dLine, -3, G_CM); }, 0, ""},
       {"area count", [&](GWDW* w) { return _GArea(w, dTri, 2, G_CM); }, 0, ""},
-      {"marker count", [&](GWDW* w) { return _GSymbol(w, dPts, dSz, 1, -1, G_CM, 0.1, 0.1); }, 0, ""},
-      {"null points", [&](GWDW* w) { return _GPoint(w, nullptr, 3, G_CM); }, GErr(kGErrAddress), ""},
+      {"marker count", [&](GWDW* w) { return _GSymbol(w, dPts, dSz, 1, -1, G_CM, 0.1, 0.1); }, 0,
+       ""},
+      {"null points", [&](GWDW* w) { return _GPoint(w, nullptr, 3, G_CM); }, GErr(kGErrAddress),
+       ""},
       {"null sizes", [&](GWDW* w) { return _GSymbol(w, dPts, nullptr, 1, 1, G_CM, 0.1, 0.1); },
        GErr(kGErrAddress), ""},
       {"null window", [&](GWDW*) { return _GArea(nullptr, dTri, 3, G_CM); }, GErr(kGErrHandle), ""},

@@ -4,11 +4,10 @@
 #pragma once
 
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +62,8 @@ struct Ink {
     if (s >= 3 * 128) return;
     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     ++n;
-    ++nCell[std::min(kInkCells - 1, y * kInkCells / iH)][std::min(kInkCells - 1, x * kInkCells / iW)];
+    ++nCell[std::min(kInkCells - 1, y * kInkCells / iH)]
+           [std::min(kInkCells - 1, x * kInkCells / iW)];
   }
 };
 
@@ -129,8 +129,7 @@ class PointerScript {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       XWindowAttributes sWa{};
-      if (XGetWindowAttributes(pDpy, xWin, &sWa) && (sWa.all_event_masks & ButtonPressMask))
-        break;
+      if (XGetWindowAttributes(pDpy, xWin, &sWa) && (sWa.all_event_masks & ButtonPressMask)) break;
       if (std::chrono::steady_clock::now() > tEnd) {
         cError = "the cursor loop never selected button presses";
         XCloseDisplay(pDpy);
@@ -144,8 +143,7 @@ class PointerScript {
     for (const Step& s : lSteps) {
       int iRx = 0, iRy = 0;
       Window xChild;
-      XTranslateCoordinates(pDpy, xWin, DefaultRootWindow(pDpy), s.iX, s.iY, &iRx, &iRy,
-                            &xChild);
+      XTranslateCoordinates(pDpy, xWin, DefaultRootWindow(pDpy), s.iX, s.iY, &iRx, &iRy, &xChild);
       lRoot.emplace_back(iRx, iRy);
     }
     for (std::size_t i = 0; i < lSteps.size(); ++i) {

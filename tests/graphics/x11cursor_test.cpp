@@ -3,25 +3,24 @@
 // units asked for, and whatever the cursor drew is gone afterwards.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
-
+// Xlib after gtest: its macros (None, Bool) would replace gtest's names.
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
-#include <utility>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include <unistd.h>
-
-#include "util/cancel.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
 #include "graphics/x11_test_helpers.h"
+#include "util/cancel.h"
 #include "util/trace.h"
 
 namespace hv {
@@ -240,7 +239,8 @@ TEST_F(X11CursorTest, InterruptAbandonsTheLoopAndErases) {
   // The waiting loop is a poll point: a poll that abandons the command (as
   // the runtime's does after "no" to "terminate session") ends the cursor
   // with the rubber band erased and the window's state put back.
-  struct sigaction sNew {}, sOld{};
+  struct sigaction sNew {
+  }, sOld{};
   sNew.sa_handler = [](int) { iBreak = 1; };
   sigaction(SIGINT, &sNew, &sOld);
   nPolls = 0;

@@ -3,7 +3,7 @@
 // each checked in the pixels read back from the server.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
-
+// Xlib after gtest: its macros (None, Bool) would replace gtest's names.
 #include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -180,7 +180,8 @@ TEST_F(X11Test, BadDisplaysAndLimitsFailCleanly) {
   std::string cFree;
   for (int n = 3000; n < 3100 && cFree.empty(); ++n) {
     struct stat st;
-    if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0) cFree = ":" + std::to_string(n);
+    if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0)
+      cFree = ":" + std::to_string(n);
   }
   const double dOk[4] = {0, 0, 5, 5};
   const double dNeg[4] = {0, -1, 5, 5};
@@ -293,8 +294,7 @@ TEST_F(X11Test, ServerDyingMidSessionLeavesTheProgramUsable) {
   EXPECT_EQ(-11, _GCursor(pW, nullptr, dRes, 2, 0));
   _GClsWdw("dying", 0);
   const std::string cErr = testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, cErr.find("<E> X11 : connection to display \"" + cDev))
-      << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("<E> X11 : connection to display \"" + cDev)) << cErr;
   ExpectPostScriptWorks();
 }
 
@@ -411,10 +411,8 @@ TEST_F(X11Test, LineModesGiveTheirDashes) {
     int iMode;
     const char* cWant;
   } const cCases[] = {
-      {2, "#####...#####...#####..."},
-      {4, "##..##..##..##..##..##.."},
-      {6, "#####....##.....#####...."},
-      {1, "########################"},
+      {2, "#####...#####...#####..."},  {4, "##..##..##..##..##..##.."},
+      {6, "#####....##.....#####...."}, {1, "########################"},
       {3, "########################"},
   };
   int y = 10;
@@ -490,7 +488,8 @@ TEST_F(X11Test, HatchModesFillWithTheirStipples) {
     int iBad = 0;
     for (int y = 20; y < 60; ++y)
       for (int x = 20; x < 76; ++x) {
-        const uint32_t uWant = c.fSet(x, y) ? kBlack : (c.bOpaque || !c.bBlackUnder ? kWhite : kBlack);
+        const uint32_t uWant =
+            c.fSet(x, y) ? kBlack : (c.bOpaque || !c.bBlackUnder ? kWhite : kBlack);
         iBad += s.At(x, y) != uWant;
       }
     EXPECT_EQ(0, iBad);
@@ -702,9 +701,9 @@ TEST(X11Bitmap, CreateAndFree) {
     bool bMade;
     int iBpr, iHavePlanes;
   } const cCases[] = {
-      {8, 2, 1, true, 1, 1},    {9, 3, 2, true, 2, 2},    {17, 4, 12, true, 3, 8},
-      {5, 5, 0, true, 1, 0},    {0, 5, 1, false, 0, 0},   {5, 0, 1, false, 0, 0},
-      {-3, 5, 1, false, 0, 0},  {5, 5, -1, false, 0, 0},  {600000, 1, 1, false, 0, 0},
+      {8, 2, 1, true, 1, 1},   {9, 3, 2, true, 2, 2},   {17, 4, 12, true, 3, 8},
+      {5, 5, 0, true, 1, 0},   {0, 5, 1, false, 0, 0},  {5, 0, 1, false, 0, 0},
+      {-3, 5, 1, false, 0, 0}, {5, 5, -1, false, 0, 0}, {600000, 1, 1, false, 0, 0},
   };
   for (const Case& c : cCases) {
     SCOPED_TRACE(::testing::Message() << c.iW << "x" << c.iRows << "x" << c.iPlanes);

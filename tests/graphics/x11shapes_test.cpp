@@ -52,6 +52,7 @@ class X11Shapes : public ::testing::Test {
     EXPECT_EQ(0, _GFlush(p, 0));
     return Grab(x11::DevOf(*p)->Win());
   }
+
  public:
   // Whether any pixel within r pixels of the logical point (x, y) is inked.
   static bool Inked(GWDW* p, const Image& s, double x, double y, int r = 2) {
@@ -74,7 +75,8 @@ struct Probe {
   bool bInk;
 };
 
-void ExpectProbes(GWDW* p, const Image& s, std::initializer_list<Probe> lProbes, const char* cWhat) {
+void ExpectProbes(GWDW* p, const Image& s, std::initializer_list<Probe> lProbes,
+                  const char* cWhat) {
   for (const Probe& c : lProbes)
     EXPECT_EQ(c.bInk, X11Shapes::Inked(p, s, c.x, c.y)) << cWhat << " at " << c.x << ", " << c.y;
 }
@@ -87,8 +89,14 @@ TEST_F(X11Shapes, ClippedPolyline) {
   const double d[8] = {5, 3, 15, 3, 15, 7, 5, 7};
   ASSERT_EQ(0, _GLine(p, d, 4, G_LOGICAL));
   ExpectProbes(p, Shot(p),
-               {{7, 3, true}, {9.8, 3, true}, {9.8, 7, true}, {7, 7, true}, {11, 3, false},
-                {11, 7, false}, {10.5, 5, false}, {5, 5, false}},
+               {{7, 3, true},
+                {9.8, 3, true},
+                {9.8, 7, true},
+                {7, 7, true},
+                {11, 3, false},
+                {11, 7, false},
+                {10.5, 5, false},
+                {5, 5, false}},
                "polyline");
 }
 
@@ -120,8 +128,8 @@ TEST_F(X11Shapes, Arrow) {
   ASSERT_EQ(0, _GHMode(p, 1, 0));
   const double dRec[6] = {8, 5, 2, 5, 2, 40};  // tip, tail, head length, opening
   ASSERT_EQ(0, _GArrow(p, dRec, G_LOGICAL | G_ARROW_2PT));
-  ExpectProbes(p, Shot(p), {{7.3, 5, true}, {4, 5, true}, {2.2, 5, true}, {4, 7, false},
-                            {9, 5, false}},
+  ExpectProbes(p, Shot(p),
+               {{7.3, 5, true}, {4, 5, true}, {2.2, 5, true}, {4, 7, false}, {9, 5, false}},
                "arrow");
 }
 
@@ -133,8 +141,14 @@ TEST_F(X11Shapes, ErrorBars) {
   const double x[3] = {3, 6, 0}, y[3] = {5, 4, 5}, lo[3] = {2, 1, 2}, up[3] = {2, 3, 2};
   ASSERT_EQ(0, _GErrBar(p, x, y, lo, up, 3, G_LOGICAL | G_ERRBAR_VERT));
   ExpectProbes(p, Shot(p),
-               {{3, 3.5, true}, {3, 6.5, true}, {3, 7.8, false}, {3, 2.2, false}, {6, 6.5, true},
-                {6, 2.5, false}, {4.5, 5, false}, {0.3, 5, false}},
+               {{3, 3.5, true},
+                {3, 6.5, true},
+                {3, 7.8, false},
+                {3, 2.2, false},
+                {6, 6.5, true},
+                {6, 2.5, false},
+                {4.5, 5, false},
+                {0.3, 5, false}},
                "error bars");
 }
 
@@ -148,8 +162,15 @@ TEST_F(X11Shapes, HistogramFilledWithErrorBars) {
   const double dEdges[5] = {1, 3, 5, 7, 9}, dCont[4] = {4, 7, 7, 2}, dErr[4] = {1, 1, 1, 1};
   ASSERT_EQ(0, _GHisto(p, dEdges, dCont, dErr, dErr, 4, G_HIST_SEP));
   ExpectProbes(p, Shot(p),
-               {{2.5, 2, true}, {5, 6, true}, {8, 1, true}, {2, 4.7, true}, {8, 2.7, true},
-                {2.5, 5.5, false}, {5, 8.6, false}, {8, 3.6, false}, {0.5, 2, false},
+               {{2.5, 2, true},
+                {5, 6, true},
+                {8, 1, true},
+                {2, 4.7, true},
+                {8, 2.7, true},
+                {2.5, 5.5, false},
+                {5, 8.6, false},
+                {8, 3.6, false},
+                {0.5, 2, false},
                 {9.5, 1, false}},
                "histogram");
 }
@@ -162,8 +183,13 @@ TEST_F(X11Shapes, SplineSplitAtRepeatedX) {
   const double x[4] = {1, 2, 2, 3}, y[4] = {2, 8, 2, 8};
   ASSERT_EQ(0, _GSpline(p, x, y, nullptr, nullptr, nullptr, nullptr, 0, 4, G_LOGICAL));
   ExpectProbes(p, Shot(p),
-               {{1, 2, true}, {2, 8, true}, {2, 2, true}, {3, 8, true}, {2, 5, false},
-                {1.5, 5, true}, {2.5, 5, true}},
+               {{1, 2, true},
+                {2, 8, true},
+                {2, 2, true},
+                {3, 8, true},
+                {2, 5, false},
+                {1.5, 5, true},
+                {2.5, 5, true}},
                "spline");
 }
 
@@ -206,8 +232,12 @@ TEST_F(X11Shapes, ContourRing) {
   ASSERT_EQ(0, _G2DContour(p, x, x, z, 11, 11, nullptr, nullptr, &sRing, 0));
   const Image sRingShot = Shot(p);
   ExpectProbes(p, sRingShot,
-               {{8, 5, true}, {5, 2, true}, {5 + 2.1213, 5 + 2.1213, true}, {5, 5, false},
-                {9.5, 5, false}, {6.5, 5, false}},
+               {{8, 5, true},
+                {5, 2, true},
+                {5 + 2.1213, 5 + 2.1213, true},
+                {5, 5, false},
+                {9.5, 5, false},
+                {6.5, 5, false}},
                "contour");
 }
 
@@ -236,11 +266,14 @@ TEST_F(X11Shapes, ClusterBoxes) {
   const Image sBoxes = Shot(q);
   // Interval 0 boxes are half the cell (about 1.5 units), interval 1 boxes whole.
   ExpectProbes(q, sBoxes,
-               {{2, 2, true}, {2.6, 2, true}, {3.0, 2, false},  // small box
-                {2, 5, true}, {3.3, 5, true},                   // large box
-                {2, 8, false},                                  // below the first level
-                {8, 2, false},                                  // above the last
-                {8, 8, false},                                  // outside the polygon
+               {{2, 2, true},
+                {2.6, 2, true},
+                {3.0, 2, false},  // small box
+                {2, 5, true},
+                {3.3, 5, true},  // large box
+                {2, 8, false},   // below the first level
+                {8, 2, false},   // above the last
+                {8, 8, false},   // outside the polygon
                 {5, 8, true}},
                "cluster");
 }

@@ -2,11 +2,11 @@
 // fill patterns they give, and markup texts to characters and modifier bytes.
 #include "plot/hvattr.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
@@ -85,9 +85,9 @@ TEST(HVAttr, GfxAttr) {
     const char* cText;
     int iHMode;
   };
-  const Case cCases[] = {{"hh", 1}, {"uu", 1}, {"ii", 8}, {"a", 2}, {"v", 2}, {"c", 3},
-                         {"w", 3},  {"ac", 4}, {"j", 5},  {"k", 6}, {"jk", 7}, {"i", 9},
-                         {"o", 8},  {"oo", 1}, {"", 9}};
+  const Case cCases[] = {{"hh", 1}, {"uu", 1}, {"ii", 8}, {"a", 2},  {"v", 2},
+                         {"c", 3},  {"w", 3},  {"ac", 4}, {"j", 5},  {"k", 6},
+                         {"jk", 7}, {"i", 9},  {"o", 8},  {"oo", 1}, {"", 9}};
   for (const Case& c : cCases) {
     SHVATTR a;
     ASSERT_GE(HVStr2Attr(c.cText, static_cast<long>(std::strlen(c.cText)), &a, 0), 0);
@@ -167,8 +167,7 @@ TEST(HVMarkup, EverySpecialName) {
   } cKnown[] = {{"AE", 129}, {"Ae", 129}, {"sz", 135}, {"al", 139}, {"Al", 162}, {"om", 161},
                 {"Om", 184}, {"hb", 185}, {"in", 187}, {"if", 191}, {"->", 193}, {"<-", 192},
                 {"1s", 49},  {"bs", 92},  {"TI", 225}, {"Eg", 229}, {",,", 219}, {"|_", 208}};
-  for (const auto& k : cKnown)
-    ExpectMarkup({std::string(k.cName) + "^", {k.iCode}, {0}});
+  for (const auto& k : cKnown) ExpectMarkup({std::string(k.cName) + "^", {k.iCode}, {0}});
   int nChecked = 0;
   for (int i = 0; i < kHvWTagCount; ++i) {
     int iFirst = i;

@@ -2,11 +2,11 @@
 // per-level items repeated cyclically, mode bits, and bad input.
 #include "plot/hvcut.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd_fixture.h"
 #include "plot/hverrmsg.h"
@@ -48,8 +48,8 @@ TEST(HVCut, Levels) {
       {0, 0, 30, 4, {0, 10, 20, 30}},
       {2, 0, 9, 4, {0, 1, 4, 9}},
       {3, 1, 0.25, 4, {0.25, 1.0 / 3, 0.5, 1}},
-      {0, 2, 8, 0, {2}},          // NCUT 0: one level
-      {0, 2, 8, INT_MIN, {2}},    // unset
+      {0, 2, 8, 0, {2}},        // NCUT 0: one level
+      {0, 2, 8, INT_MIN, {2}},  // unset
   };
   for (const Case& k : cCases) {
     SHVPAR p = Par("");

@@ -3,12 +3,12 @@
 // reversed axes, the sides of AXES, the page fit with its warnings and the
 // overlay that follows a reduced scale, and the refusals that leave the
 // previous window in place.
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
@@ -141,7 +141,7 @@ TEST_F(PlotDisp, WindowLimits) {
   EXPECT_EQ(5, sHV.pWdw.Get()->llim[0]);
   EXPECT_EQ(10, sHV.pWdw.Get()->llim[1]);
   EXPECT_EQ(10, sHV.pWdw.Get()->llim[2]);  // y from the data
-  Run("gxexpand inf 7");  // keeps xmin 5, redraws with XWINDOW
+  Run("gxexpand inf 7");                   // keeps xmin 5, redraws with XWINDOW
   EXPECT_EQ("", cErr);
   pW = sHV.pWdw.Get();
   ASSERT_NE(nullptr, pW);

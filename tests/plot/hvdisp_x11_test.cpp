@@ -27,10 +27,11 @@ TEST_F(X11DisplayVsEps, SamePicture) {
   ASSERT_TRUE(x11test::HaveServer());
   std::string cRows;
   for (int i = 0; i <= 60; ++i)
-    cRows += std::to_string(i) + " " + std::to_string(20 + (i % 7) * 9 + (i == 30 ? 300 : 0)) +
-             " 4\n";
+    cRows +=
+        std::to_string(i) + " " + std::to_string(20 + (i % 7) * 9 + (i == 30 ? 300 : 0)) + " 4\n";
   ASSERT_EQ(0, ReadPlot("'A histogram with errors'\nX: 'channel'\n"
-                                           "Y: 'counts'\nH: x y,h d\n" + cRows));
+                        "Y: 'counts'\nH: x y,h d\n" +
+                        cRows));
 
   Run("gdisp /device(*) /port /nodsname");
   ASSERT_EQ("", cErr);
@@ -113,8 +114,8 @@ TEST_F(X11DisplayVsEps, ZoomByDraggedRectangle) {
   const Window xWin = x11::DevOf(*pW)->Win();
   {
     // The first corner is the upper right one: 80 % across, 20 % down.
-    x11test::PointerScript sPtr(xWin, {{px + pw * 8 / 10, py + ph * 2 / 10, 1},
-                                       {px + pw * 2 / 10, py + ph * 6 / 10, 1}});
+    x11test::PointerScript sPtr(
+        xWin, {{px + pw * 8 / 10, py + ph * 2 / 10, 1}, {px + pw * 2 / 10, py + ph * 6 / 10, 1}});
     Run("gexpand");
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());

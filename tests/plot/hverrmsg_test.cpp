@@ -1,11 +1,11 @@
 // The plot program's message routine.
 #include "plot/hverrmsg.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd_fixture.h"
 

@@ -4,12 +4,12 @@
 // the block count, and the hand-over of the shown block to the fit.
 #include "plot/hvh1disp.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fitcmd/fit.h"
 #include "graphics/graphics.h"
@@ -168,8 +168,8 @@ TEST_F(PlotH1Disp, LinesMarkersAndErrorBars) {
   // trapezoid rule. SORT orders the rows first.
   sPar.iV[kPiSort] = 1;
   const std::string c = Draw("H: x d y d\n3 0.5 2 1\n1 0.5 4 1\n");
-  EXPECT_EQ(
-      "L 0.5,4 1.5,4\nL 2.5,2 3.5,2\nL 1,3 1,5\nL 3,1 3,3\nL 1,4 3,2\nM1 1,4:0.2 3,2:0.2\n", c);
+  EXPECT_EQ("L 0.5,4 1.5,4\nL 2.5,2 3.5,2\nL 1,3 1,5\nL 3,1 3,3\nL 1,4 3,2\nM1 1,4:0.2 3,2:0.2\n",
+            c);
   EXPECT_DOUBLE_EQ(6, H1().sBlk[0].dArea);
   // Symbol 0 draws no markers; an explicit symbol is used as given.
   EXPECT_EQ("L 1,4 3,2\n", Draw("H: x y,0\n1 4\n3 2\n"));
@@ -188,8 +188,7 @@ TEST_F(PlotH1Disp, ZBlocks) {
   // All z = 0: lines and error bars, but no markers.
   EXPECT_EQ("L 1,1 1,3\nL 2,2 2,4\nL 1,2 2,3\n", Draw("H: x y d z\n1 2 1 0\n2 3 1 0\n"));
   // Sizes by |z| / max |z|.
-  EXPECT_EQ("L 1,2 2,3 3,4\nM1 1,2:0.05 2,3:0.2 3,4:0\n",
-            Draw("H: x y z\n1 2 -1\n2 3 4\n3 4 0\n"));
+  EXPECT_EQ("L 1,2 2,3 3,4\nM1 1,2:0.05 2,3:0.2 3,4:0\n", Draw("H: x y z\n1 2 -1\n2 3 4\n3 4 0\n"));
   // With cuts: the points of each band (lower, upper] in its colour; z = 1
   // and z = 9 lie outside every band.
   sPar.cS[kPsCuts] = "1 3 5;r(1) g(1)";

@@ -4,7 +4,6 @@
 // from a rectangle the user drags on it.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -189,7 +188,8 @@ TEST_F(X11ImageDisplay, DraggedRectangleBecomesFrame) {
   {
     // Two clicks on one spot, then the rectangle from its upper right to
     // its lower left corner: x 40..180, rows 40..120 from the top.
-    PickOnNewWindow sPtr(PlotWindowName(), {{100, 60, 1}, {100, 60, 1}, {180, 40, 1}, {40, 120, 1}});
+    PickOnNewWindow sPtr(PlotWindowName(),
+                         {{100, 60, 1}, {100, 60, 1}, {180, 40, 1}, {40, 120, 1}});
     Run("gdisp /device(*) /nodsname");
     sPtr.Join();
     ASSERT_EQ("", sPtr.Error());

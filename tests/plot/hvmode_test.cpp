@@ -2,7 +2,6 @@
 // the text markup, the gmode parameter set) and what the display makes of
 // that set: it comes first, so a file's P: line or a command option wins.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cfloat>

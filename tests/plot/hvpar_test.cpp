@@ -2,12 +2,12 @@
 // P: line form and the parameter commands.
 #include "plot/hvpar.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <climits>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"

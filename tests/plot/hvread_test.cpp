@@ -3,13 +3,13 @@
 // and what a failed read leaves behind.
 #include "plot/hvread.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plot/hverrmsg.h"
 #include "plot/hvsess.h"
@@ -64,7 +64,8 @@ TEST_F(PlotRead, StateMachine) {
       {"A: a\n", -kHvErrTagNotImpl, 1},
       {"title\na(1) b\n", -kHvErrTagNotImpl, 2},
       {"N: skipped\nany thing\n1 2\nN2: again\nx\nH: (0)x y\n1\n", 0, 0},
-      {"H2: (x=1 to 3) (y=0) z\n1 2 3\nH2(b) X=1 to 3;Y=0\n1 2 3\nN2(c) (y=0)(x=1 to 3) z\n4 5 6\n", 0, 0},
+      {"H2: (x=1 to 3) (y=0) z\n1 2 3\nH2(b) X=1 to 3;Y=0\n1 2 3\nN2(c) (y=0)(x=1 to 3) z\n4 5 6\n",
+       0, 0},
       {"H2(open x y z\n", -kHvErrSyntax, 1},
       {"\n   \n\t\n", 0, 0},
       {"P: xmin(abc)\n", -kHvErrPItem, 1},
@@ -209,8 +210,7 @@ TEST_F(PlotRead, Embedding) {
   // A row right after an X: line of the embedding file is a syntax error in
   // the embedded one.
   EXPECT_EQ(-kHvErrSyntax, ReadPath("deep.hv"));
-  EXPECT_NE(std::string::npos, cErr.find("    File rows.hv\n    Line 1\n    5 6\n"))
-      << cErr;
+  EXPECT_NE(std::string::npos, cErr.find("    File rows.hv\n    Line 1\n    5 6\n")) << cErr;
 
   struct Case {
     const char* cFile;

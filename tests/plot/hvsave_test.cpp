@@ -93,7 +93,7 @@ TEST_F(PlotSave, OneSetOfParameterLinesAndTheSameSession) {
   Run("gsave b.plot");
   EXPECT_EQ("", cErr);
   const std::string c = Slurp("b.plot");
-  EXPECT_EQ(0, Count(c, "P:")) << c;  // the file's own P: lines are replaced ...
+  EXPECT_EQ(0, Count(c, "P:")) << c;       // the file's own P: lines are replaced ...
   EXPECT_EQ(1, Count(c, "xmin(0)")) << c;  // ... by the current ones, once
   EXPECT_EQ(1, Count(c, "ygrid")) << c;
   EXPECT_EQ(0u, c.find("'A title'\nX: 'x'\nH: x y d\n1 0.30000000000000004 0.1\n")) << c;
@@ -357,12 +357,14 @@ void ExpectSameItem(const SHVW& a, const SHVW& b, int iMask = ~kHvWAdded) {
   EXPECT_EQ(a.iCMode, b.iCMode) << a.cText;
   EXPECT_EQ(Hue(a.cHue), Hue(b.cHue)) << a.cText;
   EXPECT_EQ(a.cFrame, b.cFrame) << a.cText;
-  const double dA[] = {a.dX, a.dY, a.dZ, a.dAngle, a.dSize, a.dAlign[0], a.dAlign[1], a.dWidth,
-                       a.dLL, a.dLLX, a.dSpacing, a.dLength, a.dRotation, a.dSX, a.dSY,
-                       a.dXRel, a.dYRel, a.dNext, a.sAttr.dRGB[0]};
-  const double dB[] = {b.dX, b.dY, b.dZ, b.dAngle, b.dSize, b.dAlign[0], b.dAlign[1], b.dWidth,
-                       b.dLL, b.dLLX, b.dSpacing, b.dLength, b.dRotation, b.dSX, b.dSY,
-                       b.dXRel, b.dYRel, b.dNext, b.sAttr.dRGB[0]};
+  const double dA[] = {a.dX,        a.dY,        a.dZ,        a.dAngle,       a.dSize,
+                       a.dAlign[0], a.dAlign[1], a.dWidth,    a.dLL,          a.dLLX,
+                       a.dSpacing,  a.dLength,   a.dRotation, a.dSX,          a.dSY,
+                       a.dXRel,     a.dYRel,     a.dNext,     a.sAttr.dRGB[0]};
+  const double dB[] = {b.dX,        b.dY,        b.dZ,        b.dAngle,       b.dSize,
+                       b.dAlign[0], b.dAlign[1], b.dWidth,    b.dLL,          b.dLLX,
+                       b.dSpacing,  b.dLength,   b.dRotation, b.dSX,          b.dSY,
+                       b.dXRel,     b.dYRel,     b.dNext,     b.sAttr.dRGB[0]};
   for (std::size_t i = 0; i < std::size(dA); ++i) EXPECT_EQ(dA[i], dB[i]) << a.cText << " " << i;
 }
 

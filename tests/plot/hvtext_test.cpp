@@ -3,11 +3,11 @@
 // element texts into element records, with their errors.
 #include "plot/hvtext.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd_fixture.h"
 #include "plot/hvcmd.h"
@@ -30,15 +30,30 @@ TEST_F(PlotText, ArgumentIndexes) {
   ASSERT_EQ(0, _cmddef(cGwrite.c_str(), HVWcmd, 0));
   ASSERT_EQ(0, _cmddef(cGelementDef, HVelmnt, 0));
   ASSERT_EQ(0, _cmddef(cGposDef, HVPosCmd, 0));
-  const std::vector<test::ArgName> cOpt = {
-      {kHVWArgX, "X"}, {kHVWArgY, "Y"}, {kHVWArgZ, "Z"}, {kHVWArgSize, "SIZE"},
-      {kHVWArgAngle, "ANGLE"}, {kHVWArgCMode, "CMODE"}, {kHVWArgPosition, "POSITION"},
-      {kHVWArgWidth, "WIDTH"}, {kHVWArgLL, "LL"}, {kHVWArgLLX, "LLX"},
-      {kHVWArgSpacing, "SPACING"}, {kHVWArgLength, "LENGTH"}, {kHVWArgRotation, "ROTATION"},
-      {kHVWArgHue, "HUE"}, {kHVWArgSX, "SX"}, {kHVWArgSY, "SY"}, {kHVWArgXRel, "XREL"},
-      {kHVWArgYRel, "YREL"}, {kHVWArgContinue, "CONTINUE"}, {kHVWArgBreak, "BREAK"},
-      {kHVWArgNext, "NEXT"}, {kHVWArgFormat, "FORMAT"}, {kHVWArgClipping, "CLIPPING"},
-      {kHVWArgFrame, "FRAME"}};
+  const std::vector<test::ArgName> cOpt = {{kHVWArgX, "X"},
+                                           {kHVWArgY, "Y"},
+                                           {kHVWArgZ, "Z"},
+                                           {kHVWArgSize, "SIZE"},
+                                           {kHVWArgAngle, "ANGLE"},
+                                           {kHVWArgCMode, "CMODE"},
+                                           {kHVWArgPosition, "POSITION"},
+                                           {kHVWArgWidth, "WIDTH"},
+                                           {kHVWArgLL, "LL"},
+                                           {kHVWArgLLX, "LLX"},
+                                           {kHVWArgSpacing, "SPACING"},
+                                           {kHVWArgLength, "LENGTH"},
+                                           {kHVWArgRotation, "ROTATION"},
+                                           {kHVWArgHue, "HUE"},
+                                           {kHVWArgSX, "SX"},
+                                           {kHVWArgSY, "SY"},
+                                           {kHVWArgXRel, "XREL"},
+                                           {kHVWArgYRel, "YREL"},
+                                           {kHVWArgContinue, "CONTINUE"},
+                                           {kHVWArgBreak, "BREAK"},
+                                           {kHVWArgNext, "NEXT"},
+                                           {kHVWArgFormat, "FORMAT"},
+                                           {kHVWArgClipping, "CLIPPING"},
+                                           {kHVWArgFrame, "FRAME"}};
   auto With = [&](std::vector<test::ArgName> lOwn) {
     const std::size_t n = lOwn.size();
     for (const test::ArgName& a : cOpt) lOwn.push_back({n + a.iIdx, a.cName});
@@ -47,11 +62,15 @@ TEST_F(PlotText, ArgumentIndexes) {
   const std::size_t nW = std::size_t{kHVWcmdArgCount} + kHVWArgCount;
   const std::size_t nD = std::size_t{kHVDescrArgCount} + kHVWArgCount;
   test::ExpectArgIndexes(cWColonDef, nW,
-                         With({{kHVWcmdArgText, "TEXT"}, {kHVWcmdArgSwitch, "$SWITCH"},
-                               {kHVWcmdArgLoop, "$DUMMY"}, {kHVWcmdArgCheck, "CHECK"}}));
+                         With({{kHVWcmdArgText, "TEXT"},
+                               {kHVWcmdArgSwitch, "$SWITCH"},
+                               {kHVWcmdArgLoop, "$DUMMY"},
+                               {kHVWcmdArgCheck, "CHECK"}}));
   test::ExpectArgIndexes(cGwriteDef, nW,
-                         With({{kHVWcmdArgText, "TEXT"}, {kHVWcmdArgSwitch, "$SWITCH"},
-                               {kHVWcmdArgLoop, "LOOP"}, {kHVWcmdArgCheck, "CHECK"}}));
+                         With({{kHVWcmdArgText, "TEXT"},
+                               {kHVWcmdArgSwitch, "$SWITCH"},
+                               {kHVWcmdArgLoop, "LOOP"},
+                               {kHVWcmdArgCheck, "CHECK"}}));
   test::ExpectArgIndexes(cDColonDef, nD,
                          With({{kHVDescrArgSwitch, "$SWITCH"}, {kHVDescrArgCheck, "CHECK"}}));
   test::ExpectArgIndexes(cGelementDef, kHVelmntArgCount,
@@ -75,8 +94,8 @@ TEST_F(PlotText, OptionList) {
       {"a/b/x(1) y(2) s(3)", 0, kHvWFixed, 1, 2, 3, 0, 0, "a/b"},  // the last slash
       {"a/b/", 0, 0, U, U, 4, 0, 0, "a/b"},
       {"c/pos(0.5,1) xrel(0.5) yrel(1)", 0, kHvWFixed, U, U, 4, 0.5, 1, "c"},
-      {"d/fo(on) bre con", 0, kHvWFormat | kHvWFormatSet | kHvWBreak | kHvWContinue, U, U, 4,
-       0, 0, "d"},
+      {"d/fo(on) bre con", 0, kHvWFormat | kHvWFormatSet | kHvWBreak | kHvWContinue, U, U, 4, 0, 0,
+       "d"},
       {"e/clip(OFF) frame(f)", 0, kHvWClipSet | kHvWFrame, U, U, 4, 0, 0, "e"},
       {"f/clipping(on) hue(r(1))", 0, kHvWClip | kHvWClipSet, U, U, 4, 0, 0, "f"},
       {"it's/x(1) y(1)", 0, kHvWFixed, 1, 1, 4, 0, 0, "it's"},
@@ -254,7 +273,7 @@ TEST(HVElement, Parse) {
       {"rectfh(1,1,2,0.5,0)", 0, kHvERect, 5, 5, kHvEFill | kHvEHatch, 1, 0, 0, 1},
       {"GRIDOFFS(1,1,0,0)", 0, kHvEGridOffs, 4, 4, 0, 1, 0, 0, 1},
       {"GRID(1,2,0.5,0)", 0, kHvEGridOffs, 4, 4, 0, 1, 0, 0, 1},  // more than three
-      Bad("GRID(1,2,d,0.2)", -kHvErrConversion),  // ... are all numbers
+      Bad("GRID(1,2,d,0.2)", -kHvErrConversion),                  // ... are all numbers
       {"GRID(1,2,d)", 0, kHvEGrid, 3, 2, 0, 1, 2, 0, 2},
       {"GAUSS(5,0,3,1)", 0, kHvEGauss, 4, 4, 0, 5, 1, 0, 1},
       {"GAUSS(1,9,5,0,3,1,l)", 0, kHvEGaussLim, 7, 6, 0, 1, 1, 0, 1},
@@ -268,14 +287,14 @@ TEST(HVElement, Parse) {
       {"NOCLIP()", 0, kHvEClipOff, 0, 0, 0, 0, 0, 0, 1},
       {"LINE(1,2,3,4,r(0.5)b(1),0.2)", 0, kHvELine, 6, 4, 0, 1, 4, 0.2, 1},  // nested
       {"TRIANGLE(0,0,1,0,0,1)", 0, kHvETriangle, 6, 6, 0, 0, 1, 0, 1},
-      Bad("LINE(1,2,3)", -kHvErrEItem),             // too few numbers
-      Bad("LINE(1,2,3,4,5,6,7)", -kHvErrEItem),     // too many
+      Bad("LINE(1,2,3)", -kHvErrEItem),          // too few numbers
+      Bad("LINE(1,2,3,4,5,6,7)", -kHvErrEItem),  // too many
       Bad("POINT(1,2,3)", -kHvErrEItem),
-      Bad("RECTCM(1,1,1,1,0)", -kHvErrEItem),       // no cm form
-      Bad("ELL(0,0,0,360,0,1,0)", -kHvErrEItem),    // a zero fifth value
-      Bad("ARROW(1,1,1,0,30,0)", -kHvErrEItem),     // no head
+      Bad("RECTCM(1,1,1,1,0)", -kHvErrEItem),     // no cm form
+      Bad("ELL(0,0,0,360,0,1,0)", -kHvErrEItem),  // a zero fifth value
+      Bad("ARROW(1,1,1,0,30,0)", -kHvErrEItem),   // no head
       Bad("EXP(0,1,2,-1)", -kHvErrEItem),
-      Bad("LINE(1,2,3,4,l,1e30)", -kHvErrEItem),    // an absurd width
+      Bad("LINE(1,2,3,4,l,1e30)", -kHvErrEItem),  // an absurd width
       Bad("LINE(1,2,3,x)", -kHvErrConversion),
       Bad("LINE(1,2,3,4,l,w)", -kHvErrConversion),
       Bad("POLYNOMIAL(0,x,1)", -kHvErrConversion),

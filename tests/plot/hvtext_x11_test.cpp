@@ -102,8 +102,7 @@ TEST_F(X11Items, CursorPlacedItems) {
   long nNear = 0;  // changed pixels right of and above the click
   for (int y = py - 30; y <= py; ++y)
     for (int x = px; x <= px + 120; ++x)
-      if (x >= 0 && y >= 0 && x < sAfter.iW && y < sAfter.iH &&
-          sAfter.At(x, y) != sBefore.At(x, y))
+      if (x >= 0 && y >= 0 && x < sAfter.iW && y < sAfter.iH && sAfter.At(x, y) != sBefore.At(x, y))
         ++nNear;
   EXPECT_GT(nNear, 20) << "the text is drawn at the click";
 

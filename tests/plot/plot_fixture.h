@@ -2,10 +2,10 @@
 // registered and a fresh session record, for the plot tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"

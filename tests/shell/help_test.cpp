@@ -3,13 +3,13 @@
 // user can type has its purpose and an example, every parameter a user sets
 // its text, nothing is documented that does not exist, and every example
 // line decodes with the real decoder.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "cmd/helpdoc.h"

@@ -1,11 +1,11 @@
 // The tutorial command of the plot program: which ghelp.exec it runs, and
 // that the working directory is the same afterwards.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/program.h"
 

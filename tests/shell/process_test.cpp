@@ -3,6 +3,7 @@
 // pipes in a scratch directory, with its own TMPDIR, so that a temporary
 // protocol left behind shows.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/program.h"
 
@@ -42,8 +41,9 @@ class HvProcess {
       if (i >= 0) ::close(i);
   }
 
-  bool Start(const std::string& cBinary, const fs::path& cRoot,
-             const std::function<void()>& fInChild = [] {}) {
+  bool Start(
+      const std::string& cBinary, const fs::path& cRoot,
+      const std::function<void()>& fInChild = [] {}) {
     int iP[3][2];
     for (auto& p : iP)
       if (::pipe2(p, O_CLOEXEC) != 0) return false;
@@ -181,9 +181,7 @@ TEST_F(Process, TerminatingSignalsRemoveTheTemporaryProtocol) {
     int iSig;
     const char* cCommand;  // runs while the signal comes; empty: at the prompt
   };
-  const Case cCases[] = {{SIGTERM, ""},
-                         {SIGHUP, ""},
-                         {SIGTERM, "SHELL echo started; sleep 1\n"}};
+  const Case cCases[] = {{SIGTERM, ""}, {SIGHUP, ""}, {SIGTERM, "SHELL echo started; sleep 1\n"}};
   for (const Case& c : cCases) {
     HvProcess sHv;
     ASSERT_TRUE(sHv.Start(cBinary, cRoot));
@@ -212,9 +210,10 @@ TEST_F(Process, FileSizeLimitFailsTheWriteNotTheSession) {
     sLim.rlim_cur = sLim.rlim_max = 8192;
     ::setrlimit(RLIMIT_FSIZE, &sLim);
   }));
-  ASSERT_TRUE(sHv.Send("IPARDCL X(20000) /TYPE(double)\n"
-                       "IPAR X /SAVE /PDS(.)\n"
-                       "IPARDCL Y /TYPE(long) /INIT(4) /LIST\n"));
+  ASSERT_TRUE(
+      sHv.Send("IPARDCL X(20000) /TYPE(double)\n"
+               "IPAR X /SAVE /PDS(.)\n"
+               "IPARDCL Y /TYPE(long) /INIT(4) /LIST\n"));
   sHv.CloseInput();
   EXPECT_EQ(0, sHv.Wait()) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cErr.find("File too large")) << sHv.cErr;
@@ -237,9 +236,10 @@ TEST_F(Process, OutOfMemoryEndsOnlyTheCommand) {
     sLim.rlim_cur = sLim.rlim_max = 256u << 20;
     ::setrlimit(RLIMIT_AS, &sLim);
   }));
-  ASSERT_TRUE(sHv.Send("EXEC grow &1 /NOTERM\n"
-                       "IPARDCL X(100000000) /TYPE(double)\n"
-                       "IPARDCL Y /TYPE(long) /INIT(4) /LIST\n"));
+  ASSERT_TRUE(
+      sHv.Send("EXEC grow &1 /NOTERM\n"
+               "IPARDCL X(100000000) /TYPE(double)\n"
+               "IPARDCL Y /TYPE(long) /INIT(4) /LIST\n"));
   sHv.CloseInput();
   EXPECT_EQ(0, sHv.Wait()) << sHv.cErr;
   EXPECT_NE(std::string::npos, sHv.cErr.find("<SYS> cmddec: Cannot allocate memory")) << sHv.cErr;

@@ -1,12 +1,12 @@
 // Whole sessions of the real program: what becomes of the protocol file, the
 // questions of EXIT, and interrupts on a real terminal.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cmd/cmd.h"
 #include "plot/hverrmsg.h"

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "util/spawn.h"
 #include "support/filesize.h"
+#include "util/spawn.h"
 
 namespace hv {
 namespace {

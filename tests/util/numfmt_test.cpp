@@ -2,6 +2,8 @@
 // hand-picked and random doubles, every text reads back as its double.
 #include "util/numfmt.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace hv {
 namespace {
@@ -33,11 +33,11 @@ std::string Want(double d) {
 }
 
 TEST(NumFmt, AgreesWithPrintfAndReadsBack) {
-  const double cCases[] = {0.0,     -0.0,        1.0,     -1.5,     0.1,        1.0 / 3,
-                           123456,  1234567,     1e6,     999999.5, 1e-4,       1.2345e-5,
-                           2.5e-5,  100,         1e15,    1e22,     DBL_MAX,    -DBL_MAX,
-                           DBL_MIN, 4.9e-324,    1e-320,  0.000123456789, 98765.4321,
-                           INFINITY, -INFINITY};
+  const double cCases[] = {0.0,     -0.0,           1.0,        -1.5,     0.1,
+                           1.0 / 3, 123456,         1234567,    1e6,      999999.5,
+                           1e-4,    1.2345e-5,      2.5e-5,     100,      1e15,
+                           1e22,    DBL_MAX,        -DBL_MAX,   DBL_MIN,  4.9e-324,
+                           1e-320,  0.000123456789, 98765.4321, INFINITY, -INFINITY};
   for (double d : cCases) EXPECT_EQ(Want(d), Exact(d)) << d;
   std::mt19937_64 sGen(17);
   std::uniform_int_distribution<uint64_t> sBits;

@@ -128,7 +128,7 @@ TEST(Strings, ViewHelpers) {
 
   EXPECT_TRUE(EqualNoCase("GRead", "gREAD"));
   EXPECT_FALSE(EqualNoCase("abc", "abcd"));
-  EXPECT_FALSE(EqualNoCase("@", "`"));          // neighbours of the letters
+  EXPECT_FALSE(EqualNoCase("@", "`"));        // neighbours of the letters
   EXPECT_FALSE(EqualNoCase("\xC4", "\xE4"));  // not ASCII: never folded
   EXPECT_EQ('\xC4', Upper('\xC4'));
   EXPECT_EQ('\xC4', Lower('\xC4'));

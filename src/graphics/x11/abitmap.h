@@ -12,7 +12,7 @@ namespace hv {
 struct GABITMAP {
   uint16_t iBytesPerRow = 0;  // (width + 7) / 8
   uint16_t iRows = 0;
-  uint8_t iPlanes = 0;        // at most 8
+  uint8_t iPlanes = 0;  // at most 8
   // One plane per slot up to iPlanes, iRows * iBytesPerRow bytes each.
   std::array<std::vector<uint8_t>, 8> pPlane;
 };

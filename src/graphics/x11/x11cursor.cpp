@@ -1,8 +1,6 @@
 // The interactive cursor of an X11 window: cross-hairs, bands and rubber
 // lines drawn with exclusive-or so that drawing them twice erases them, picks
 // with the first mouse button, any other button ends without a pick.
-#include "graphics/x11/x11dev.h"
-
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
@@ -12,6 +10,7 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
+#include "graphics/x11/x11dev.h"
 #include "graphics/x11/x11dev_impl.h"
 
 namespace hv::x11 {
@@ -23,8 +22,7 @@ namespace {
 // an interrupt abandons the loop.
 class CursorDraw {
  public:
-  CursorDraw(X11Device& sDev, int iKind, bool bBox, int iBoxW, int iBoxH, int iWidth,
-             int iHeight)
+  CursorDraw(X11Device& sDev, int iKind, bool bBox, int iBoxW, int iBoxH, int iWidth, int iHeight)
       : sD(sDev),
         bVert(iKind == 2 || iKind == 4 || iKind == 8 || iKind == 16 || iKind == 32),
         bHorz(iKind == 2 || iKind == 4 || iKind == 8 || iKind == 16 || iKind == 64),

@@ -11,31 +11,31 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "util/cancel.h"
 #include "graphics/graphics.h"
 #include "graphics/x11/x11dev_impl.h"
+#include "util/cancel.h"
 #include "util/msgline.h"
 #include "util/trace.h"
 
 namespace hv::x11 {
 
 const unsigned char cHatchBits[9][16] = {
-    {0},                                                  // 0: empty pattern
-    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,      // 1: solid (fill style
-     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},     //    solid, not stippled)
-    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,      // 2: vertical lines
+    {0},                                               // 0: empty pattern
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,   // 1: solid (fill style
+     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  //    solid, not stippled)
+    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,   // 2: vertical lines
      0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},
-    {0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,      // 3: horizontal lines
+    {0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 3: horizontal lines
      0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-    {0xff, 0xff, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,      // 4: grid
+    {0xff, 0xff, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,  // 4: grid
      0xff, 0xff, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},
-    {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10,      // 5: rising diagonals
+    {0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10,  // 5: rising diagonals
      0x08, 0x08, 0x04, 0x04, 0x02, 0x02, 0x01, 0x01},
-    {0x01, 0x01, 0x02, 0x02, 0x04, 0x04, 0x08, 0x08,      // 6: falling diagonals
+    {0x01, 0x01, 0x02, 0x02, 0x04, 0x04, 0x08, 0x08,  // 6: falling diagonals
      0x10, 0x10, 0x20, 0x20, 0x40, 0x40, 0x80, 0x80},
-    {0x81, 0x81, 0x42, 0x42, 0x24, 0x24, 0x18, 0x18,      // 7: diagonal cross
+    {0x81, 0x81, 0x42, 0x42, 0x24, 0x24, 0x18, 0x18,  // 7: diagonal cross
      0x18, 0x18, 0x24, 0x24, 0x42, 0x42, 0x81, 0x81},
-    {0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,      // 8: dotted lines
+    {0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 8: dotted lines
      0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
 };
 
@@ -192,8 +192,8 @@ int X11Device::OpenWindow(const std::string& cName, int16_t pxwdw[4], int iFlags
   sV.fill_rule = EvenOddRule;
   sV.arc_mode = ArcChord;
   const unsigned long lGcMask = GCFunction | GCPlaneMask | GCForeground | GCBackground |
-                                GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle |
-                                GCFillStyle | GCFillRule | GCArcMode;
+                                GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle | GCFillStyle |
+                                GCFillRule | GCArcMode;
   sGcFill = XGcRes(pDpy, XCreateGC(pDpy, xWin, lGcMask, &sV));
   sGcLine = XGcRes(pDpy, XCreateGC(pDpy, xWin, lGcMask, &sV));
   if (!sGcFill || !sGcLine) return GErr(kGErrWindow);
@@ -243,10 +243,17 @@ void X11Device::PxLineMode(int iLMode, int iWidthPx) {
   int iDash[4] = {0, 0, 0, 0};
   const int w = std::max(iWidthPx, 0);
   switch (iLMode) {
-    case 2: iDash[0] = 4, iDash[1] = 4 + w, iDash[2] = 4, iDash[3] = 4 + w; break;
-    case 4: iDash[0] = 1, iDash[1] = 3 + w, iDash[2] = 1, iDash[3] = 3 + w; break;
-    case 6: iDash[0] = 4, iDash[1] = 5 + w, iDash[2] = 1, iDash[3] = 6 + w; break;
-    default: break;
+    case 2:
+      iDash[0] = 4, iDash[1] = 4 + w, iDash[2] = 4, iDash[3] = 4 + w;
+      break;
+    case 4:
+      iDash[0] = 1, iDash[1] = 3 + w, iDash[2] = 1, iDash[3] = 3 + w;
+      break;
+    case 6:
+      iDash[0] = 4, iDash[1] = 5 + w, iDash[2] = 1, iDash[3] = 6 + w;
+      break;
+    default:
+      break;
   }
   XGCValues sV{};
   sV.cap_style = CapRound;
@@ -396,10 +403,10 @@ int X11Device::Background(GWDW& /*sW*/, const GIMG& sImg, int iFlags) {
   ErrorTrap sTrap(pDpy);
   // The reader does not write into the rows; Xlib only lacks the const.
   char* pBits = reinterpret_cast<char*>(const_cast<uint8_t*>(sImg.data.data()));
-  XPixmapRes sPix(pDpy, XCreatePixmapFromBitmapData(
-                            pDpy, Win(), pBits, sImg.width, sImg.height,
-                            BlackPixel(pDpy, iScreen), WhitePixel(pDpy, iScreen),
-                            static_cast<unsigned>(DefaultDepth(pDpy, iScreen))));
+  XPixmapRes sPix(pDpy,
+                  XCreatePixmapFromBitmapData(pDpy, Win(), pBits, sImg.width, sImg.height,
+                                              BlackPixel(pDpy, iScreen), WhitePixel(pDpy, iScreen),
+                                              static_cast<unsigned>(DefaultDepth(pDpy, iScreen))));
   if (sTrap.Check() != 0 || !sPix) return GErr(kGErrBitmap);
   XSetWindowBackgroundPixmap(pDpy, Win(), sPix.Get());
   XClearWindow(pDpy, Win());

@@ -86,8 +86,8 @@ class X11Device final : public GDevice {
   int Curve(GWDW& sW, std::span<const double> dPts, int iFlags) override;
   int EllLine(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) override;
   int EllArea(GWDW& sW, const GARC& sArc, int iClosure, int iFlags) override;
-  int Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes,
-             int iMarker, double dFactor, int iFlags) override;
+  int Symbol(GWDW& sW, std::span<const double> dPts, std::span<const double> dSizes, int iMarker,
+             double dFactor, int iFlags) override;
   int SetClip(GWDW& sW, int iMode, int iFlags) override;
   int SetColour(GWDW& sW, int iMode, const double dRgb[3], int iFlags) override;
   int SetFunction(GWDW& sW, int iFct, int iFlags) override;
@@ -99,7 +99,7 @@ class X11Device final : public GDevice {
   int Background(GWDW& sW, const GIMG& sImg, int iFlags) override;
 
   double dCmPerPx[2] = {0.0422, 0.0426};  // centimetres per pixel in x, y
-  int iMaxPoints = 0;                      // points per polyline request, 0: no limit
+  int iMaxPoints = 0;                     // points per polyline request, 0: no limit
 
  private:
   void PxChunk(const XPoint* pPts, int n);
@@ -127,9 +127,9 @@ class X11Device final : public GDevice {
     // of them was marked before.
     bool Occupied(int x, int y, int r);
     bool Full() const {
-      return nCells > kCells / 2 || sSeg.size() + sFillArc.size() + sLineArc.size() +
-                                        sRect.size() + sDot.size() + sPoly.size() >=
-                                    16384;
+      return nCells > kCells / 2 || sSeg.size() + sFillArc.size() + sLineArc.size() + sRect.size() +
+                                            sDot.size() + sPoly.size() >=
+                                        16384;
     }
     void Clear();
   };

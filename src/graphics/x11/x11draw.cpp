@@ -1,8 +1,6 @@
 // Drawing on an X11 window: polylines split under the server's request limit,
 // points, polygons, arcs, Bezier curves and markers, all in pixels (origin top
 // left, y down) on the window's two graphics contexts.
-#include "graphics/x11/x11dev_impl.h"
-
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/x11/x11dev_impl.h"
 #include "util/itrig.h"
 
 namespace hv::x11 {
@@ -59,8 +58,7 @@ void X11Device::PxChunk(const XPoint* pPts, int n) {
   if (n == 1) {
     XDrawPoint(pDpy, sWindow.Get(), sGcLine.Get(), pPts[0].x, pPts[0].y);
   } else {
-    XDrawLines(pDpy, sWindow.Get(), sGcLine.Get(), const_cast<XPoint*>(pPts), n,
-               CoordModeOrigin);
+    XDrawLines(pDpy, sWindow.Get(), sGcLine.Get(), const_cast<XPoint*>(pPts), n, CoordModeOrigin);
   }
 }
 
@@ -168,8 +166,7 @@ int X11Device::PxFillArc(const int arc[6], int iCount, int iClosure) {
   return 0;
 }
 
-int X11Device::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed,
-                        int /*iFlags*/) {
+int X11Device::Polyline(GWDW& /*sW*/, std::span<const double> dPts, bool bClosed, int /*iFlags*/) {
   return BufLines(ToPixels(dPts), bClosed);
 }
 
@@ -252,9 +249,25 @@ int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const do
   const std::size_t n = std::min(dPts.size() / 2, dSizes.size());
   int iShape = iMarker % 10;
   switch (iMarker) {
-    case 6: case 7: case 10: case 16: case 17: case 20: case 26: iShape = iMarker; break;
-    case 27: case 30: case 36: case 37: case 40: case 46: case 47: return 0;
-    default: break;
+    case 6:
+    case 7:
+    case 10:
+    case 16:
+    case 17:
+    case 20:
+    case 26:
+      iShape = iMarker;
+      break;
+    case 27:
+    case 30:
+    case 36:
+    case 37:
+    case 40:
+    case 46:
+    case 47:
+      return 0;
+    default:
+      break;
   }
   const bool bClosedShape = iShape <= 5 || iShape == 8 || iShape == 9;
   const bool bOrdered = bClosedShape && iShape != 0 && iMarker / 10 != 1;
@@ -298,7 +311,9 @@ int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const do
     const int d6 = static_cast<int>(0.70710678 * v);
     const int d10 = v * 7071 / 10000;
     switch (iShape) {
-      case 0: b.sDot.push_back(XPoint{S(x), S(y)}); break;
+      case 0:
+        b.sDot.push_back(XPoint{S(x), S(y)});
+        break;
       case 1:
         if (2 * v <= 1) {
           b.sDot.push_back(XPoint{S(x), S(y)});
@@ -311,30 +326,49 @@ int X11Device::Symbol(GWDW& sW, std::span<const double> dPts, std::span<const do
         b.sRect.push_back(XRectangle{S(x - v), S(y - v), u2v, u2v});
         Outline({x + v, y + v, x - v, y + v, x - v, y - v, x + v, y - v});
         break;
-      case 3: Polygon({x, y - v, x - v, y + v, x + v, y + v}); break;
-      case 4: Polygon({x, y + v, x - v, y, x, y - v, x + v, y}); break;
-      case 5: Polygon({x, y + v, x - v, y - v, x + v, y - v}); break;
-      case 8: Polygon({x - v, y, x + v, y + v, x + v, y - v}); break;
-      case 9: Polygon({x + v, y, x - v, y + v, x - v, y - v}); break;
-      case 16: b.sLineArc.push_back(sCircle); [[fallthrough]];
+      case 3:
+        Polygon({x, y - v, x - v, y + v, x + v, y + v});
+        break;
+      case 4:
+        Polygon({x, y + v, x - v, y, x, y - v, x + v, y});
+        break;
+      case 5:
+        Polygon({x, y + v, x - v, y - v, x + v, y - v});
+        break;
+      case 8:
+        Polygon({x - v, y, x + v, y + v, x + v, y - v});
+        break;
+      case 9:
+        Polygon({x + v, y, x - v, y + v, x - v, y - v});
+        break;
+      case 16:
+        b.sLineArc.push_back(sCircle);
+        [[fallthrough]];
       case 6:
         Seg(x - v, y, x + v, y);
         Seg(x, y + v, x, y - v);
         Seg(x - d6, y - d6, x + d6, y + d6);
         Seg(x - d6, y + d6, x + d6, y - d6);
         break;
-      case 17: b.sLineArc.push_back(sCircle); [[fallthrough]];
+      case 17:
+        b.sLineArc.push_back(sCircle);
+        [[fallthrough]];
       case 7:
         Seg(x - v, y, x + v, y);
         Seg(x, y + v, x, y - v);
         break;
-      case 20: b.sLineArc.push_back(sCircle); [[fallthrough]];
+      case 20:
+        b.sLineArc.push_back(sCircle);
+        [[fallthrough]];
       case 10:
         Seg(x - d10, y - d10, x + d10, y + d10);
         Seg(x - d10, y + d10, x + d10, y - d10);
         break;
-      case 26: Seg(x - v, y, x + v, y); break;
-      default: break;
+      case 26:
+        Seg(x - v, y, x + v, y);
+        break;
+      default:
+        break;
     }
     if (b.Full()) SendMarks();
   }
@@ -386,18 +420,21 @@ void X11Device::SendMarks() {
   const auto Chunks = [&](auto& v, int iUnits, auto fSend) {
     const int iPer = static_cast<int>(std::max(1L, (lMax - 3) / iUnits));
     const int nAll = static_cast<int>(v.size());
-    for (int i = 0; i < nAll; i += iPer) fSend(&v[static_cast<std::size_t>(i)], std::min(iPer, nAll - i));
+    for (int i = 0; i < nAll; i += iPer)
+      fSend(&v[static_cast<std::size_t>(i)], std::min(iPer, nAll - i));
   };
   Chunks(b.sFillArc, 3, [&](XArc* p, int k) { XFillArcs(pDpy, xWin, gcF, p, k); });
   Chunks(b.sRect, 2, [&](XRectangle* p, int k) { XFillRectangles(pDpy, xWin, gcF, p, k); });
   if (b.iPolyLen > 0)
-    for (std::size_t i = 0; i + static_cast<std::size_t>(b.iPolyLen) <= b.sPoly.size(); i += b.iPolyLen)
+    for (std::size_t i = 0; i + static_cast<std::size_t>(b.iPolyLen) <= b.sPoly.size();
+         i += b.iPolyLen)
       XFillPolygon(pDpy, xWin, gcF, &b.sPoly[i], b.iPolyLen, Convex, CoordModeOrigin);
   if (!b.sDot.empty()) {  // dots are drawn solid whatever the fill pattern
     XGCValues sOld{};
     XGetGCValues(pDpy, gcF, GCFillStyle, &sOld);
     if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gcF, FillSolid);
-    Chunks(b.sDot, 1, [&](XPoint* p, int k) { XDrawPoints(pDpy, xWin, gcF, p, k, CoordModeOrigin); });
+    Chunks(b.sDot, 1,
+           [&](XPoint* p, int k) { XDrawPoints(pDpy, xWin, gcF, p, k, CoordModeOrigin); });
     if (sOld.fill_style != FillSolid) XSetFillStyle(pDpy, gcF, sOld.fill_style);
   }
   Chunks(b.sLineArc, 3, [&](XArc* p, int k) { XDrawArcs(pDpy, xWin, gcL, p, k); });
