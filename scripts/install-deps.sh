@@ -3,7 +3,7 @@
 # Quiet and quick when everything is already present; safe to run again.
 # Runs apt-get directly as root, through sudo otherwise.
 set -e
-PKGS="build-essential cmake ninja-build python3
+PKGS="build-essential cmake ninja-build python3 clang-format
 libx11-dev libxmu-dev libxtst-dev zlib1g-dev libcairo2-dev pkg-config libxy-dev libpugixml-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gzip zip unzip ncompress
