@@ -26,7 +26,7 @@ line it prints is shown. A shown line matches when its text agrees (runs of
 blanks aside, "..." stands for any text, a line "..." alone for nothing) and
 each number agrees: integers exactly, real numbers within 1e-5 relative or one
 unit of their last printed digit. The time in a protocol's name never
-matters. Lines after a question of hv that the guide shows with its answer
+matters. README.md must link the guide. Lines after a question of hv that the guide shows with its answer
 ("Window limits (a pair of numbers) : 71 74") are typed as answers.
 
 --show prints what every command printed, for writing the guide.
@@ -294,6 +294,10 @@ def main(argv):
                 if f.read() != want:
                     failures.append("%s:%d: the file %s shown in the guide differs from "
                                     "examples/guide/%s" % (guide_name, b.line, b.info, b.info))
+    if guide == os.path.join(repo, "docs", "guide.md"):
+        with open(os.path.join(repo, "README.md"), encoding="utf-8") as f:
+            if "docs/guide.md" not in f.read():
+                failures.append("README.md does not link the guide (docs/guide.md)")
     if not any(b.kind == "hv" for b in blocks):
         failures.append("%s: no hv session found" % guide_name)
 
