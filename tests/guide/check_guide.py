@@ -26,7 +26,8 @@ line it prints is shown. A shown line matches when its text agrees (runs of
 blanks aside, "..." stands for any text, a line "..." alone for nothing) and
 each number agrees: integers exactly, real numbers within 1e-5 relative or one
 unit of their last printed digit. The time in a protocol's name never
-matters. README.md must link the guide. Lines after a question of hv that the guide shows with its answer
+matters. README.md must link the guide, and the guide's links must find
+their headings and files. Lines after a question of hv that the guide shows with its answer
 ("Window limits (a pair of numbers) : 71 74") are typed as answers.
 
 --show prints what every command printed, for writing the guide.
@@ -265,6 +266,29 @@ def check_console(steps, cwd, env, guide_name, failures, show):
         check_step(s, lines, guide_name, failures)
 
 
+def slug(heading):
+    """The anchor GitHub gives a heading."""
+    h = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return h.replace(" ", "-")
+
+
+def check_links(text, guide, guide_name, failures):
+    """Links to a heading of the guide must find it, links to a file the
+    file."""
+    outside = re.sub(r"```.*?```", "", text, flags=re.S)
+    anchors = {slug(m.group(1)) for m in re.finditer(r"^#+ (.*)$", outside, re.M)}
+    for m in re.finditer(r"\]\(([^)\s]+)\)", outside):
+        target = m.group(1)
+        line = text[:m.start()].count("\n") + 1
+        if target.startswith("#"):
+            if target[1:] not in anchors:
+                failures.append("%s:%d: the link %s names no heading" % (guide_name, line, target))
+        elif not re.match(r"^[a-z]+:", target):
+            path = os.path.join(os.path.dirname(guide), target.split("#")[0])
+            if not os.path.exists(path):
+                failures.append("%s:%d: the link %s names no file" % (guide_name, line, target))
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     show = "--show" in argv
@@ -298,6 +322,7 @@ def main(argv):
         with open(os.path.join(repo, "README.md"), encoding="utf-8") as f:
             if "docs/guide.md" not in f.read():
                 failures.append("README.md does not link the guide (docs/guide.md)")
+    check_links(text, guide, guide_name, failures)
     if not any(b.kind == "hv" for b in blocks):
         failures.append("%s: no hv session found" % guide_name)
 

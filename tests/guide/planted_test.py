@@ -32,7 +32,7 @@ Enter Command : FPEAKS 1 /fwhm(0)
 <I> 1 peak(s) found, 1 peak(s) accepted
 ```
 
-The same session goes on:
+The same session goes on (see [the start](#a-small-guide)):
 
 ```hv continue
 Enter Command : FIT
@@ -78,9 +78,12 @@ CASES = [
      "the file iv.plot shown in the guide differs from examples/guide/iv.plot"),
     ("a file that is not there", "file=iv.plot", "file=iw.plot",
      "the file iw.plot of the guide is not in examples/guide"),
-    ("an example nothing runs", "The same session goes on:",
-     "```\ngread iv.plot\n```\n\nThe same session goes on:",
+    ("an example nothing runs", "The same session goes on",
+     "```\ngread iv.plot\n```\n\nThe same session goes on",
      "a fenced block that is neither an hv session, a console session nor a file"),
+    ("a link to no heading", "(#a-small-guide)", "(#a-smal-guide)",
+     "the link #a-smal-guide names no heading"),
+    ("a link to no file", "(#a-small-guide)", "(nosuch.md)", "the link nosuch.md names no file"),
     ("a shell command's output", "exit code 0", "exit code 2",
      "did not print the line the guide shows there"),
 ]
