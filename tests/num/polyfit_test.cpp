@@ -5,15 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
+
+#include "support/nistlinear.h"
 
 namespace hv {
 namespace {
@@ -240,59 +236,11 @@ TEST(Polfit, RecordLifecycle) {
 
 // The NIST StRD linear regression problems with one predictor, fitted
 // without errors: every coefficient, its standard deviation and the
-// residual standard deviation against the certified values, scored by the
-// log relative error (the absolute error where the certified value is 0).
-struct SNistLin {
-  std::vector<double> cert, sd;  // by power of x; an absent B_k stays NaN
-  double dResSd = std::nan("");
-  Vec x, y;
-};
-
-SNistLin ReadNistLin(const std::string& cName) {
-  const char* cDir = std::getenv("HV_TEST_DATA");
-  std::ifstream in(std::string(cDir != nullptr ? cDir : HV_DEF_TEST_DATA) + "/nist-linear/" +
-                   cName + ".dat");
-  SNistLin s;
-  std::string cLine;
-  bool bData = false;
-  while (std::getline(in, cLine)) {
-    std::istringstream ls(cLine);
-    std::string w;
-    ls >> w;
-    if (bData) {
-      double y = 0, x = 0;
-      if (std::istringstream(cLine) >> y >> x) s.y.push_back(y), s.x.push_back(x);
-    } else if (w.size() >= 2 && w[0] == 'B' && std::isdigit(static_cast<unsigned char>(w[1]))) {
-      const std::size_t k = std::stoul(w.substr(1));
-      double c = 0, e = 0;
-      if (ls >> c >> e) {
-        s.cert.resize(std::max(s.cert.size(), k + 1), std::nan(""));
-        s.sd.resize(s.cert.size(), std::nan(""));
-        s.cert[k] = c;
-        s.sd[k] = e;
-      }
-    } else if (w == "Standard") {
-      std::string cWord;
-      double d = 0;
-      if (ls >> cWord >> d) s.dResSd = d;
-    } else if (w == "Data:") {
-      std::string cFirst;
-      bData = (ls >> cFirst) && cFirst == "y";
-    }
-  }
-  return s;
-}
-
-double Digits(double dWant, double dGot) {
-  const double dErr = dWant != 0 ? std::fabs(dGot - dWant) / std::fabs(dWant) : std::fabs(dGot);
-  return dErr > 0 ? std::fmin(15.0, -std::log10(dErr)) : 15.0;
-}
-
+// residual standard deviation against the certified values.
 TEST(Polfit, NistLinear) {
-  for (const char* cName : {"Norris", "Pontius", "NoInt1", "NoInt2", "Filip", "Wampler1",
-                            "Wampler2", "Wampler3", "Wampler4", "Wampler5"}) {
+  for (const char* cName : test::kNistLinear) {
     SCOPED_TRACE(cName);
-    const SNistLin s = ReadNistLin(cName);
+    const test::SNistLinear s = test::ReadNistLinear(cName);
     ASSERT_FALSE(s.cert.empty());
     ASSERT_FALSE(s.x.empty());
     ASSERT_FALSE(std::isnan(s.dResSd));
@@ -305,10 +253,10 @@ TEST(Polfit, NistLinear) {
     if (iRc != 0) continue;
     double dCoef = 15, dSd = 15;
     for (std::size_t k = bNoConst ? 1 : 0; k < s.cert.size(); ++k) {
-      dCoef = std::fmin(dCoef, Digits(s.cert[k], p.coef[k]));
-      dSd = std::fmin(dSd, Digits(s.sd[k], p.coeferr[k]));
+      dCoef = std::fmin(dCoef, test::NistDigits(s.cert[k], p.coef[k]));
+      dSd = std::fmin(dSd, test::NistDigits(s.sd[k], p.coeferr[k]));
     }
-    const double dRes = Digits(s.dResSd, std::sqrt(p.chisq / p.ndf));
+    const double dRes = test::NistDigits(s.dResSd, std::sqrt(p.chisq / p.ndf));
     std::printf("%-9s digits: coefficients %.1f, standard deviations %.1f, residual sd %.1f\n",
                 cName, dCoef, dSd, dRes);
     EXPECT_GE(dCoef, 7.0);

@@ -4,12 +4,12 @@
 // the block count, and the hand-over of the shown block to the fit.
 #include "plot/hvh1disp.h"
 
+#include <gtest/gtest.h>
+
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fitcmd/fit.h"
 #include "graphics/graphics.h"
@@ -159,8 +159,8 @@ TEST_F(PlotH1Disp, LinesMarkersAndErrorBars) {
   // trapezoid rule. SORT orders the rows first.
   sPar.iV[kPiSort] = 1;
   const std::string c = Draw("H: x d y d\n3 0.5 2 1\n1 0.5 4 1\n");
-  EXPECT_EQ(
-      "L 0.5,4 1.5,4\nL 2.5,2 3.5,2\nL 1,3 1,5\nL 3,1 3,3\nL 1,4 3,2\nM1 1,4:0.2 3,2:0.2\n", c);
+  EXPECT_EQ("L 0.5,4 1.5,4\nL 2.5,2 3.5,2\nL 1,3 1,5\nL 3,1 3,3\nL 1,4 3,2\nM1 1,4:0.2 3,2:0.2\n",
+            c);
   EXPECT_DOUBLE_EQ(6, H1().sBlk[0].dArea);
   // Symbol 0 draws no markers; an explicit symbol is used as given.
   EXPECT_EQ("L 1,4 3,2\n", Draw("H: x y,0\n1 4\n3 2\n"));
@@ -179,8 +179,7 @@ TEST_F(PlotH1Disp, ZBlocks) {
   // All z = 0: lines and error bars, but no markers.
   EXPECT_EQ("L 1,1 1,3\nL 2,2 2,4\nL 1,2 2,3\n", Draw("H: x y d z\n1 2 1 0\n2 3 1 0\n"));
   // Sizes by |z| / max |z|.
-  EXPECT_EQ("L 1,2 2,3 3,4\nM1 1,2:0.05 2,3:0.2 3,4:0\n",
-            Draw("H: x y z\n1 2 -1\n2 3 4\n3 4 0\n"));
+  EXPECT_EQ("L 1,2 2,3 3,4\nM1 1,2:0.05 2,3:0.2 3,4:0\n", Draw("H: x y z\n1 2 -1\n2 3 4\n3 4 0\n"));
   // With cuts: the points of each band (lower, upper] in its colour; z = 1
   // and z = 9 lie outside every band.
   sPar.cS[kPsCuts] = "1 3 5;r(1) g(1)";
@@ -316,6 +315,21 @@ TEST_F(PlotH1Disp, PolynomialOverlay) {
   EXPECT_EQ(0u, cOut.find("<I> Polynomial coefficients:\n    p0 = 1 +- ")) << cOut;
   EXPECT_NE(std::string::npos, cOut.find("\n    p1 = 2 +- ")) << cOut;
   EXPECT_NE(std::string::npos, cOut.find(", ndf=1, p=")) << cOut;
+
+  // A cubic on x 49995..50005, y = 100 + u + u^2/2 + u^3/4 with u = x - 50000:
+  // monomials this far from 0 defeat the normal equations; the coefficients
+  // of the powers of x come out exactly.
+  sPar.iV[kPiPoly] = 3;
+  std::string cCubic = "H: x y,f\n";
+  for (int u = -5; u <= 5; ++u)
+    cCubic += std::to_string(50000 + u) + " " +
+              std::to_string(100 + u + 0.5 * u * u + 0.25 * u * u * u) + "\n";
+  (void)Draw(cCubic);
+  EXPECT_EQ("", cErr);
+  const SPOLFITPAR& q = H1().sBlk[0].sPoly;
+  ASSERT_EQ(4, q.ncoef);
+  const double dCubic[] = {-31248750049900, 1874950001, -37499.5, 0.25};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(dCubic[k], q.coef[k], 1e-9 * std::fabs(dCubic[k])) << k;
 
   // Without POLYNOMIAL no overlay; too few points for the order: reported,
   // the drawing goes on.
