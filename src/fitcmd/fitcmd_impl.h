@@ -109,6 +109,13 @@ SFITKEPT* FitKeptFor(const SFITFCTBLK& sBlk);
 [[nodiscard]] int FitFctStart(SFITFCT& sFct, const char* cLabel, int iFlags);
 // Adds a fresh function to the model (appended under "keep").
 [[nodiscard]] int FitFctAdd(SFITFCT& sFct, int iFlags);
+// Start values for FIT when the model is linear least squares: one plain
+// polynomial (fpol), every coefficient free and unlimited, fitted to y as
+// the data give it (no axis transform) with weights that do not follow the
+// model. Its coefficients are then set to the polynomial fit's solution on
+// the fit data sData, which FIT iterates from; any other model, or a
+// polynomial fit that fails, leaves the model alone.
+void FitLinearStart(const SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 
 // Draws the model of sBlk over the x range of the plot window in the fit's
 // curve attributes; nothing without a plot window.

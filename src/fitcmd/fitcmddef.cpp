@@ -43,6 +43,40 @@ bool IsExecutableFile(const std::string& cPath) {
 
 }  // namespace
 
+void FitLinearStart(const SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
+  TraceScope sTr("fitcmddef(FitLinearStart)", iFlags);
+  if (sBlk.nf != 1 || sBlk.psFF.size() != 1) return;
+  SFITFCT& f = sBlk.psFF[0];
+  const std::size_t np = static_cast<std::size_t>(std::max(f.np, 0));
+  if (f.type != kFitTypePoly || np < 1 || sBlk.np != f.np || f.val.size() != np ||
+      f.flag.size() != np || f.lim.size() != np || sBlk.reftyp.size() != np)
+    return;
+  for (int j = 0; j < f.np; ++j)
+    if ((f.flag[j] & kFitParFixed) != 0 || sBlk.reftyp[j] != kFitRelNone ||
+        f.lim[j][0] != -DBL_MAX || f.lim[j][1] != DBL_MAX)
+      return;
+  if (sData.iPd[1][0] == kFitScaled || sData.errmode[1] == kFitModeTheory) return;
+  const int n = sData.nn;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  const FitArr& x = FitPd(sData, 0, 0);
+  const FitArr& y = FitPd(sData, 1, 0);
+  const FitArr& e1 = FitPd(sData, 1, 1);
+  const FitArr& e2 = FitPd(sData, 1, 2);
+  if (n <= f.np || x.size() != nn || y.size() != nn) return;
+  SPOLFITDATA sD;
+  SPOLFITPAR sP;
+  if (polfitDataAlloc(n, &sD, 0) != 0 || polfitParAlloc(f.np, &sP, 0) != 0) return;
+  for (std::size_t i = 0; i < nn; ++i) {
+    if (x[i] == kMissing || y[i] == kMissing) return;
+    sD.x[i] = x[i];
+    sD.y[i] = y[i];
+    sD.dy1[i] = e1.size() == nn ? e1[i] : 0.0;
+    sD.dy2[i] = e2.size() == nn ? e2[i] : 0.0;
+  }
+  if (polfitFit(&sD, &sP, iFlags & kFlgTrace) != 0) return;
+  std::copy(sP.coef.begin(), sP.coef.end(), f.val.begin());
+}
+
 int fitCmdPoly(std::span<void* const> pVal) {
   static constexpr char cLabel[] = "fitcmdpoly";
   const int iFlags = FitCmdTrace(pVal, kFPolArgDebug);

@@ -199,6 +199,7 @@ int fitCmdFit(std::span<void* const> pVal) {
   sIter.iTime = CmdLong(pVal, kFitArgTime);
   SFITDOPAR sPar;
   sPar.iIter = CmdLong(pVal, kFitArgIterations);
+  if (sPar.iIter > 0 && !bLike) FitLinearStart(sNew, b, iFlags);
   sPar.pIter = OnStep;
   sPar.pCtx = &sIter;
   if (sIter.bList) ListHead();

@@ -1,8 +1,11 @@
-// Polynomial least squares through the normal equations. The normal matrix
-// is equilibrated to unit diagonal before the Gauss-Jordan inversion, which
-// changes nothing in exact arithmetic but lets the condition number be
-// judged: monomials on an interval far from 0 are nearly collinear, and past
-// a limit the inversion would return numbers without meaning.
+// Polynomial least squares by an orthogonal factorisation. Monomials on an
+// interval far from 0, or of high degree, are nearly collinear: the normal
+// equations square that collinearity and lose every digit long before the
+// data run out of information. The fit therefore works in the powers of
+// t = (x - xmid) / xhalf, which runs over [-1, 1], triangularises the
+// weighted design matrix row by row with Givens rotations (no n x m matrix is
+// kept) and only then maps the coefficients and the covariance factor back to
+// the powers of x. The curve and its band are evaluated in t as well.
 #include "num/polyfit.h"
 
 #include <cmath>
@@ -12,7 +15,6 @@
 #include <utility>
 
 #include "num/dist.h"
-#include "num/linalg.h"
 #include "num/special.h"
 #include "util/trace.h"
 
@@ -20,22 +22,11 @@ namespace hv {
 
 namespace {
 
-// Largest 1-norm condition number of the equilibrated normal matrix that is
-// accepted: its product with the rounding unit bounds the relative error of
-// the coefficients, here to 1e-4.
+// Largest 1-norm condition number of the triangular factor with unit column
+// norms that is accepted: its product with the rounding unit bounds the
+// relative error of the coefficients, here to 1e-4.
 constexpr double kMaxCond = 1e-4 / 2.220446049250313e-16;
 constexpr double kDefaultConf = 0.683;
-
-// 1-norm (largest column sum of magnitudes) of an n x n matrix.
-double Norm1(const double* a, int n) {
-  double dMax = 0.0;
-  for (int j = 0; j < n; ++j) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += std::fabs(a[static_cast<std::size_t>(i) * n + j]);
-    dMax = std::fmax(dMax, s);
-  }
-  return dMax;
-}
 
 bool DataFits(const SPOLFITDATA& d) {
   const std::size_t n = static_cast<std::size_t>(d.count);
@@ -46,6 +37,11 @@ void SizeOutputs(SPOLFITDATA& d) {
   const std::size_t n = static_cast<std::size_t>(d.count);
   for (std::vector<double>* v : {&d.w, &d.yfit, &d.band1, &d.band2})
     if (v->size() < n) v->resize(n, 0.0);
+}
+
+bool HasCentred(const SPOLFITPAR& p) {
+  const std::size_t m = static_cast<std::size_t>(p.ncoef);
+  return p.xhalf > 0.0 && p.tcoef.size() == m && p.tfactor.size() == m * m;
 }
 
 // Band half-width factor: the Gaussian quantile of the confidence level for
@@ -62,9 +58,37 @@ double BandFactor(const SPOLFITPAR& p, double* pScale) {
   return std::sqrt(2.0) * erfinv(q);
 }
 
-// yfit and the band at every x of d; pPow holds ncoef doubles of scratch.
-void Curve(SPOLFITDATA& d, const SPOLFITPAR& p, double dFactor, double* pPow) {
+// Value of the centred polynomial at x.
+double CentredValue(const SPOLFITPAR& p, double x) {
+  const double t = (x - p.xmid) / p.xhalf;
+  double v = 0.0;
+  for (int k = p.ncoef - 1; k >= 0; --k) v = v * t + p.tcoef[static_cast<std::size_t>(k)];
+  return v;
+}
+
+// yfit and the band at every x of d; pWork holds ncoef doubles of scratch.
+// In the centred form the variance at t is |F^T (1, t, t^2, ...)|^2, a sum
+// of squares; otherwise the quadratic form of covar in the powers of x.
+void Curve(SPOLFITDATA& d, const SPOLFITPAR& p, double dFactor, double* pWork) {
   const int m = p.ncoef;
+  const std::size_t mm = static_cast<std::size_t>(m);
+  if (HasCentred(p)) {
+    const double* pF = p.tfactor.data();
+    for (int i = 0; i < d.count; ++i) {
+      const double t = (d.x[i] - p.xmid) / p.xhalf;
+      d.yfit[i] = CentredValue(p, d.x[i]);
+      double dPw = 1.0;
+      for (std::size_t k = 0; k < mm; ++k, dPw *= t) pWork[k] = dPw;
+      double s = 0.0;
+      for (std::size_t l = 0; l < mm; ++l) {
+        double v = 0.0;
+        for (std::size_t k = 0; k <= l; ++k) v += pF[k * mm + l] * pWork[k];
+        s += v * v;
+      }
+      d.band1[i] = d.band2[i] = std::sqrt(s) * dFactor;
+    }
+    return;
+  }
   const double* pC = p.covar.data();
   for (int i = 0; i < d.count; ++i) {
     const double x = d.x[i];
@@ -72,15 +96,110 @@ void Curve(SPOLFITDATA& d, const SPOLFITPAR& p, double dFactor, double* pPow) {
     for (int k = m - 1; k >= 0; --k) v = v * x + p.coef[k];
     d.yfit[i] = v;
     double dPw = 1.0;
-    for (int k = 0; k < m; ++k, dPw *= x) pPow[k] = dPw;
+    for (std::size_t k = 0; k < mm; ++k, dPw *= x) pWork[k] = dPw;
     double s = 0.0;
-    for (int j = 0; j < m; ++j) {
+    for (std::size_t j = 0; j < mm; ++j) {
       double t = 0.0;
-      for (int k = 0; k < m; ++k) t += pC[static_cast<std::size_t>(j) * m + k] * pPow[k];
-      s += pPow[j] * t;
+      for (std::size_t k = 0; k < mm; ++k) t += pC[j * mm + k] * pWork[k];
+      s += pWork[j] * t;
     }
     d.band1[i] = d.band2[i] = std::sqrt(std::fabs(s)) * dFactor;
   }
+}
+
+// Rotates the weighted row (a, beta) of mf powers into the upper triangular
+// r (mf x mf, row-major) and the rotated right side z.
+void GivensRow(double* r, double* z, double* a, double beta, std::size_t mf) {
+  for (std::size_t j = 0; j < mf; ++j) {
+    const double aj = a[j];
+    if (aj == 0.0) continue;
+    double* pRow = r + j * mf;
+    const double h = std::hypot(pRow[j], aj);
+    const double c = pRow[j] / h, s = aj / h;
+    pRow[j] = h;
+    for (std::size_t l = j + 1; l < mf; ++l) {
+      const double u = pRow[l], v = a[l];
+      pRow[l] = c * u + s * v;
+      a[l] = c * v - s * u;
+    }
+    const double u = z[j];
+    z[j] = c * u + s * beta;
+    beta = c * beta - s * u;
+  }
+}
+
+// f = r^-1 for the upper triangular r (mf x mf); false for a zero pivot.
+bool InvertUpper(const double* r, double* f, std::size_t mf) {
+  for (std::size_t j = mf; j-- > 0;) {
+    if (r[j * mf + j] == 0.0) return false;
+    for (std::size_t i = 0; i < mf; ++i) f[i * mf + j] = 0.0;
+    f[j * mf + j] = 1.0 / r[j * mf + j];
+    for (std::size_t i = j; i-- > 0;) {
+      double s = 0.0;
+      for (std::size_t l = i + 1; l <= j; ++l) s += r[i * mf + l] * f[l * mf + j];
+      f[i * mf + j] = -s / r[i * mf + i];
+    }
+  }
+  return true;
+}
+
+// 1-norm condition number of r with its columns scaled to unit length,
+// from r and its inverse f: |r D^-1|_1 |D f|_1, D the column norms of r.
+double ScaledCond(const double* r, const double* f, std::size_t mf, double* pNorm) {
+  for (std::size_t j = 0; j < mf; ++j) {
+    double s = 0.0;
+    for (std::size_t i = 0; i <= j; ++i) s += r[i * mf + j] * r[i * mf + j];
+    pNorm[j] = std::sqrt(s);
+  }
+  double dR = 0.0, dF = 0.0;
+  for (std::size_t j = 0; j < mf; ++j) {
+    double sr = 0.0, sf = 0.0;
+    for (std::size_t i = 0; i <= j; ++i) {
+      sr += std::fabs(r[i * mf + j]);
+      sf += std::fabs(f[i * mf + j]) * pNorm[i];
+    }
+    dR = std::fmax(dR, sr / pNorm[j]);
+    dF = std::fmax(dF, sf);
+  }
+  return dR * dF;
+}
+
+// coef and covar of the powers of x from the centred form of p: with
+// t^k = sum_j T_jk x^j, T_jk = binom(k, j) (-xmid)^(k-j) / xhalf^k, the
+// coefficients are T a and the covariance factor G = T F, so covar = G G^T
+// and each error is the length of a row of G. pWork holds 2 ncoef^2 doubles.
+void ToPowersOfX(SPOLFITPAR& p, double* pWork) {
+  const std::size_t m = static_cast<std::size_t>(p.ncoef);
+  double* pT = pWork;  // T, row-major
+  double* pG = pWork + m * m;
+  for (std::size_t i = 0; i < m * m; ++i) pT[i] = 0.0;
+  // Column k holds the expansion of t^k, built from column k - 1 times
+  // (x - xmid) / xhalf; both terms of each entry have the same sign.
+  pT[0] = 1.0;
+  for (std::size_t k = 1; k < m; ++k)
+    for (std::size_t j = 0; j <= k; ++j) {
+      const double dLow = j > 0 ? pT[(j - 1) * m + k - 1] : 0.0;
+      const double dSame = j < k ? pT[j * m + k - 1] : 0.0;
+      pT[j * m + k] = (dLow - p.xmid * dSame) / p.xhalf;
+    }
+  const double* pF = p.tfactor.data();
+  for (std::size_t j = 0; j < m; ++j) {
+    double c = 0.0;
+    for (std::size_t k = j; k < m; ++k) c += pT[j * m + k] * p.tcoef[k];
+    p.coef[j] = c;
+    for (std::size_t l = 0; l < m; ++l) {
+      double g = 0.0;
+      for (std::size_t k = j; k <= l; ++k) g += pT[j * m + k] * pF[k * m + l];
+      pG[j * m + l] = g;
+    }
+  }
+  for (std::size_t j = 0; j < m; ++j)
+    for (std::size_t k = 0; k < m; ++k) {
+      double s = 0.0;
+      for (std::size_t l = 0; l < m; ++l) s += pG[j * m + l] * pG[k * m + l];
+      p.covar[j * m + k] = s;
+    }
+  for (std::size_t j = 0; j < m; ++j) p.coeferr[j] = std::sqrt(p.covar[j * m + j]);
 }
 
 }  // namespace
@@ -117,6 +236,8 @@ int polfitParAlloc(int ncoef, SPOLFITPAR* par, int flags) {
     sNew.covar.assign(m * m, 0.0);
     sNew.ipiv1.assign(m, 0);
     sNew.ipiv2.assign(m, 0);
+    sNew.tcoef.assign(m, 0.0);
+    sNew.tfactor.assign(m * m, 0.0);
     sNew.ncoef = ncoef;
     *par = std::move(sNew);
   } catch (const std::bad_alloc&) {
@@ -188,9 +309,10 @@ void polfitParInspect(const SPOLFITPAR* par, int flags) {
     std::fprintf(stderr, "SPOLFITPAR: null\n");
     return;
   }
-  std::fprintf(stderr, "SPOLFITPAR: flags=0x%X ncoef=%d ndf=%d chisq=%G prob=%G conf=%G\n",
+  std::fprintf(stderr,
+               "SPOLFITPAR: flags=0x%X ncoef=%d ndf=%d chisq=%G prob=%G conf=%G t=(x-%G)/%G\n",
                static_cast<unsigned>(par->flags), par->ncoef, par->ndf, par->chisq, par->prob,
-               par->conf);
+               par->conf, par->xmid, par->xhalf);
   const std::size_t m = par->coef.size();
   for (std::size_t k = 0; k < m; ++k) {
     std::fprintf(stderr, "  c%zu = %G +- %G  covar:", k, par->coef[k],
@@ -204,15 +326,17 @@ void polfitParInspect(const SPOLFITPAR* par, int flags) {
 int polfitFit(SPOLFITDATA* data, SPOLFITPAR* par, int flags) {
   TraceScope sTr("polfit(polfitFit)", flags);
   if (data == nullptr || par == nullptr) return -2;
-  if (par->ncoef <= 0) return -3;
+  const bool bNoConst = (par->flags & kPolFitNoConst) != 0;
+  const int k0 = bNoConst ? 1 : 0;  // the first fitted power
+  if (par->ncoef - k0 <= 0) return -3;
   if (data->count <= 0 || !DataFits(*data)) return -4;
   const int m = par->ncoef, n = data->count;
-  par->ndf = n - m;
+  par->ndf = n - (m - k0);
   if (par->ndf <= 0) return -5;
   const bool bNoErr = (par->flags & kPolFitNoErrors) != 0;
-  const std::size_t mm = static_cast<std::size_t>(m);
+  const std::size_t mm = static_cast<std::size_t>(m), mf = mm - k0;
 
-  std::vector<double> dSum, dBeta, dScale;
+  std::vector<double> dR, dZ, dRow, dF, dWork;
   try {
     SizeOutputs(*data);
     par->coef.resize(mm);
@@ -220,55 +344,71 @@ int polfitFit(SPOLFITDATA* data, SPOLFITPAR* par, int flags) {
     par->covar.resize(mm * mm);
     par->ipiv1.resize(mm);
     par->ipiv2.resize(mm);
-    dSum.assign(2 * mm - 1, 0.0);
-    dBeta.assign(mm, 0.0);
-    dScale.assign(mm, 0.0);
+    par->tcoef.assign(mm, 0.0);
+    par->tfactor.assign(mm * mm, 0.0);
+    dR.assign(mf * mf, 0.0);
+    dZ.assign(mf, 0.0);
+    dRow.assign(mf, 0.0);
+    dF.assign(mf * mf, 0.0);
+    dWork.assign(2 * mm * mm, 0.0);
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  par->xhalf = 0.0;  // no centred form until the fit has one
 
-  // Weighted power sums: alpha_jk = sum w x^(j+k), beta_k = sum w y x^k.
+  // t = (x - xmid) / xhalf over [-1, 1]; without a constant term only
+  // scaled, since a shift would bring the constant back.
+  double dLo = data->x[0], dHi = data->x[0];
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(data->x[i])) return -6;
+    dLo = std::fmin(dLo, data->x[i]);
+    dHi = std::fmax(dHi, data->x[i]);
+  }
+  double dMid = 0.5 * dLo + 0.5 * dHi, dHalf = 0.5 * dHi - 0.5 * dLo;
+  if (bNoConst) {
+    dMid = 0.0;
+    dHalf = std::fmax(std::fabs(dLo), std::fabs(dHi));
+  }
+  if (!(dHalf > 0.0)) dHalf = 1.0;  // one x only: singular unless a constant alone
+
+  // Rows sqrt(w) (t^k0, ..., t^(m-1) | y) rotated into R and z = Q^T sqrt(w) y.
   for (int i = 0; i < n; ++i) {
     const double s = 0.5 * (std::fabs(data->dy1[i]) + std::fabs(data->dy2[i]));
-    const double w = bNoErr || s == 0.0 ? 1.0 : 1.0 / (s * s);
-    data->w[i] = w;
-    const double x = data->x[i], wy = w * data->y[i];
-    double dPw = 1.0;
-    for (std::size_t p = 0; p < 2 * mm - 1; ++p, dPw *= x) {
-      dSum[p] += w * dPw;
-      if (p < mm) dBeta[p] += wy * dPw;
-    }
+    const double dSw = bNoErr || s == 0.0 ? 1.0 : 1.0 / s;
+    data->w[i] = dSw * dSw;
+    const double t = (data->x[i] - dMid) / dHalf;
+    double dPw = bNoConst ? dSw * t : dSw;
+    for (std::size_t k = 0; k < mf; ++k, dPw *= t) dRow[k] = dPw;
+    GivensRow(dR.data(), dZ.data(), dRow.data(), dSw * data->y[i], mf);
   }
+  if (!InvertUpper(dR.data(), dF.data(), mf)) return -6;
+  if (!(ScaledCond(dR.data(), dF.data(), mf, dRow.data()) <= kMaxCond)) return -6;
 
-  // Equilibrate to unit diagonal, invert, scale back: covar = D (D A D)^-1 D.
-  double* pCov = par->covar.data();
-  for (std::size_t k = 0; k < mm; ++k) {
-    if (!(dSum[2 * k] > 0.0) || !std::isfinite(dSum[2 * k])) return -6;
-    dScale[k] = 1.0 / std::sqrt(dSum[2 * k]);
+  // Back substitution R a = z; the covariance of a is F F^T.
+  for (std::size_t j = mf; j-- > 0;) {
+    double s = dZ[j];
+    for (std::size_t l = j + 1; l < mf; ++l) s -= dR[j * mf + l] * par->tcoef[l + k0];
+    par->tcoef[j + k0] = s / dR[j * mf + j];
   }
-  for (std::size_t j = 0; j < mm; ++j)
-    for (std::size_t k = 0; k < mm; ++k) pCov[j * mm + k] = dSum[j + k] * dScale[j] * dScale[k];
-  const double dNorm = Norm1(pCov, m);
-  if (InvMat(pCov, m, par->ipiv1.data(), par->ipiv2.data(), pCov, flags) != 0) return -6;
-  if (dNorm * Norm1(pCov, m) > kMaxCond) return -6;
-  for (std::size_t j = 0; j < mm; ++j)
-    for (std::size_t k = 0; k < mm; ++k) pCov[j * mm + k] *= dScale[j] * dScale[k];
-
-  for (std::size_t j = 0; j < mm; ++j) {
-    double c = 0.0;
-    for (std::size_t k = 0; k < mm; ++k) c += pCov[j * mm + k] * dBeta[k];
-    par->coef[j] = c;
-    par->coeferr[j] = std::sqrt(std::fabs(pCov[j * mm + j]));
-  }
+  for (std::size_t i = 0; i < mf; ++i)
+    for (std::size_t j = i; j < mf; ++j) par->tfactor[(i + k0) * mm + j + k0] = dF[i * mf + j];
+  par->xmid = dMid;
+  par->xhalf = dHalf;
+  ToPowersOfX(*par, dWork.data());
 
   double dChi = 0.0;
   for (int i = 0; i < n; ++i) {
-    double v = 0.0;
-    for (int k = m - 1; k >= 0; --k) v = v * data->x[i] + par->coef[k];
-    const double r = data->y[i] - v;
+    const double r = data->y[i] - CentredValue(*par, data->x[i]);
     dChi += data->w[i] * r * r;
   }
   par->chisq = dChi;
+  bool bFinite = std::isfinite(dChi);
+  for (std::size_t k = 0; k < mm; ++k)
+    bFinite = bFinite && std::isfinite(par->coef[k]) && std::isfinite(par->coeferr[k]);
+  if (!bFinite) {
+    par->xhalf = 0.0;
+    return -6;
+  }
 
   double dA = 1.0;
   const double dFactor = BandFactor(*par, &dA);
@@ -278,7 +418,7 @@ int polfitFit(SPOLFITDATA* data, SPOLFITPAR* par, int flags) {
   } else {
     par->prob = chiProb(par->ndf, par->chisq);
   }
-  Curve(*data, *par, dFactor, dBeta.data());  // beta is spent: scratch for powers
+  Curve(*data, *par, dFactor, dWork.data());
   return 0;
 }
 

@@ -44,6 +44,14 @@ int HostWdw(const char* cName, int iLen, SFITWDW* pOut, int) {
   return -66;
 }
 
+// The display window of channels 49000 to 51000.
+int HostWdwFar(const char* cName, int iLen, SFITWDW* pOut, int iFlags) {
+  const int iRc = HostWdw(cName, iLen, pOut, iFlags);
+  pOut->lim[0][0] = 49000;
+  pOut->lim[0][1] = 51000;
+  return iRc;
+}
+
 // The same with x (0, 100], as a logarithmic x axis shows it.
 int HostWdwPositive(const char* cName, int iLen, SFITWDW* pOut, int iFlags) {
   const int iRc = HostWdw(cName, iLen, pOut, iFlags);
@@ -147,6 +155,30 @@ TEST_F(FitCmd, StraightLineAgainstPolynomialFit) {
                 sFit.fctblk.stat.chisq / 18, 18, sFit.fctblk.stat.chiprob);
   EXPECT_EQ(c, cOut);
   EXPECT_GT(sFit.fctblk.stat.chiprob, 0);
+}
+
+// FIT of a plain polynomial starts from its least-squares solution and so
+// holds it where iterating the normal equations from 0 stops far off: a
+// cubic on channels 49500 to 50500 with statistical errors (the reference is
+// the exact solution for the stored doubles, in rational arithmetic). A
+// fixed coefficient keeps its value.
+TEST_F(FitCmd, PolynomialFromItsLeastSquaresSolution) {
+  vX.clear(), vY.clear(), vE.clear();
+  for (int i = 0; i <= 100; ++i) {
+    const double x = 49500.0 + 10 * i, u = x - 5e4;
+    vX.push_back(x);
+    vY.push_back(200 + 0.05 * u + 1e-5 * u * u - 3e-8 * u * u * u + 0.6 * ((i * 37) % 11 - 5));
+    vE.push_back(std::sqrt(vY.back()));
+  }
+  ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY, .ylo = vE, .yhi = vE}, sFit.data, 0));
+  sFit.wdw = HostWdwFar;
+  Quiet({"fpol 3", "FIT /nodisplay"});
+  const double dWant[] = {3527304.4317322527, -211.28102461489567, 0.0042177201741462923,
+                          -2.8058828769701282e-08};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(dWant[k], Par(k + 1).val, 1e-9 * std::fabs(dWant[k]));
+  EXPECT_NEAR(1.8248587870543258, sFit.fctblk.stat.chisq, 1e-9);
+  Quiet({"FPARAMETERS 1 /guess(3.5e6) /fix", "FIT /nodisplay"});
+  EXPECT_EQ(3.5e6, Par(1).val);
 }
 
 // The point selection of FIT: zero and negative y are left out unless

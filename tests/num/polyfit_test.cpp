@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
+
+#include "support/nistlinear.h"
 
 namespace hv {
 namespace {
@@ -112,6 +115,55 @@ TEST(Polfit, ExactLine) {
   }
 }
 
+TEST(Polfit, FarFromZero) {
+  // Powers of x on an interval far from 0 are nearly collinear; the
+  // references are the exact least-squares solutions of the stored doubles
+  // (rational arithmetic).
+  // A quintic on [1000, 1001.1], unit weights: coefficients of 1e14 whose
+  // curve stays below 1.
+  Vec xf, yf;
+  for (int i = 0; i < 12; ++i) {
+    xf.push_back(1000 + 0.1 * i);
+    yf.push_back(std::sin(0.3 * i));
+  }
+  SPOLFITDATA d = Data(xf, yf);
+  SPOLFITPAR p = Par(6);
+  ASSERT_EQ(0, polfitFit(&d, &p, 0));
+  ExpectRel({146415477035511.72, -728740824670.87842, 1450815055.1995628, -1444154.9874067407,
+             718.75072271779698, -0.14308544287525241},
+            p.coef, 1e-9);
+  ExpectRel({1.1924020299663766e+17, 595873367233120.88, 1191091757387.2803, 1190437098.6003444,
+             594891.37898816192, 118.91287353861476},
+            p.coeferr, 1e-9);
+  EXPECT_NEAR(4.0560169044863605e-06, p.chisq, 1e-12);
+  EXPECT_NEAR(0.00033141251652062711, d.yfit[0], 1e-12);
+  EXPECT_NEAR(0.99688483986713394, d.yfit[5], 1e-12);
+  EXPECT_NEAR(-0.15741735154799336, d.yfit[11], 1e-12);
+
+  // A cubic background on channels 49500 to 50500 with statistical errors.
+  Vec xc, yc, ec;
+  for (int i = 0; i <= 100; ++i) {
+    const double x = 49500.0 + 10 * i, u = x - 5e4;
+    xc.push_back(x);
+    yc.push_back(200 + 0.05 * u + 1e-5 * u * u - 3e-8 * u * u * u + 0.6 * ((i * 37) % 11 - 5));
+    ec.push_back(std::sqrt(yc.back()));
+  }
+  SPOLFITDATA c = Data(xc, yc, ec, ec);
+  SPOLFITPAR q = Par(4);
+  ASSERT_EQ(0, polfitFit(&c, &q, 0));
+  ExpectRel(
+      {3527304.4317322527, -211.28102461489567, 0.0042177201741462923, -2.8058828769701282e-08},
+      q.coef, 1e-9);
+  ExpectRel({9045118.4591685664, 542.77762701206177, 0.010856773424513752, 7.2385364759435943e-08},
+            q.coeferr, 1e-9);
+  EXPECT_NEAR(1.8248587870543258, q.chisq, 1e-9 * 1.8248587870543258);
+  SPOLFITDATA e = Data({50000, 50500}, {0, 0});
+  ASSERT_EQ(0, polfitFct(&e, &q, 0));
+  EXPECT_NEAR(200.04014053811738, e.yfit[0], 1e-10);
+  ExpectRel({2.1139213498619047, 5.6704228547426361}, e.band1,
+            1e-6);  // the Gaussian quantile of 0.683
+}
+
 TEST(Polfit, Errors) {
   SPOLFITDATA d = Data(cX, cY);
   SPOLFITPAR p = Par(3);
@@ -133,16 +185,14 @@ TEST(Polfit, Errors) {
   EXPECT_EQ(-6, polfitFit(&dSame, &p2, 0));
   SPOLFITDATA dZero = Data({0, 0, 0}, {1, 2, 3});
   EXPECT_EQ(-6, polfitFit(&dZero, &p2, 0));
-  // Ill-conditioned: a quintic on a narrow interval far from 0, where the
-  // normal equations lose every digit.
-  Vec xf, yf;
-  for (int i = 0; i < 12; ++i) {
-    xf.push_back(1000 + 0.1 * i);
-    yf.push_back(std::sin(0.3 * i));
-  }
-  SPOLFITDATA dFar = Data(xf, yf);
-  SPOLFITPAR p5 = Par(6);
-  EXPECT_EQ(-6, polfitFit(&dFar, &p5, 0));
+  // Fewer distinct x than coefficients: a cubic through three x values.
+  SPOLFITDATA dThree = Data({1, 1, 2, 2, 3, 3}, {1, 2, 3, 4, 5, 6});
+  SPOLFITPAR p4 = Par(4);
+  EXPECT_EQ(-6, polfitFit(&dThree, &p4, 0));
+  SPOLFITDATA dNaN = Data({1, 2, std::nan(""), 4}, {1, 2, 3, 4});
+  EXPECT_EQ(-6, polfitFit(&dNaN, &p2, 0));
+  SPOLFITPAR pNoConst = Par(1, kPolFitNoConst);  // nothing left to fit
+  EXPECT_EQ(-3, polfitFit(&d, &pNoConst, 0));
 
   // polfitFct on a record that was never fitted (ndf 0), or with no data.
   SPOLFITDATA e = Data({1}, {0});
@@ -182,6 +232,42 @@ TEST(Polfit, RecordLifecycle) {
   EXPECT_EQ(0, polfitParFree(&p, 0));
   EXPECT_EQ(0, p.ncoef);
   EXPECT_EQ(-2, polfitParFree(nullptr, 0));
+}
+
+// The NIST StRD linear regression problems with one predictor, fitted
+// without errors: every coefficient, its standard deviation and the
+// residual standard deviation against the certified values.
+TEST(Polfit, NistLinear) {
+  for (const char* cName : test::kNistLinear) {
+    SCOPED_TRACE(cName);
+    const test::SNistLinear s = test::ReadNistLinear(cName);
+    ASSERT_FALSE(s.cert.empty());
+    ASSERT_FALSE(s.x.empty());
+    ASSERT_FALSE(std::isnan(s.dResSd));
+    const bool bNoConst = std::isnan(s.cert[0]);
+    SPOLFITDATA d = Data(s.x, s.y);
+    SPOLFITPAR p =
+        Par(static_cast<int>(s.cert.size()), kPolFitNoErrors | (bNoConst ? kPolFitNoConst : 0));
+    const int iRc = polfitFit(&d, &p, 0);
+    EXPECT_EQ(0, iRc);
+    if (iRc != 0) continue;
+    double dCoef = 15, dSd = 15;
+    for (std::size_t k = bNoConst ? 1 : 0; k < s.cert.size(); ++k) {
+      dCoef = std::fmin(dCoef, test::NistDigits(s.cert[k], p.coef[k]));
+      dSd = std::fmin(dSd, test::NistDigits(s.sd[k], p.coeferr[k]));
+    }
+    const double dRes = test::NistDigits(s.dResSd, std::sqrt(p.chisq / p.ndf));
+    std::printf("%-9s digits: coefficients %.1f, standard deviations %.1f, residual sd %.1f\n",
+                cName, dCoef, dSd, dRes);
+    EXPECT_GE(dCoef, 7.0);
+    EXPECT_GE(dSd, 7.0);
+    EXPECT_GE(dRes, 7.0);
+    if (bNoConst) {
+      EXPECT_EQ(0.0, p.coef[0]);
+      EXPECT_EQ(0.0, p.coeferr[0]);
+      EXPECT_EQ(static_cast<int>(s.x.size()) - static_cast<int>(s.cert.size()) + 1, p.ndf);
+    }
+  }
 }
 
 }  // namespace

@@ -326,6 +326,21 @@ TEST_F(PlotH1Disp, PolynomialOverlay) {
   EXPECT_NE(std::string::npos, cOut.find("\n    p1 = 2 +- ")) << cOut;
   EXPECT_NE(std::string::npos, cOut.find(", ndf=1, p=")) << cOut;
 
+  // A cubic on x 49995..50005, y = 100 + u + u^2/2 + u^3/4 with u = x - 50000:
+  // monomials this far from 0 defeat the normal equations; the coefficients
+  // of the powers of x come out exactly.
+  sPar.iV[kPiPoly] = 3;
+  std::string cCubic = "H: x y,f\n";
+  for (int u = -5; u <= 5; ++u)
+    cCubic += std::to_string(50000 + u) + " " +
+              std::to_string(100 + u + 0.5 * u * u + 0.25 * u * u * u) + "\n";
+  (void)Draw(cCubic);
+  EXPECT_EQ("", cErr);
+  const SPOLFITPAR& q = H1().sBlk[0].sPoly;
+  ASSERT_EQ(4, q.ncoef);
+  const double dCubic[] = {-31248750049900, 1874950001, -37499.5, 0.25};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(dCubic[k], q.coef[k], 1e-9 * std::fabs(dCubic[k])) << k;
+
   // Without POLYNOMIAL no overlay; too few points for the order: reported,
   // the drawing goes on.
   sPar.iV[kPiPoly] = INT_MIN;
