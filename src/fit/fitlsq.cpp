@@ -657,7 +657,7 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
 
 int fitStatChi2Prob(SFITSTAT& sStat, int iFlags) {
   TraceScope sTr("fitlsq(fitStatChi2Prob)", iFlags);
-  if (sStat.ndf > 0) sStat.chiprob = chiProb(sStat.ndf, sStat.chisq);
+  if (sStat.ndf > 0) sStat.chiprob = chiProbUpper(sStat.ndf, sStat.chisq);
   return 0;
 }
 
@@ -665,7 +665,7 @@ int fitStatProb2Chi(SFITSTAT& sStat, int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fitStatProb2Chi)";
   TraceScope sTr(cLabel, iFlags);
   if (sStat.ndf <= 0) return FitErr(cLabel, kFitErrNdf, iFlags);
-  sStat.chisq = chiQuantil(sStat.ndf, sStat.chiprob);
+  sStat.chisq = chiQuantilUpper(sStat.ndf, sStat.chiprob);
   return 0;
 }
 
