@@ -72,30 +72,8 @@ bool IsFree(const SFITFCTBLK& b, const SParRef& r, int g) {
 }
 
 // The related value p of a reference value q, and dp/dq.
-double RelValue(int iTyp, double c, double q) {
-  switch (iTyp) {
-    case kFitRelSum:
-      return c - q;
-    case kFitRelDiff:
-      return c + q;
-    case kFitRelProd:
-      return c / q;
-    default:
-      return c * q;
-  }
-}
-double RelSlope(int iTyp, double c, double q) {
-  switch (iTyp) {
-    case kFitRelSum:
-      return -1;
-    case kFitRelDiff:
-      return 1;
-    case kFitRelProd:
-      return -c / (q * q);
-    default:
-      return c;
-  }
-}
+constexpr auto& RelValue = FitRelValue;
+constexpr auto& RelSlope = FitRelSlope;
 
 int MapRc(int iRc, bool bNumeric) {
   switch (iRc) {
