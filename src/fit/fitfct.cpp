@@ -207,16 +207,19 @@ int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlag
         std::sqrt(std::fabs(sBlk.covar[static_cast<std::size_t>(sBlk.np + 1) * (g - 1)]));
     p.errneg = p.errpos = p.errsym = e;
   }
+  // Without errors the data's scatter s = sqrt(chisq/ndf) stands for them:
+  // the covariance's errors are scaled by it, while the asymmetric ones
+  // were taken where the sum of squares over s^2 rose by 1 and need none.
+  if ((sBlk.stat.status & kFitStatNoErr) != 0 && sBlk.stat.ndf > 0) {
+    const double dS = std::sqrt(sBlk.stat.chisq / sBlk.stat.ndf);
+    p.errneg *= dS;
+    p.errpos *= dS;
+  }
   if ((p.flag & kFitParAsym) != 0) {
     p.aerr[0] = s.err[j][0];
     p.aerr[1] = s.err[j][1];
     p.errneg = p.aerr[0];
     p.errpos = p.aerr[1];
-  }
-  if ((sBlk.stat.status & kFitStatNoErr) != 0 && sBlk.stat.ndf > 0) {
-    const double dS = std::sqrt(sBlk.stat.chisq / sBlk.stat.ndf);
-    p.errneg *= dS;
-    p.errpos *= dS;
   }
   sPar = p;
   return 0;
