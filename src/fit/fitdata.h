@@ -253,6 +253,17 @@ struct SFITPOINTS {
 // does; no point present gives a record without points.
 [[nodiscard]] int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags);
 
+// The points a least-squares fit can weigh (a likelihood fit weighs none
+// by its errors): with errors given with the data or as a percentage
+// (error modes 2 and 4), a point whose y errors in the fit scale are both 0
+// has no weight among points with errors. When some but not all points are
+// such, sOut becomes a new record without them (copied as fitDataWdw does)
+// and nLeft their number; otherwise sOut is left alone and nLeft is 0
+// (errors all 0 are data without errors). Counting errors (mode 3,
+// sqrt |y|) keep an empty channel, weighed as an error of 1, and errors
+// that follow the model (mode 5) change with it.
+[[nodiscard]] int fitDataWeighted(const SFITDATA& sData, SFITDATA& sOut, int& nLeft, int iFlags);
+
 // Moments of the points whose x lies in lim[0] and whose data y in lim[1]
 // (both tested whatever nDim), each a value and its lower and upper error.
 struct SFITMOM {

@@ -205,16 +205,19 @@ int fitFctBlkParGetByNum(const SFITFCTBLK& sBlk, int g, SFITPAR& sPar, int iFlag
         std::sqrt(std::fabs(sBlk.covar[static_cast<std::size_t>(sBlk.np + 1) * (g - 1)]));
     p.errneg = p.errpos = p.errsym = e;
   }
+  // Without errors the data's scatter s = sqrt(chisq/ndf) stands for them:
+  // the covariance's errors are scaled by it, while the asymmetric ones
+  // were taken where the sum of squares over s^2 rose by 1 and need none.
+  if ((sBlk.stat.status & kFitStatNoErr) != 0 && sBlk.stat.ndf > 0) {
+    const double dS = std::sqrt(sBlk.stat.chisq / sBlk.stat.ndf);
+    p.errneg *= dS;
+    p.errpos *= dS;
+  }
   if ((p.flag & kFitParAsym) != 0) {
     p.aerr[0] = s.err[j][0];
     p.aerr[1] = s.err[j][1];
     p.errneg = p.aerr[0];
     p.errpos = p.aerr[1];
-  }
-  if ((sBlk.stat.status & kFitStatNoErr) != 0 && sBlk.stat.ndf > 0) {
-    const double dS = std::sqrt(sBlk.stat.chisq / sBlk.stat.ndf);
-    p.errneg *= dS;
-    p.errpos *= dS;
   }
   sPar = p;
   return 0;
@@ -562,8 +565,26 @@ int fitFctBlkCovar(SFITFCTBLK& sBlk, int iFlags) {
     std::fill(sBlk.covar.begin(), sBlk.covar.end(), 0.0);
     return FitErr(cLabel, kFitErrInvert, iFlags);
   }
+  double* c = sBlk.covar.data();
   for (int i = 0; i < np; ++i)
-    if (sBlk.diag[i] < 0) sBlk.covar[i * np + i] = 0;
+    if (sBlk.diag[i] < 0) c[i * np + i] = 0;
+  // Related parameters (a reference is never related itself): row and
+  // column p = dp/dq times those of q, which no related row changes.
+  const bool bRel = sBlk.reftyp.size() == static_cast<std::size_t>(np) &&
+                    sBlk.refnum.size() == static_cast<std::size_t>(np);
+  for (int p = 0; bRel && p < np; ++p) {
+    const int q = sBlk.refnum[p];
+    int fp = 0, jp = 0, fq = 0, jq = 0;
+    if (sBlk.reftyp[p] == kFitRelNone || q < 0 || q >= np || q == p ||
+        sBlk.reftyp[q] != kFitRelNone || !Locate(sBlk, p, fp, jp) || !Locate(sBlk, q, fq, jq))
+      continue;
+    const double d = FitRelSlope(sBlk.reftyp[p], sBlk.psFF[fp].refval[jp], sBlk.psFF[fq].val[jq]);
+    for (int k = 0; k < np; ++k) {
+      if (k == p) continue;
+      c[p * np + k] = c[k * np + p] = d * c[q * np + k];
+    }
+    c[p * np + p] = d * d * c[q * np + q];
+  }
   return 0;
 }
 

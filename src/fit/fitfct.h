@@ -80,6 +80,32 @@ inline constexpr int32_t kFitParFixed = 1;
 inline constexpr int32_t kFitParAsym = 2;
 // Relation types.
 enum : int32_t { kFitRelNone = 0, kFitRelSum, kFitRelDiff, kFitRelProd, kFitRelQuot };
+// The value p of a parameter related to q by relation iTyp with constant c,
+// and its slope dp/dq.
+inline double FitRelValue(int iTyp, double c, double q) {
+  switch (iTyp) {
+    case kFitRelSum:
+      return c - q;
+    case kFitRelDiff:
+      return c + q;
+    case kFitRelProd:
+      return c / q;
+    default:
+      return c * q;
+  }
+}
+inline double FitRelSlope(int iTyp, double c, double q) {
+  switch (iTyp) {
+    case kFitRelSum:
+      return -1;
+    case kFitRelDiff:
+      return 1;
+    case kFitRelProd:
+      return -c / (q * q);
+    default:
+      return c;
+  }
+}
 
 // Derivatives of one function at the data points: row j (nd values) is the
 // derivative by parameter j. rng[2j], rng[2j+1] bound the part of row j that
@@ -233,6 +259,10 @@ inline constexpr int kFitTakeLib = 1 << 16;
                                     int iFlags);
 
 // ---- Matrices and listings ----------------------------------------------------
+// The covariance: the inverse of alpha, 0 for a parameter whose curvature
+// row is empty; a related parameter (whose row is empty, as it moves with
+// its reference) gets its reference's row and column times the relation's
+// slope, so its error is the one propagated through the relation.
 [[nodiscard]] int fitFctBlkCovar(SFITFCTBLK& sBlk, int iFlags);
 // With a null buffer the size needed; else the correlation table.
 [[nodiscard]] int fitFctBlkCovarStr(const SFITFCTBLK& sBlk, std::string* pBuf, int iFlags);

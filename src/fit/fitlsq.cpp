@@ -6,6 +6,7 @@
 #include "fit/fitlsq.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <system_error>
@@ -72,30 +73,8 @@ bool IsFree(const SFITFCTBLK& b, const SParRef& r, int g) {
 }
 
 // The related value p of a reference value q, and dp/dq.
-double RelValue(int iTyp, double c, double q) {
-  switch (iTyp) {
-    case kFitRelSum:
-      return c - q;
-    case kFitRelDiff:
-      return c + q;
-    case kFitRelProd:
-      return c / q;
-    default:
-      return c * q;
-  }
-}
-double RelSlope(int iTyp, double c, double q) {
-  switch (iTyp) {
-    case kFitRelSum:
-      return -1;
-    case kFitRelDiff:
-      return 1;
-    case kFitRelProd:
-      return -c / (q * q);
-    default:
-      return c;
-  }
-}
+constexpr auto& RelValue = FitRelValue;
+constexpr auto& RelSlope = FitRelSlope;
 
 int MapRc(int iRc, bool bNumeric) {
   switch (iRc) {
@@ -657,7 +636,7 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
 
 int fitStatChi2Prob(SFITSTAT& sStat, int iFlags) {
   TraceScope sTr("fitlsq(fitStatChi2Prob)", iFlags);
-  if (sStat.ndf > 0) sStat.chiprob = chiProb(sStat.ndf, sStat.chisq);
+  if (sStat.ndf > 0) sStat.chiprob = chiProbUpper(sStat.ndf, sStat.chisq);
   return 0;
 }
 
@@ -665,7 +644,7 @@ int fitStatProb2Chi(SFITSTAT& sStat, int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fitStatProb2Chi)";
   TraceScope sTr(cLabel, iFlags);
   if (sStat.ndf <= 0) return FitErr(cLabel, kFitErrNdf, iFlags);
-  sStat.chisq = chiQuantil(sStat.ndf, sStat.chiprob);
+  sStat.chisq = chiQuantilUpper(sStat.ndf, sStat.chiprob);
   return 0;
 }
 
@@ -749,21 +728,42 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
   if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iFlags); iRc != 0) return iRc;
   if (int iRc = fitDataFctBlkCurv(sData, sBlk, bLike ? kFitCurvLike : 0); iRc != 0) return iRc;
   if (int iRc = fitFctBlkCovar(sBlk, iFlags); iRc != 0) return iRc;
+  // The statistic at the minimum (the model is evaluated there now) and the
+  // rise to the target above it.
+  SFITSTAT sMin = sTarget;
+  if (int iRc = fitDataStatChi(sData, sMin, iFlags); iRc != 0) return iRc;
+  const double dT = sTarget.chisq, dRise = dT - sMin.chisq;
+  // Both tolerances are on the rise, not on the statistic's size: on a
+  // large spectrum (chi-square 1e5) a tolerance relative to chi-square is
+  // as large as the rise of 1 itself. The target is met to eps3 of the rise
+  // (at most 1e-3 of it), the re-fits stop once a step gains less than a
+  // tenth of that; neither below what the sum of the statistic resolves
+  // (its rounding grows with the square root of the points: about 1e-12 of
+  // it for 10^7 points).
+  const double dRound = 1e-12 * std::fabs(dT);
+  const double dTol = std::max(std::min(sTarget.eps3, 1e-3) * std::fabs(dRise), dRound);
+  const double dTolFit = std::max(0.1 * dTol, dRound);
+  // The work copy: the parameter profiled is fixed in it, every other keeps
+  // its state (fixed ones stay where they are, related ones follow their
+  // reference).
   SFITFCTBLK sWork;
   if (int iRc = fitFctBlkDup(sBlk, sWork, iFlags); iRc != 0) return iRc;
   std::vector<SParRef> vWork, vIn;
   GlobalPars(sWork, vWork);
   GlobalPars(sBlk, vIn);
-  for (int g = 0; g < sWork.np; ++g) *vWork[g].flag &= ~kFitParFixed;
-  const double dT = sTarget.chisq;
-  std::vector<double> vErr(2 * static_cast<std::size_t>(sBlk.np), 0.0);
-  std::vector<double> vStart(sWork.np);
-  for (int g = 0; g < sWork.np; ++g) vStart[g] = *vWork[g].val;
-  for (int k = 0; k < sBlk.np; ++k) {
-    if ((*vIn[k].flag & kFitParAsym) == 0) continue;
+  const int np = sBlk.np;
+  std::vector<double> vStart(np);
+  for (int g = 0; g < np; ++g) vStart[g] = *vWork[g].val;
+  // The distances of the profile of free parameter k, once computed.
+  std::vector<std::array<double, 2>> vProf(np, {0.0, 0.0});
+  std::vector<char> bProf(np, 0);
+  const auto Profile = [&](int k) -> int {
+    if (bProf[k] != 0) return 0;
     SFITPAR sPar;
     if (int iRc = fitFctBlkParGetByNum(sBlk, k + 1, sPar, iFlags); iRc != 0) return iRc;
-    const double v = sPar.val, e = sPar.errsym;
+    // The first try: where a parabola with the symmetric error would rise
+    // to the target.
+    const double v = sPar.val, e = sPar.errsym * std::sqrt(std::max(dRise, 0.0));
     *vWork[k].flag |= kFitParFixed;
     SFITSTAT st = sTarget;
     if (int iRc = fitDataFctBlkStatNDF(sData, sWork, st, iFlags); iRc != 0) return iRc;
@@ -772,21 +772,26 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
       const double s = iSide == 0 ? -1 : 1;
       if (st.eiter <= 0) return FitErr(cLabel, kFitErrAsymConv, iFlags);
       // Each side starts from the minimum.
-      for (int g = 0; g < sWork.np; ++g) *vWork[g].val = vStart[g];
+      for (int g = 0; g < np; ++g) *vWork[g].val = vStart[g];
       double step = std::fabs(e), inner = v, outer = v, p = v + s * step;
       bool bBracket = false, bSolved = false;
       for (int r = 0; r < st.eiter && !bSolved; ++r) {
+        // The parameters related to k move with it at once, so that the
+        // re-fit starts from a model that keeps the relations.
         *vWork[k].val = p;
+        for (int g = 0; g < np; ++g)
+          if (sWork.reftyp[g] != kFitRelNone && sWork.refnum[g] == k)
+            *vWork[g].val = RelValue(sWork.reftyp[g], *vWork[g].refval, p);
         double prev = DBL_MAX;
         for (int it = 0; it < st.eiter; ++it) {
           CancelPoll();
           if (int iRc = fit1dlsq(sData, sWork, st, iFlags); iRc != 0) return iRc;
-          if (prev - st.chisq < prev * st.eps3) break;
+          if (prev - st.chisq < dTolFit) break;
           prev = st.chisq;
         }
         const double c = st.chisq;
-        if (st.eps3 * dT > std::fabs(c - dT)) {
-          vErr[2 * k + iSide] = (p - v) * s;
+        if (std::fabs(c - dT) < dTol) {
+          vProf[k][iSide] = (p - v) * s;
           bSolved = true;
         } else if (bBracket) {
           (c > dT ? outer : inner) = p;
@@ -804,12 +809,35 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
     }
     *vWork[k].flag &= ~kFitParFixed;
     *vWork[k].val = vStart[k];
+    bProf[k] = 1;
+    return 0;
+  };
+  std::vector<std::array<double, 2>> vErr(np, {0.0, 0.0});
+  for (int k = 0; k < np; ++k) {
+    if ((*vIn[k].flag & kFitParAsym) == 0) continue;
+    if (IsFree(sBlk, vIn[k], k)) {
+      if (int iRc = Profile(k); iRc != 0) return iRc;
+      vErr[k] = vProf[k];
+      continue;
+    }
+    // A related parameter moves with its reference: its profile is the
+    // reference's, carried through the relation (the side swaps where the
+    // relation falls). A fixed parameter has no error.
+    const int q = sBlk.refnum[k];
+    if (sBlk.reftyp[k] == kFitRelNone || q < 0 || q >= np || !IsFree(sBlk, vIn[q], q)) continue;
+    if (int iRc = Profile(q); iRc != 0) return iRc;
+    const int t = sBlk.reftyp[k];
+    const double c = *vIn[k].refval, q0 = vStart[q];
+    const double p0 = RelValue(t, c, q0);
+    const double pLo = RelValue(t, c, q0 - vProf[q][0]) - p0;
+    const double pHi = RelValue(t, c, q0 + vProf[q][1]) - p0;
+    vErr[k] = {std::fabs(std::min({pLo, pHi, 0.0})), std::max({pLo, pHi, 0.0})};
   }
-  for (int k = 0; k < sBlk.np; ++k)
+  for (int k = 0; k < np; ++k)
     if ((*vIn[k].flag & kFitParAsym) != 0) {
       int f = 0, j = k;
       while (j >= sBlk.psFF[f].np) j -= sBlk.psFF[f++].np;
-      sBlk.psFF[f].err[j] = {vErr[2 * k], vErr[2 * k + 1]};
+      sBlk.psFF[f].err[j] = vErr[k];
     }
   return 0;
 }

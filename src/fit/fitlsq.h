@@ -45,9 +45,9 @@ inline constexpr int kFitCurvLike = 1;
 [[nodiscard]] int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTarget,
                                        int iFlags);
 
-// chiprob = P(chi2 <= chisq) for ndf (only when ndf > 0).
+// chiprob = P(chi2 >= chisq) for ndf, the fit's p-value (only when ndf > 0).
 [[nodiscard]] int fitStatChi2Prob(SFITSTAT& sStat, int iFlags);
-// chisq = the chi-square quantile at chiprob; ndf <= 0 gives -33.
+// chisq = the chi-square that chiprob is the p-value of; ndf <= 0 gives -33.
 [[nodiscard]] int fitStatProb2Chi(SFITSTAT& sStat, int iFlags);
 
 // ---- The fit driver -------------------------------------------------------------

@@ -225,6 +225,36 @@ int fitDataPresent(const SFITDATA& sData, SFITDATA& sOut, int iFlags) {
   return 0;
 }
 
+int fitDataWeighted(const SFITDATA& sData, SFITDATA& sOut, int& nLeft, int iFlags) {
+  TraceScope sTr("fitwdw(fitDataWeighted)", iFlags);
+  nLeft = 0;
+  const int n = sData.nn;
+  const int iMode = sData.errmode[1];
+  const FitArr& lo = FitPd(sData, 1, 1);
+  const FitArr& hi = FitPd(sData, 1, 2);
+  const bool bLo = lo.size() == static_cast<std::size_t>(n);
+  const bool bHi = hi.size() == static_cast<std::size_t>(n);
+  if ((iMode != kFitModeOwn && iMode != kFitModePct) || (!bLo && !bHi)) return 0;
+  // Zero as the fit weighs it: the mean of the two errors.
+  const auto Zero = [&](int i) {
+    return (bLo ? std::fabs(lo[i]) : 0.0) + (bHi ? std::fabs(hi[i]) : 0.0) == 0;
+  };
+  int nZero = 0;
+  for (int i = 0; i < n; ++i) nZero += Zero(i) ? 1 : 0;
+  if (nZero == 0 || nZero == n) return 0;
+  std::vector<Run> vRuns;
+  const int nPts = RunsOf(
+      [&](auto f) {
+        for (int i = 0; i < n; ++i) f(i, !Zero(i));
+      },
+      vRuns);
+  SFITDATA sNew;
+  Select(sData, vRuns, nPts, sNew);
+  sOut = std::move(sNew);
+  nLeft = nZero;
+  return 0;
+}
+
 int fitDataWdwMom(const SFITDATA& sData, const SFITWDW& sWdw, SFITMOM& sMom, int iSource,
                   int iFlags) {
   static constexpr char cLabel[] = "fitwdw(fitDataWdwMom)";

@@ -171,6 +171,16 @@ int fitCmdFit(std::span<void* const> pVal) {
     if (sPresent.nn < 1) return (void)FitErr(cLabel, kFitErrNoDataInWdw, iFlags), 0;
     if (sPresent.nn < sNew.nn) sNew = std::move(sPresent);
   }
+  // A point whose error is 0 among points with errors would need an
+  // infinite weight in least squares: the fit leaves it out and says so.
+  // A likelihood fit does not weigh the points by their errors.
+  if (!bLike) {
+    int nLeft = 0;
+    if (fitDataWeighted(sNew, sNew, nLeft, iFlags) != 0) return 0;
+    if (nLeft > 0)
+      _prtcl(Format("<W> fit: %d point%s with error 0 left out", nLeft, nLeft == 1 ? "" : "s"),
+             kPrtTerm | kPrtFile);
+  }
 
   if (bLike)
     b.stat.status |= kFitStatLike;

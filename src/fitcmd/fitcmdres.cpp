@@ -86,23 +86,28 @@ struct SResOut {
   }
 };
 
-// chi-square per degree of freedom, the degrees and the probability: from
-// the last FIT's summary while it describes the model, else the statistics
-// the model keeps.
+// chi-square per degree of freedom, the degrees and the probability (the
+// p-value P(chi2 >= chisq)): from the last FIT's summary while it describes
+// the model, else the statistics the model keeps. Data without errors have
+// a sum of squares, no chi-square, and so no probability: the line leaves it
+// out and the stored row holds NaN in its place.
 [[nodiscard]] int ResStatistics(SFITFCTBLK& b, SResOut& o, int iFlags) {
   if (sFit.fitdata.nn < 1) return FitErr(cLabel, kFitErrNoData, iFlags);
   SFITSTAT& st = b.stat;
   if (const SFITKEPT* k = FitKeptFor(b); k != nullptr)
     st.chisq = k->sum.dChisq, st.ndf = k->sum.ndf;
   if (st.ndf < 1) return FitErr(cLabel, kFitErrNdf, iFlags);
-  (void)fitStatChi2Prob(st, iFlags);
+  const bool bProb = (st.status & kFitStatNoErr) == 0;
+  if (bProb) (void)fitStatChi2Prob(st, iFlags);
   const double dRed = st.chisq / st.ndf;
   if (o.bStore) {
-    o.vTab = {dRed, static_cast<double>(st.ndf), st.chiprob};
+    o.vTab = {dRed, static_cast<double>(st.ndf), bProb ? st.chiprob : std::nan("")};
     o.nRows = 1, o.nCols = 3;
-  } else {
+  } else if (bProb) {
     o.sLines.Put(
         Format("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
+  } else {
+    o.sLines.Put(Format("chisq/ndf=%G, degrees of freedom=%d", dRed, st.ndf));
   }
   return 0;
 }

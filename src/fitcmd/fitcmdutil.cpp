@@ -129,8 +129,14 @@ int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
 
 int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   if (int iRc = FitCovar(sData, sBlk, iFlags); iRc != 0) return iRc;
+  // The target: the statistic at the parameters as they are (FitCovar left
+  // the model there) plus 1. Data without errors have a sum of squares S,
+  // whose errors are those of S / s^2 with s^2 = S / ndf: the target is
+  // S + s^2.
   SFITSTAT sTarget = sBlk.stat;
-  sTarget.chisq += 1;
+  if (int iRc = fitDataStatChi(sData, sTarget, iFlags); iRc != 0) return iRc;
+  const bool bNoErr = (sTarget.status & kFitStatNoErr) != 0 && (sTarget.status & kFitStatLike) == 0;
+  sTarget.chisq += bNoErr && sTarget.ndf > 0 ? sTarget.chisq / sTarget.ndf : 1;
   return fitDataFctBlkConfLim(sData, sBlk, sTarget, iFlags);
 }
 

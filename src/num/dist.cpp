@@ -61,11 +61,26 @@ double chiProb(int ndf, double x) {
   return gammainc(0.5 * ndf, 0.5 * x);
 }
 
+double chiProbUpper(int ndf, double x) {
+  if (ndf <= 0) return 1.0;
+  return gammaincc(0.5 * ndf, 0.5 * x);
+}
+
 double chiQuantil(int ndf, double p) {
   if (std::isnan(p)) return kNaN;
   if (ndf <= 0 || p <= 0.0) return 0.0;
   if (p >= 1.0) return DBL_MAX;
   return Quantile([ndf](double x) { return chiProb(ndf, x); }, p, 0.5 * ndf, ndf);
+}
+
+double chiQuantilUpper(int ndf, double q) {
+  if (std::isnan(q)) return kNaN;
+  if (ndf <= 0 || q >= 1.0) return 0.0;
+  if (q <= 0.0) return DBL_MAX;
+  // Above 1/2, 1 - q is exact and P resolves small x better than Q does;
+  // below, -Q (rising with x as P does) keeps the digits of a tiny q.
+  if (q > 0.5) return chiQuantil(ndf, 1.0 - q);
+  return Quantile([ndf](double x) { return -chiProbUpper(ndf, x); }, -q, 0.5 * ndf, ndf);
 }
 
 double chiDist(int ndf, double x) {

@@ -10,8 +10,14 @@ namespace hv {
 
 // P(chi2 <= x) for ndf degrees of freedom, = P(ndf/2, x/2); 0 for ndf <= 0.
 double chiProb(int ndf, double x);
+// P(chi2 >= x) for ndf degrees of freedom, = Q(ndf/2, x/2), the p-value of a
+// chi-square x, to full precision however small; 1 for ndf <= 0.
+double chiProbUpper(int ndf, double x);
 // x with chiProb(ndf, x) = p; 0 for ndf <= 0 or p <= 0, DBL_MAX for p >= 1.
 double chiQuantil(int ndf, double p);
+// x with chiProbUpper(ndf, x) = q; 0 for ndf <= 0 or q >= 1, DBL_MAX for
+// q <= 0.
+double chiQuantilUpper(int ndf, double q);
 // Chi-square density for ndf degrees of freedom; 0 for ndf <= 0 or x < 0.
 double chiDist(int ndf, double x);
 

@@ -130,6 +130,18 @@ double gammainc(double a, double x) {
   return 1.0 - std::exp(dL) * GammaFrac(a, x);
 }
 
+double gammaincc(double a, double x) {
+  if (std::isnan(a) || std::isnan(x) || a <= 0.0) return kNaN;
+  // Below a + 1 the lower function is at most about 0.9 there, so 1 - P
+  // keeps its digits; above, the continued fraction gives Q itself, down
+  // to the smallest values (no 1 - P that would round to 0).
+  if (x <= a + 1.0) return 1.0 - gammainc(a, x);
+  if (x == HUGE_VAL) return 0.0;
+  const double dL = a * std::log(x) - x - lgamma_r(nullptr, a);
+  if (std::fabs(dL) >= kExpLimit) return 0.0;
+  return std::exp(dL) * GammaFrac(a, x);
+}
+
 double beta(double a, double b, int* pSign) {
   if (pSign != nullptr) *pSign = 1;
   if (b < kMachEps) return DBL_MAX;

@@ -22,6 +22,11 @@ double lgamma_r(int* pSign, double x);
 // P(a, x) ~ x^a / Gamma(a + 1) is far larger than x itself.
 double gammainc(double a, double x);
 
+// Q(a, x) = 1 - P(a, x), the regularised upper incomplete gamma function,
+// for a > 0, computed directly above a + 1 so that values far below the
+// machine epsilon keep their digits. 1 for x <= 0.
+double gammaincc(double a, double x);
+
 // B(a, b) = Gamma(a) Gamma(b) / Gamma(a + b); the product of the signs of
 // the three gamma values is stored through pSign when it is not null.
 // DBL_MAX when b < machine epsilon.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fit/fitmsg.h"
+#include "num/dist.h"
 #include "num/special.h"
 #include "support/bounded.h"
 #include "util/cancel.h"
@@ -534,13 +535,18 @@ TEST(FitLsq, DriverLimitsAndStatistics) {
   ASSERT_EQ(0, fitDataFctBlkCurv(d, c, 0));
   ASSERT_EQ(0, fitFctBlkCovar(c, 0));
   EXPECT_EQ(c.covar, r.vCovar);
-  // chi-square probability and its inverse.
+  // chi-square probability (the p-value P(chi2 >= chisq)) and its inverse,
+  // into the far tail.
   ASSERT_EQ(0, fitStatChi2Prob(b.stat, 0));
+  EXPECT_EQ(chiProbUpper(n - 2, b.stat.chisq), b.stat.chiprob);
   SFITSTAT s = b.stat;
-  const double dChi = s.chisq;
-  s.chisq = 0;
-  ASSERT_EQ(0, fitStatProb2Chi(s, 0));
-  EXPECT_NEAR(dChi, s.chisq, 1e-5 * dChi + 1e-6);
+  for (const double dChi : {5.0, 28.0, 150.0}) {
+    s.chisq = dChi;
+    ASSERT_EQ(0, fitStatChi2Prob(s, 0));
+    s.chisq = 0;
+    ASSERT_EQ(0, fitStatProb2Chi(s, 0));
+    EXPECT_NEAR(dChi, s.chisq, 1e-5 * dChi + 1e-6);
+  }
   s.ndf = 0;
   EXPECT_EQ(-kFitErrNdf, fitStatProb2Chi(s, kQ));
 

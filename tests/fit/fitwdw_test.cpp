@@ -172,6 +172,66 @@ TEST(FitWdw, SelectionCopiesEveryArrayInUse) {
   EXPECT_EQ(&sOut.pdCC[1], &FitPdC(sOut, 1));
 }
 
+// A point with both y errors 0 among points with errors is left out of a
+// least-squares fit, but only where the errors carry a scale of their own
+// (given or a percentage); counting errors keep an empty channel, errors
+// that follow the model change with it, and errors all 0 are no errors.
+TEST(FitWdw, PointsWithErrorZeroAmongErrors) {
+  struct Case {
+    int iMode;
+    Vec lo, hi;
+    int nLeft;
+    Vec vKept;  // x of the points kept (empty: the record untouched)
+  };
+  const Case cCases[] = {
+      {kFitModeOwn, {1, 0, 2, 0, 1}, {1, 0, 2, 0.5, 1}, 1, {0, 2, 3, 4}},
+      {kFitModeOwn, {0, 0, 2, 0, 0}, {0, 0, 2, 0, 0}, 4, {2}},
+      {kFitModePct, {1, 0, 2, 1, 0}, {1, 0, 2, 1, 0}, 2, {0, 2, 3}},
+      {kFitModeOwn, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0, {}},
+      {kFitModeOwn, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, 0, {}},
+      {kFitModeStat, {1, 0, 2, 1, 1}, {1, 0, 2, 1, 1}, 0, {}},
+      {kFitModeTheory, {1, 0, 2, 1, 1}, {1, 0, 2, 1, 1}, 0, {}},
+      {kFitModeNone, {}, {}, 0, {}},
+  };
+  for (const Case& c : cCases) {
+    SFITDATA s;
+    const Vec x = {0, 1, 2, 3, 4}, y = {5, 6, 7, 8, 9};
+    ASSERT_EQ(0, fitDataBuild({.x = x, .y = y}, s, 0));
+    s.errmode[1] = c.iMode;
+    s.pdD[1][1] = c.lo;
+    s.pdD[1][2] = c.hi;
+    s.cal.dcoeff[0] = 3;
+    SFITDATA sOut;
+    (void)fitDataAlloc(1, sOut, 0);
+    int nLeft = -1;
+    ASSERT_EQ(0, fitDataWeighted(s, sOut, nLeft, 0)) << c.iMode;
+    EXPECT_EQ(c.nLeft, nLeft) << c.iMode;
+    if (c.vKept.empty()) {
+      EXPECT_EQ(1, sOut.nn) << c.iMode;  // left alone
+      continue;
+    }
+    EXPECT_EQ(c.vKept, sOut.pdD[0][0]) << c.iMode;
+    EXPECT_EQ(static_cast<int>(c.vKept.size()), sOut.nn);
+    EXPECT_EQ(c.iMode, sOut.errmode[1]);
+    EXPECT_EQ(3, sOut.cal.dcoeff[0]);
+    for (std::size_t i = 0; i < c.vKept.size(); ++i) {
+      const auto k = static_cast<std::size_t>(c.vKept[i]);
+      EXPECT_EQ(y[k], sOut.pdD[1][0][i]);
+      EXPECT_EQ(c.hi[k], sOut.pdD[1][2][i]);
+    }
+  }
+  // The record may be its own output.
+  SFITDATA s;
+  const Vec x = {0, 1, 2}, y = {1, 2, 3}, e = {1, 0, 1};
+  ASSERT_EQ(0, fitDataBuild({.x = x, .y = y, .ylo = e, .yhi = e}, s, 0));
+  ASSERT_EQ(0, fitDataErr(s, 1, 0));
+  int nLeft = 0;
+  ASSERT_EQ(0, fitDataWeighted(s, s, nLeft, 0));
+  EXPECT_EQ(1, nLeft);
+  EXPECT_EQ((Vec{0, 2}), s.pdD[0][0]);
+  EXPECT_EQ((Vec{1, 3}), s.pdD[1][0]);
+}
+
 TEST(FitWdw, MergeWindows) {
   const SFITDATA s = Points();
   struct Case {

@@ -40,7 +40,7 @@ Enter Command : FRESULT
 ...
      4       661.96   0.147432   0.147432        651.5        684.5 Var Off
 Enter Command : FRESULT /statistics
-chisq/ndf=1.15555, degrees of freedom=75, probability=0.831718
+chisq/ndf=1.15555, degrees of freedom=75, probability=0.168282
 Enter Command : gread nosuch.plot
 <SYS> hvread: No such file or directory
 Enter Command : gread iv.plot

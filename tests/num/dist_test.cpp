@@ -118,6 +118,43 @@ TEST(Dist, ChiSquareAndStudentProbabilities) {
   EXPECT_EQ(0.0, tProb(4, -HUGE_VAL));
 }
 
+TEST(Dist, UpperTailKeepsItsDigits) {
+  // P(chi2 >= x), the p-value of a fit, from its closed forms (e^-h times a
+  // finite sum for even ndf, erfc(sqrt(h)) plus one for odd ndf, h = x/2):
+  // far below the machine epsilon it keeps its digits, where 1 - P is 0.
+  struct Case {
+    int ndf;
+    double x, dWant;
+  };
+  constexpr Case cCases[] = {{1, 1, 0.31731050786291404},        {2, 3, 0.22313016014842982},
+                             {10, 5, 0.8911780189141515},        {30, 40, 0.10486428110798471},
+                             {3, 0.5, 0.9188914116546758},       {2, 73.68, 1.0013624151501482e-16},
+                             {97, 259.4, 9.541836398517554e-17}, {1, 100, 1.5239706048320995e-23},
+                             {5, 200, 2.840622898641532e-41},    {50, 400, 4.2491598410243275e-56}};
+  for (const Case& c : cCases) {
+    EXPECT_NEAR(c.dWant, chiProbUpper(c.ndf, c.x), 1e-7 * c.dWant) << c.ndf << ", " << c.x;
+    EXPECT_NEAR(1.0, chiProb(c.ndf, c.x) + chiProbUpper(c.ndf, c.x), 1e-15) << c.ndf;
+    EXPECT_NEAR(c.dWant, gammaincc(0.5 * c.ndf, 0.5 * c.x), 1e-7 * c.dWant) << c.ndf;
+  }
+  EXPECT_EQ(1.0, chiProbUpper(0, 1));
+  EXPECT_EQ(1.0, chiProbUpper(4, -1));
+  EXPECT_EQ(0.0, chiProbUpper(4, HUGE_VAL));
+  EXPECT_EQ(0.0, chiProbUpper(2, 2000));  // below the smallest double
+  EXPECT_TRUE(std::isnan(gammaincc(0, 1)));
+  // Its inverse, into both tails: the true quantile within 1e-6.
+  for (int ndf : {1, 3, 17, 500}) {
+    for (double q : {1e-40, 1e-12, 0.02, 0.5, 0.98, 1 - 1e-9}) {
+      const double x = chiQuantilUpper(ndf, q);
+      EXPECT_GE(chiProbUpper(ndf, x - 1e-6), q) << ndf << ", " << q;
+      EXPECT_LE(chiProbUpper(ndf, x + 1e-6), q) << ndf << ", " << q;
+    }
+  }
+  EXPECT_EQ(0.0, chiQuantilUpper(0, 0.5));
+  EXPECT_EQ(0.0, chiQuantilUpper(3, 1));
+  EXPECT_EQ(DBL_MAX, chiQuantilUpper(3, 0));
+  EXPECT_TRUE(std::isnan(chiQuantilUpper(3, NAN)));
+}
+
 TEST(Dist, Densities) {
   // Student t density: Gamma((n+1)/2) / (sqrt(n pi) Gamma(n/2)) (1 + t^2/n)^-(n+1)/2;
   // chi-square density: x^(k/2-1) e^(-x/2) / (2^(k/2) Gamma(k/2)), both by mpmath.
