@@ -196,12 +196,17 @@ namespace {
 // keeps its derivatives.
 constexpr double kTailRel = 0x1p-72;
 
-// The floor F of a call as its running minima towards either end over the
-// points [iLo, iHi): a peak's tail beyond point i on the right meets no F
-// below vRight[i - iLo], on the left none below vLeft[i - iLo].
+// The floor F of a call as running minima towards either end over the
+// points [iLo, iHi), by blocks of kFloorBlock points so that they take little
+// memory: a peak's tail beyond point i on the right meets no F below
+// Right(i), on the left none below Left(i).
+constexpr int kFloorBlock = 64;
 struct STailFloor {
   int iLo = 0, iHi = 0;
-  std::vector<double> vLeft, vRight;
+  std::vector<double> vLeft, vRight;  // per block
+
+  double Left(int i) const { return vLeft[(i - iLo) / kFloorBlock]; }
+  double Right(int i) const { return vRight[(i - iLo) / kFloorBlock]; }
 
   // False (no floor) without the engine's floor, with a negative area (the
   // peaks themselves could then lower the model) or unsorted x.
@@ -212,15 +217,18 @@ struct STailFloor {
     for (int p = 0; p < m; ++p)
       if (!(par[3 * p] >= 0)) return false;
     iLo = lo, iHi = hi;
-    vLeft.resize(hi - lo);
-    vRight.resize(hi - lo);
+    const int nB = (hi - lo + kFloorBlock - 1) / kFloorBlock;
+    vLeft.assign(nB, DBL_MAX);
+    vRight.resize(nB);
     const double* pF = f->pdFloor;
     const double dScale = f->dFloorScale;
-    auto Floor = [&](int i) { return pF[i] > 0 ? pF[i] * dScale : 0.0; };
-    double dMin = DBL_MAX;
-    for (int i = lo; i < hi; ++i) vLeft[i - lo] = dMin = std::min(dMin, Floor(i));
-    dMin = DBL_MAX;
-    for (int i = hi - 1; i >= lo; --i) vRight[i - lo] = dMin = std::min(dMin, Floor(i));
+    for (int i = lo; i < hi; ++i) {
+      double& d = vLeft[(i - lo) / kFloorBlock];
+      d = std::min(d, pF[i] > 0 ? pF[i] * dScale : 0.0);
+    }
+    std::copy(vLeft.begin(), vLeft.end(), vRight.begin());
+    for (int k = 1; k < nB; ++k) vLeft[k] = std::min(vLeft[k], vLeft[k - 1]);
+    for (int k = nB - 1; k-- > 0;) vRight[k] = std::min(vRight[k], vRight[k + 1]);
     return true;
   }
 
@@ -239,7 +247,7 @@ struct STailFloor {
     int a = c, b = hi;
     while (a < b) {
       const int k = a + (b - a) / 2;
-      if (Drop(k, vRight[k - iLo]))
+      if (Drop(k, Right(k)))
         b = k;
       else
         a = k + 1;
@@ -249,7 +257,7 @@ struct STailFloor {
     a = lo, b = std::min(c, hi);
     while (a < b) {
       const int k = a + (b - a) / 2;
-      if (Drop(k, vLeft[k - iLo]))
+      if (Drop(k, Left(k)))
         a = k + 1;
       else
         b = k;
