@@ -74,7 +74,8 @@ inline constexpr int kFitMaxPar = 1000;
 inline constexpr uint32_t kFitFctDegrees = 1;
 inline constexpr uint32_t kFitFctRadians = 2;
 // Peaks are computed at every point where they are not exactly 0, whatever
-// the rest of the model (SFITFCT::pdFloor): the reference of the tests.
+// the rest of the model (SFITFCT::pdFloor): the reference of the tests and
+// benchmarks for the tails the peaks leave out.
 inline constexpr uint32_t kFitFctFullTails = 4;
 // nodup bit: the record owns its shared object (mode 6 and unload on free).
 inline constexpr uint32_t kFitFctOwnsLib = 1u << 30;
