@@ -1,8 +1,10 @@
 // The least-squares engine on the peer comparison's peak spectra (files of
-// gen_data.py peaks: 100,000 channels, 5 or 20 Gaussians on a linear
+// gen_data.py peaks: 100,000 channels, 5, 20 or 50 Gaussians on a linear
 // background, start values from the json): the whole fit from the common
 // start values with the relative chi-square tolerance 1e-5, and one
-// curvature sum (derivatives and the 62 x 62 matrix) alone. With
+// curvature sum (derivatives and the 62 x 62 matrix) alone. The second
+// argument 1 computes the peaks out to where they vanish in doubles
+// (kFitFctFullTails), the reference for the tails the peaks leave out. With
 // --benchmark_format=json the counters give the fit's iterations and
 // chi-square for the side-by-side table of the peers' fit_peaks.py.
 //
@@ -51,11 +53,12 @@ SSet Load(const std::string& cName) {
 }
 
 const SSet& Set(int k) {
-  static const SSet s5 = Load("peaks_M100000_K5"), s20 = Load("peaks_M100000_K20");
-  return k == 5 ? s5 : s20;
+  static const SSet s5 = Load("peaks_M100000_K5"), s20 = Load("peaks_M100000_K20"),
+                    s50 = Load("peaks_M100000_K50");
+  return k == 5 ? s5 : k == 20 ? s20 : s50;
 }
 
-bool Setup(const SSet& s, hv::SFITDATA& d, hv::SFITFCTBLK& b) {
+bool Setup(const SSet& s, hv::SFITDATA& d, hv::SFITFCTBLK& b, bool bFullTails) {
   if (s.x.empty() || s.start.size() < 5) return false;
   if (hv::fitDataBuild({.x = s.x, .y = s.y, .ylo = s.e, .yhi = s.e}, d, 0) != 0) return false;
   if (hv::fitDataErr(d, 1, 0) != 0) return false;
@@ -65,6 +68,7 @@ bool Setup(const SSet& s, hv::SFITDATA& d, hv::SFITFCTBLK& b) {
   if (hv::fitFctBuiltin(hv::kFitTypeGauss, np, 3, pk, 0) != 0) return false;
   bg.val = {s.start[0], s.start[1]};
   pk.val.assign(s.start.begin() + 2, s.start.end());
+  if (bFullTails) pk.status |= hv::kFitFctFullTails;
   b = hv::SFITFCTBLK{};
   b.status |= hv::kFitBlkKeep;
   return hv::fitFctBlkFctPut(b, bg, 0) == 0 && hv::fitFctBlkFctPut(b, pk, 0) == 0;
@@ -78,8 +82,8 @@ void BM_FitPeaks(benchmark::State& st) {
     st.PauseTiming();
     hv::SFITDATA d;
     hv::SFITFCTBLK b;
-    if (!Setup(s, d, b)) {
-      st.SkipWithError("no data: run gen_data.py peaks 100000 5|20 into BENCH_DATA");
+    if (!Setup(s, d, b, st.range(1) != 0)) {
+      st.SkipWithError("no data: run gen_data.py peaks 100000 5|20|50 into BENCH_DATA");
       return;
     }
     if (const char* c = std::getenv("FIT_EPS3"); c != nullptr) b.stat.eps3 = std::atof(c);
@@ -95,19 +99,27 @@ void BM_FitPeaks(benchmark::State& st) {
     if (hv::fitDo(d, b, sPar, &r, 0) != 0) st.SkipWithError("fit failed");
     nIter = r.nIter;
     dChi = b.stat.chisq;
+    if (std::getenv("FIT_DIGITS") != nullptr) {  // chi-square and parameters in full
+      std::printf("chisq %.17g\n", dChi);
+      for (const hv::SFITFCT& f : b.psFF)
+        for (double v : f.val) std::printf("  %.17g\n", v);
+    }
   }
   // Not "iterations": the JSON output has a field of that name already (the
   // benchmark's own repetitions). The chi-square in full, to compare digits.
   st.counters["iterations_hv"] = nIter;
   st.counters["chisq"] = dChi;
 }
-BENCHMARK(BM_FitPeaks)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FitPeaks)
+    ->ArgsProduct({{5, 20, 50}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Curvature(benchmark::State& st) {
   const SSet& s = Set(static_cast<int>(st.range(0)));
   hv::SFITDATA d;
   hv::SFITFCTBLK b;
-  if (!Setup(s, d, b)) {
+  if (!Setup(s, d, b, st.range(1) != 0)) {
     st.SkipWithError("no data");
     return;
   }
@@ -117,6 +129,6 @@ void BM_Curvature(benchmark::State& st) {
     benchmark::DoNotOptimize(b.alpha.data());
   }
 }
-BENCHMARK(BM_Curvature)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curvature)->ArgsProduct({{5, 20, 50}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

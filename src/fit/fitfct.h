@@ -73,6 +73,10 @@ inline constexpr int kFitMaxPar = 1000;
 // SFITFCT status bits: the argument is an angle and the function sees cos(x).
 inline constexpr uint32_t kFitFctDegrees = 1;
 inline constexpr uint32_t kFitFctRadians = 2;
+// Peaks are computed at every point where they are not exactly 0, whatever
+// the rest of the model (SFITFCT::pdFloor): the reference of the tests and
+// benchmarks for the tails the peaks leave out.
+inline constexpr uint32_t kFitFctFullTails = 4;
 // nodup bit: the record owns its shared object (mode 6 and unload on free).
 inline constexpr uint32_t kFitFctOwnsLib = 1u << 30;
 // Parameter flag bits.
@@ -150,6 +154,13 @@ struct SFITFCT {
   std::vector<int32_t> flag;
   std::array<unsigned char, 88> user{};
   SFITPARDERIV deriv;
+  // Set by the engine for one call of a value mode, else null: the other
+  // functions of the model add up to at least pdFloor[i] * dFloorScale at
+  // point i (in the units of this function's output; where pdFloor[i] is not
+  // above 0 nothing is known). A function may then leave out the terms that
+  // lie far below the model's last binary digit (fitGauss, fitLortz).
+  const double* pdFloor = nullptr;
+  double dFloorScale = 1;
 
   SFITFCT() = default;
   // A moved-from record no longer owns the shared object.
@@ -276,6 +287,10 @@ inline constexpr int kFitViewWidth = 1 << 19;
 
 // Peak function types and parameters per peak (0 for other types).
 [[nodiscard]] int FitPeakWidth(int32_t iType);
+// True when the function's values cannot be below 0 whatever x: peaks with
+// no negative area (the engine hands such functions' predecessors' sum on
+// as a floor, SFITFCT::pdFloor).
+[[nodiscard]] bool FitFctNonNegative(const SFITFCT& sFct);
 
 // ---- Built-in callbacks -------------------------------------------------------
 [[nodiscard]] int fitExpon(SFITFCT*, double*, double*, const double*, double*, int, int, int);

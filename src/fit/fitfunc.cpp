@@ -3,17 +3,23 @@
 //
 // Gaussian peaks compute each peak only where it can differ from zero: the
 // exponential underflows to exactly 0 beyond 16.5 widths from the centre, so
-// skipping those points changes no bit of the result, and the derivative
-// rows record the part that is filled (SFITPARDERIV::rng).
+// skipping those points changes no bit of the result. When the engine tells
+// them a lower bound of the rest of the model (SFITFCT::pdFloor), Gaussian
+// and Lorentzian peaks also leave out their tails where those lie far below
+// the model's last binary digit: a Gaussian on a background then ends some
+// 5 widths out. The derivative rows record the part that is filled
+// (SFITPARDERIV::rng).
 //
 // Formulas get exact derivatives: after the tree has computed the values, a
 // second pass walks the tree in forward mode, carrying with every node's
 // value its derivative by each parameter the node depends on.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "fit/fitfct.h"
 #include "fit/fitmsg.h"
@@ -175,29 +181,177 @@ int fitPolySqrtExp(SFITFCT* f, double* par, double* aux, const double* x, double
   return 0;
 }
 
-int fitGauss(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
-             int iMode) {
+namespace {
+
+// Where the rest of the model is known to be at least F > 0 (SFITFCT::pdFloor),
+// a peak leaves out the points at which both its term and the model's change
+// by any parameter of the peak (the area by its value, the position and the
+// width by one width) lie below kTailRel * F, 2^19 times below the model's
+// last binary digit: the rounded model comes out the same (a rounding could
+// differ only where such a term meets others right at a tie, some once in
+// 10^11 points). Its rows also keep every point where they are above
+// kTailRel of their largest value, so a peak too small to show in the model
+// keeps its derivatives.
+constexpr double kTailRel = 0x1p-72;
+
+// The floor F of a call as running minima towards either end over the
+// points [iLo, iHi), by blocks of kFloorBlock points so that they take little
+// memory: a peak's tail beyond point i on the right meets no F below
+// Right(i), on the left none below Left(i).
+constexpr int kFloorBlock = 64;
+struct STailFloor {
+  int iLo = 0, iHi = 0;
+  std::vector<double> vLeft, vRight;  // per block
+
+  double Left(int i) const { return vLeft[(i - iLo) / kFloorBlock]; }
+  double Right(int i) const { return vRight[(i - iLo) / kFloorBlock]; }
+
+  // False (no floor) without the engine's floor, with a negative area (the
+  // peaks themselves could then lower the model) or unsorted x.
+  bool Build(const SFITFCT* f, const double* par, int m, bool bSorted, int lo, int hi) {
+    if (f == nullptr || f->pdFloor == nullptr || (f->status & kFitFctFullTails) != 0 || !bSorted ||
+        !(f->dFloorScale > 0) || !std::isfinite(f->dFloorScale) || hi <= lo)
+      return false;
+    for (int p = 0; p < m; ++p)
+      if (!(par[3 * p] >= 0)) return false;
+    iLo = lo, iHi = hi;
+    const int nB = (hi - lo + kFloorBlock - 1) / kFloorBlock;
+    vLeft.assign(nB, DBL_MAX);
+    vRight.resize(nB);
+    const double* pF = f->pdFloor;
+    const double dScale = f->dFloorScale;
+    for (int i = lo; i < hi; ++i) {
+      double& d = vLeft[(i - lo) / kFloorBlock];
+      d = std::min(d, pF[i] > 0 ? pF[i] * dScale : 0.0);
+    }
+    std::copy(vLeft.begin(), vLeft.end(), vRight.begin());
+    for (int k = 1; k < nB; ++k) vLeft[k] = std::min(vLeft[k], vLeft[k - 1]);
+    for (int k = nB - 1; k-- > 0;) vRight[k] = std::min(vRight[k], vRight[k + 1]);
+    return true;
+  }
+
+  // Narrows [lo, hi) (within [iLo, iHi)) of a peak at mu with width G and
+  // height H to the points that can reach the model, for a peak whose terms
+  // and derivatives relative to H are at most fBound(u) at u = (x - mu) / G,
+  // falling with |u| where they fall below kTailRel.
+  template <class FBound>
+  void Narrow(const double* x, double mu, double G, double H, FBound fBound, int& lo,
+              int& hi) const {
+    auto Drop = [&](int i, double S) {
+      return S > 0 && fBound((x[i] - mu) / G) * std::max(S, H) <= kTailRel * S;
+    };
+    const int c = static_cast<int>(std::lower_bound(x + lo, x + hi, mu) - x);
+    // The right end: the first point from which on everything is left out.
+    int a = c, b = hi;
+    while (a < b) {
+      const int k = a + (b - a) / 2;
+      if (Drop(k, Right(k)))
+        b = k;
+      else
+        a = k + 1;
+    }
+    hi = a;
+    // The left end: the first point kept.
+    a = lo, b = std::min(c, hi);
+    while (a < b) {
+      const int k = a + (b - a) / 2;
+      if (Drop(k, Left(k)))
+        a = k + 1;
+      else
+        b = k;
+    }
+    lo = a;
+  }
+};
+
+// The bound of fGauss: A g (1 + 8 ln2 u^2) bounds the term and its changes
+// by A, mu, G as above (G dg/dmu = 8 ln2 u g, G dg/dG = (8 ln2 u^2 - 1) g).
+double GaussBound(double u) {
+  const double u2 = u * u;
+  return std::exp(-kGaussExp * u2) * (1 + kGaussDer * u2);
+}
+
+// The bound of fitLortz: with L = 1 / (1 + 4 h^2), G dL/dmu = 8 h L^2 and
+// G d(L/G)/dG = (8 h^2 L - 1) L / G are at most 2 L / G in size.
+double LortzBound(double h) { return 2 / (1 + 4 * h * h); }
+
+// The rows of peak p: their ranges in the record's own storage, or zeros
+// outside [lo, hi) in a matrix of the caller's.
+void PeakRows(SFITFCT* f, bool bOwn, double* r0, int p, int lo, int hi, int n) {
+  if (bOwn) {
+    for (int k = 0; k < 3; ++k) {
+      f->deriv.rng[2 * (3 * p + k)] = lo;
+      f->deriv.rng[2 * (3 * p + k) + 1] = hi;
+    }
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    double* r = r0 + static_cast<std::size_t>(k) * n;
+    std::fill(r, r + lo, 0.0);
+    std::fill(r + hi, r + n, 0.0);
+  }
+}
+
+bool Sorted(const double* x, int n) {
+  for (int i = 1; i < n; ++i)
+    if (!(x[i - 1] <= x[i])) return false;
+  return true;
+}
+
+// Mode 1 of the peak types, the modes without computation and the width
+// check of the value modes; true when done (iRc set).
+bool PeakStart(double* par, int np, int iMode, int& iRc) {
   if (iMode == kFitCallInit) {
     for (int j = 0; j < np; ++j) par[j] = j % 3 == 2 ? 1.0 : 0.0;
-    return 0;
+    return iRc = 0, true;
   }
+  if (Trivial(par, np, iMode, iRc)) return true;
+  for (int p = 0; p < np / 3; ++p)
+    if (!(par[3 * p + 2] > 0))
+      return iRc = iMode == kFitCallDeriv ? kFitRcDerivs : kFitRcValues, true;
+  return false;
+}
+
+}  // namespace
+
+bool FitFctNonNegative(const SFITFCT& sFct) {
+  if (sFct.type != kFitTypeGauss && sFct.type != kFitTypeLortz) return false;
+  if (static_cast<int>(sFct.val.size()) < sFct.np) return false;
+  for (int p = 0; p < sFct.np / 3; ++p)
+    if (!(sFct.val[3 * p] >= 0) || !(sFct.val[3 * p + 2] > 0)) return false;
+  return true;
+}
+
+int fitGauss(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
+             int iMode) {
   int iRc = 0;
-  if (Trivial(par, np, iMode, iRc)) return iRc;
+  if (PeakStart(par, np, iMode, iRc)) return iRc;
   const int m = np / 3;
-  for (int p = 0; p < m; ++p)
-    if (!(par[3 * p + 2] > 0)) return iMode == kFitCallDeriv ? kFitRcDerivs : kFitRcValues;
   double* d = DerivOf(aux, iMode);
   const bool bOwn = d != nullptr && OwnRows(f, d, np, n);
-  bool bSorted = true;
-  for (int i = 1; i < n && bSorted; ++i) bSorted = x[i - 1] <= x[i];
-  std::fill(y, y + n, 0.0);
+  const bool bSorted = Sorted(x, n);
+  // Beyond kGaussCut widths a term is exactly 0; that part is skipped always.
+  thread_local std::vector<int> vRange;
+  vRange.assign(2 * static_cast<std::size_t>(m), 0);
+  int iHullLo = n, iHullHi = 0;
   for (int p = 0; p < m; ++p) {
-    const double A = par[3 * p], mu = par[3 * p + 1], G = par[3 * p + 2];
+    const double mu = par[3 * p + 1], G = par[3 * p + 2];
     int lo = 0, hi = n;
     if (bSorted && std::isfinite(mu) && std::isfinite(G)) {
       lo = static_cast<int>(std::lower_bound(x, x + n, mu - kGaussCut * G) - x);
       hi = static_cast<int>(std::upper_bound(x, x + n, mu + kGaussCut * G) - x);
     }
+    vRange[2 * p] = lo, vRange[2 * p + 1] = hi;
+    if (hi > lo) iHullLo = std::min(iHullLo, lo), iHullHi = std::max(iHullHi, hi);
+  }
+  thread_local STailFloor sFloor;
+  const bool bFloor = sFloor.Build(f, par, m, bSorted, iHullLo, iHullHi);
+  std::fill(y, y + n, 0.0);
+  for (int p = 0; p < m; ++p) {
+    const double A = par[3 * p], mu = par[3 * p + 1], G = par[3 * p + 2];
+    int lo = vRange[2 * p], hi = vRange[2 * p + 1];
+    if (bFloor && hi > lo && std::isfinite(mu) && std::isfinite(G))
+      sFloor.Narrow(x, mu, G, A * kGaussNorm / G, GaussBound, lo, hi);
     double* r0 = d != nullptr ? d + static_cast<std::size_t>(3 * p) * n : nullptr;
     double* r1 = r0 != nullptr ? r0 + n : nullptr;
     double* r2 = r1 != nullptr ? r1 + n : nullptr;
@@ -212,33 +366,42 @@ int fitGauss(SFITFCT* f, double* par, double* aux, const double* x, double* y, i
         r2[i] = dMu * u - A * g / G;
       }
     }
-    if (r0 == nullptr) continue;
-    if (bOwn) {
-      for (int k = 0; k < 3; ++k) {
-        f->deriv.rng[2 * (3 * p + k)] = lo;
-        f->deriv.rng[2 * (3 * p + k) + 1] = hi;
-      }
-    } else {
-      for (double* r : {r0, r1, r2}) {
-        std::fill(r, r + lo, 0.0);
-        std::fill(r + hi, r + n, 0.0);
-      }
-    }
+    if (r0 != nullptr) PeakRows(f, bOwn, r0, p, lo, hi, n);
   }
   return 0;
 }
 
-int fitLortz(SFITFCT*, double* par, double* aux, const double* x, double* y, int np, int n,
+int fitLortz(SFITFCT* f, double* par, double* aux, const double* x, double* y, int np, int n,
              int iMode) {
-  if (iMode == kFitCallInit) {
-    for (int j = 0; j < np; ++j) par[j] = j % 3 == 2 ? 1.0 : 0.0;
-    return 0;
-  }
   int iRc = 0;
-  if (Trivial(par, np, iMode, iRc)) return iRc;
-  for (int p = 0; p < np / 3; ++p)
-    if (!(par[3 * p + 2] > 0)) return iMode == kFitCallDeriv ? kFitRcDerivs : kFitRcValues;
-  vlortz(x, 1, par, np / 3, y, 1, DerivOf(aux, iMode), n);
+  if (PeakStart(par, np, iMode, iRc)) return iRc;
+  const int m = np / 3;
+  double* d = DerivOf(aux, iMode);
+  const bool bOwn = d != nullptr && OwnRows(f, d, np, n);
+  thread_local STailFloor sFloor;
+  const bool bFloor = sFloor.Build(f, par, m, Sorted(x, n), 0, n);
+  std::fill(y, y + n, 0.0);
+  for (int p = 0; p < m; ++p) {
+    const double A = par[3 * p], mu = par[3 * p + 1], G = par[3 * p + 2];
+    int lo = 0, hi = n;
+    if (bFloor && std::isfinite(mu) && std::isfinite(G))
+      sFloor.Narrow(x, mu, G, A / G, LortzBound, lo, hi);
+    double* r0 = d != nullptr ? d + static_cast<std::size_t>(3 * p) * n : nullptr;
+    double* r1 = r0 != nullptr ? r0 + n : nullptr;
+    double* r2 = r1 != nullptr ? r1 + n : nullptr;
+    for (int i = lo; i < hi; ++i) {
+      const double h = (x[i] - mu) / G;
+      const double L = 1 / (1 + 4 * h * h);
+      y[i] += A * L / G;
+      if (r0 != nullptr) {
+        const double dMu = 8 * A * h * L * L / (G * G);
+        r0[i] = L / G;
+        r1[i] = dMu;
+        r2[i] = dMu * h - A * L / (G * G);
+      }
+    }
+    if (r0 != nullptr) PeakRows(f, bOwn, r0, p, lo, hi, n);
+  }
   return 0;
 }
 

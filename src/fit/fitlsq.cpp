@@ -159,9 +159,17 @@ void EnsureDeriv(SFITFCT& f, int n) {
     std::replace(vPresent.begin(), vPresent.end(), kMissing, dFill);
     x0 = vPresent.data();
   }
-  for (SFITFCT& f : b.psFF) {
+  // The sum of the functions before one bounds the rest of the model from
+  // below when none after it can lower the model: a peak may then leave out
+  // its far tails (SFITFCT::pdFloor).
+  std::vector<char> vNoNegAfter(b.psFF.size() + 1, 1);
+  for (std::size_t k = b.psFF.size(); k-- > 0;)
+    vNoNegAfter[k] = vNoNegAfter[k + 1] != 0 && FitFctNonNegative(b.psFF[k]);
+  for (std::size_t k = 0; k < b.psFF.size(); ++k) {
+    SFITFCT& f = b.psFF[k];
     if (f.call == nullptr || static_cast<int>(f.val.size()) != f.np || f.np < 1)
       return FitErr(cLabel, kFitErrAddress, iFlags);
+    const bool bBinArea = IsPeak(f) && s.binsize > 0 && (s.flag & kFitDataBinArea) != 0;
     const double* x = x0;
     if ((f.status & (kFitFctDegrees | kFitFctRadians)) != 0) {
       double* w = FitSize(s.pdW[0][0], n);
@@ -172,17 +180,21 @@ void EnsureDeriv(SFITFCT& f, int n) {
       x = w;
     }
     int iRc = 0;
+    f.pdFloor = k > 0 && vNoNegAfter[k + 1] != 0 ? ff : nullptr;
+    f.dFloorScale = bBinArea ? 1 / s.binsize : 1;
     if (bDeriv) {
       EnsureDeriv(f, n);
       iRc = f.call(&f, f.val.data(), f.deriv.pd.data(), x, out, f.np, n, kFitCallDeriv);
+      f.pdFloor = nullptr;
       if (iRc == kFitRcNoDeriv) {
         if (int iNum = NumDeriv(f, x, s, n); iNum != 0) return FitErr(f.name, -iNum, iFlags);
       }
     } else {
       iRc = f.call(&f, f.val.data(), nullptr, x, out, f.np, n, kFitCallValue);
+      f.pdFloor = nullptr;
     }
     if (int iMap = MapRc(iRc, false); iMap != 0) return FitErr(f.name, -iMap, iFlags);
-    if (IsPeak(f) && s.binsize > 0 && (s.flag & kFitDataBinArea) != 0) {
+    if (bBinArea) {
       vsmul(out, 1, out, 1, n, s.binsize);
       if (bDeriv)
         for (int j = 0; j < f.np; ++j) {
@@ -249,17 +261,22 @@ void Weights(SFITDATA& s, double* w) {
   }
 }
 
-double Dot(const double* a, const double* b, int n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
+// The sum of a[i] * b[i] over the points [i0, i1) in four partial sums by
+// i mod 4: which sum a point joins does not depend on where the range
+// starts, so a range that grows by terms too small to count gives the same
+// rounded result.
+double Dot(const double* a, const double* b, int i0, int i1) {
+  double s[4] = {0, 0, 0, 0};
+  int i = i0;
+  for (; i < i1 && (i & 3) != 0; ++i) s[i & 3] += a[i] * b[i];
+  for (; i + 4 <= i1; i += 4) {
+    s[0] += a[i] * b[i];
+    s[1] += a[i + 1] * b[i + 1];
+    s[2] += a[i + 2] * b[i + 2];
+    s[3] += a[i + 3] * b[i + 3];
   }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
+  for (; i < i1; ++i) s[i & 3] += a[i] * b[i];
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 constexpr int kChunk = 512;
@@ -277,12 +294,12 @@ void CurvPart(const SRow* pRows, int na, const double* c, const double* r, int i
       if (e <= a) continue;
       double* tj = t + static_cast<std::size_t>(j) * kChunk - c0;
       for (int i = a; i < e; ++i) tj[i] = rj.p[i] * c[i];
-      beta[j] += Dot(rj.p + a, r + a, e - a);
+      beta[j] += Dot(rj.p, r, a, e);
       double* aj = alpha + static_cast<std::size_t>(j) * na;
       for (int k = 0; k <= j; ++k) {
         const SRow& rk = pRows[k];
         const int a2 = std::max(a, rk.lo), e2 = std::min(e, rk.hi);
-        if (e2 > a2) aj[k] += Dot(tj + a2, rk.p + a2, e2 - a2);
+        if (e2 > a2) aj[k] += Dot(tj, rk.p, a2, e2);
       }
     }
   }
@@ -422,56 +439,38 @@ int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   std::fill(sBlk.alpha.begin(), sBlk.alpha.end(), 0.0);
   std::fill(sBlk.beta.begin(), sBlk.beta.end(), 0.0);
   if (na == 0) return 0;
-  // Two threads share the points when the sum is large enough to pay for
-  // starting the second one.
+  // The points are summed in two halves split at a fixed chunk, whatever the
+  // rows' ranges and whether a second thread takes the upper half, so the
+  // rounding of the sums depends on neither. A second thread shares the work
+  // when the sum is large enough to pay for starting it.
   long long nWork = 0;
   for (const SRow& s : w.vAct) nWork += s.hi - s.lo;
-  const int nThreads = nWork * na > 4000000LL && std::thread::hardware_concurrency() > 1 ? 2 : 1;
-  for (int t = 0; t < nThreads; ++t) {
+  const bool bThread = nWork * na > 4000000LL && std::thread::hardware_concurrency() > 1;
+  const int iMid = std::min(n, (n / kChunk + 1) / 2 * kChunk);
+  for (int t = 0; t < 2; ++t) {
     w.vT[t].resize(static_cast<std::size_t>(na) * kChunk);
     w.vA[t].assign(static_cast<std::size_t>(na) * na, 0.0);
     w.vB[t].assign(na, 0.0);
   }
-  if (nThreads == 1) {
-    CurvPart(w.vAct.data(), na, c, r, 0, n, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());
-  } else {
-    // Split where half of the row entries lie on either side.
-    std::vector<int> vCount(n / kChunk + 2, 0);
-    int iMid = n / 2;
-    {
-      long long nHalf = 0, nSum = 0;
-      for (const SRow& s : w.vAct) nHalf += s.hi - s.lo;
-      nHalf /= 2;
-      std::vector<long long> vEdge(n / kChunk + 2, 0);
-      for (const SRow& s : w.vAct)
-        for (int b = s.lo / kChunk; b * kChunk < s.hi; ++b)
-          vEdge[b] += std::min(s.hi, (b + 1) * kChunk) - std::max(s.lo, b * kChunk);
-      for (std::size_t b = 0; b < vEdge.size(); ++b) {
-        nSum += vEdge[b];
-        if (nSum >= nHalf) {
-          iMid = std::min(n, static_cast<int>(b + 1) * kChunk);
-          break;
-        }
-      }
-    }
-    const auto Upper = [&w, na, c, r, iMid, n] {
-      CurvPart(w.vAct.data(), na, c, r, iMid, n, w.vA[1].data(), w.vB[1].data(), w.vT[1].data());
-    };
-    // A thread that cannot start (a limit on threads or on address space)
-    // leaves its half to this one, summed the same way.
-    std::thread th;
+  const auto Upper = [&w, na, c, r, iMid, n] {
+    CurvPart(w.vAct.data(), na, c, r, iMid, n, w.vA[1].data(), w.vB[1].data(), w.vT[1].data());
+  };
+  // A thread that cannot start (a limit on threads or on address space)
+  // leaves its half to this one.
+  std::thread th;
+  if (bThread) {
     try {
       th = std::thread(Upper);
     } catch (const std::system_error&) {
     }
-    CurvPart(w.vAct.data(), na, c, r, 0, iMid, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());
-    if (th.joinable())
-      th.join();
-    else
-      Upper();
-    for (std::size_t i = 0; i < w.vA[0].size(); ++i) w.vA[0][i] += w.vA[1][i];
-    for (int j = 0; j < na; ++j) w.vB[0][j] += w.vB[1][j];
   }
+  CurvPart(w.vAct.data(), na, c, r, 0, iMid, w.vA[0].data(), w.vB[0].data(), w.vT[0].data());
+  if (th.joinable())
+    th.join();
+  else
+    Upper();
+  for (std::size_t i = 0; i < w.vA[0].size(); ++i) w.vA[0][i] += w.vA[1][i];
+  for (int j = 0; j < na; ++j) w.vB[0][j] += w.vB[1][j];
   for (int j = 0; j < na; ++j) {
     const int gj = w.vIdx[j];
     sBlk.beta[gj] = w.vB[0][j];

@@ -212,10 +212,200 @@ TEST(FitFunc, GaussianSkipsOnlyExactZeros) {
   for (int i = 0; i < n; ++i) ASSERT_EQ(y[i], d.pdFF[0][i]);
 }
 
+// ---- Peak tails -------------------------------------------------------------------
+
+// A block of the given functions in which every peak function keeps its
+// whole tails (the reference of the tails left out).
+SFITFCTBLK FullTails(std::vector<SFITFCT*> vFct) {
+  SFITFCTBLK b = Block(vFct);
+  for (SFITFCT& f : b.psFF)
+    if (FitPeakWidth(f.type) != 0) f.status |= kFitFctFullTails;
+  return b;
+}
+
+TEST(FitFunc, PeakTailsLeftOutOnlyBelowTheModelsLastDigit) {
+  // The model and the rows with the far tails left out against those with
+  // the whole tails: the model the same bit for bit, the rows the same where
+  // they are kept, and every term left out (the value and the change by the
+  // area, by one width in position and in width) far below the model's last
+  // digit, or below the row's largest value for a peak too small to show.
+  // The model is a polynomial before the peaks, the peaks and a polynomial
+  // after them (either may be empty). dWidths: the largest half-range in
+  // widths the rows may keep (0: the rows are not narrowed below those of
+  // the whole tails); dMinWidths: the least the first peak's rows keep.
+  struct SCase {
+    const char* cWhat;
+    int iType;
+    Vec vPeaks, vBefore, vAfter;
+    double dWidths = 0, dMinWidths = 0;
+    double dBinsize = 0;  // peaks times the bin size
+    double dStep = 1;     // of x
+  };
+  const Vec vG = {1e4, 3000, 40, 5e3, 3300, 100, 1e-12, 7000, 30};
+  const std::vector<SCase> vCases = {
+      {"Gaussians on a background", kFitTypeGauss, vG, {50, -1e-3}, {}, 6, 4},
+      // The tails count far above a tiny background, and the rows keep
+      // them.
+      {"Gaussians on a tiny background", kFitTypeGauss, vG, {1e-200}, {}, 16.5, 12},
+      {"background that goes below 0", kFitTypeGauss, vG, {-15, 0.005}, {}, 16.5},
+      {"bin areas", kFitTypeGauss, vG, {50, -1e-3}, {}, 6, 4, 0.25},
+      {"background after the peaks", kFitTypeGauss, vG, {}, {50}},
+      {"a function after the peaks lowers the model", kFitTypeGauss, vG, {50}, {-49.999999}},
+      {"a negative area", kFitTypeGauss, {1e4, 3000, 40, -30, 6000, 50}, {50}, {}},
+      {"no background", kFitTypeGauss, vG, {}, {}},
+      // Lorentzian tails count in the model far beyond the data, unless the
+      // peaks are extremely narrow for the range of x.
+      {"Lorentzians", kFitTypeLortz, vG, {50, -1e-3}, {}},
+      {"narrow Lorentzians",
+       kFitTypeLortz,
+       {1e4, 2e9, 1e-6, 10, 5e9, 1e-6},
+       {50},
+       {},
+       1e15,
+       0,
+       0,
+       5e5},
+  };
+  const int n = 10000;
+  for (const SCase& c : vCases) {
+    Vec x(n);
+    for (int i = 0; i < n; ++i) x[i] = i * c.dStep;
+    SFITDATA d = Data(x, Vec(n, 1.0)), dFull = Data(x, Vec(n, 1.0));
+    const double dRowScale = c.dBinsize > 0 ? c.dBinsize : 1;
+    for (SFITDATA* pd : {&d, &dFull})
+      if (c.dBinsize > 0) pd->flag |= kFitDataBinArea, pd->binsize = c.dBinsize;
+    SFITFCT pk = Builtin(c.iType, c.vPeaks), before, after;
+    std::vector<SFITFCT*> vFct;
+    if (!c.vBefore.empty()) before = Builtin(kFitTypePoly, c.vBefore), vFct.push_back(&before);
+    vFct.push_back(&pk);
+    if (!c.vAfter.empty()) after = Builtin(kFitTypePoly, c.vAfter), vFct.push_back(&after);
+    SFITFCTBLK b = Block(vFct), bFull = FullTails(vFct);
+    ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0)) << c.cWhat;
+    ASSERT_EQ(0, fitDataFctBlkDeriv(dFull, bFull, 0)) << c.cWhat;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(dFull.pdFF[0][i], d.pdFF[0][i]) << c.cWhat << " " << i;
+    const int iPk = c.vBefore.empty() ? 0 : 1;
+    const SFITPARDERIV& r = b.psFF[iPk].deriv;
+    const SFITPARDERIV& rFull = bFull.psFF[iPk].deriv;
+    for (int p = 0; p < static_cast<int>(c.vPeaks.size()) / 3; ++p) {
+      const double A = c.vPeaks[3 * p], G = c.vPeaks[3 * p + 2];
+      const int lo = r.rng[6 * p], hi = r.rng[6 * p + 1];
+      for (int j = 3 * p; j < 3 * p + 3; ++j) {
+        ASSERT_EQ(lo, r.rng[2 * j]);
+        ASSERT_EQ(hi, r.rng[2 * j + 1]);
+        ASSERT_LE(rFull.rng[2 * j], lo) << c.cWhat;
+        ASSERT_GE(rFull.rng[2 * j + 1], hi) << c.cWhat;
+        for (int i = lo; i < hi; ++i) ASSERT_EQ(rFull.Row(j)[i], r.Row(j)[i]) << c.cWhat;
+      }
+      if (c.dWidths == 0) {
+        EXPECT_EQ(rFull.rng[6 * p], lo) << c.cWhat << " peak " << p;
+        EXPECT_EQ(rFull.rng[6 * p + 1], hi) << c.cWhat << " peak " << p;
+        continue;
+      }
+      EXPECT_LT(hi - lo, rFull.rng[6 * p + 1] - rFull.rng[6 * p]) << c.cWhat << " peak " << p;
+      EXPECT_LE((hi - lo) * c.dStep, 2 * c.dWidths * G + 2 * c.dStep) << c.cWhat << " peak " << p;
+      if (p == 0) {
+        EXPECT_GE((hi - lo) * c.dStep, 2 * c.dMinWidths * G) << c.cWhat;
+      }
+      // The rows' largest values, on a fine grid over the peak's centre.
+      const int nFine = 601;
+      Vec xFine(nFine), yFine(nFine), dFine(3 * nFine);
+      for (int i = 0; i < nFine; ++i) xFine[i] = c.vPeaks[3 * p + 1] + G * (i - 300) / 100.0;
+      ASSERT_EQ(0, pk.call(&pk, pk.val.data() + 3 * p, dFine.data(), xFine.data(), yFine.data(), 3,
+                           nFine, kFitCallDeriv));
+      double dRowMax[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < nFine; ++i)
+          dRowMax[k] = std::max(dRowMax[k], std::fabs(dFine[k * nFine + i]) * dRowScale);
+      for (int i = rFull.rng[6 * p]; i < rFull.rng[6 * p + 1]; ++i) {
+        if (i >= lo && i < hi) continue;
+        const double dModel = std::fabs(dFull.pdFF[0][i]);
+        const double dTerm[3] = {A * rFull.Row(3 * p)[i], G * rFull.Row(3 * p + 1)[i],
+                                 G * rFull.Row(3 * p + 2)[i]};
+        bool bSmallRows = true;
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_LE(std::fabs(dTerm[k]), 0x1p-60 * dModel) << c.cWhat << " peak " << p << " " << i;
+          bSmallRows = bSmallRows && std::fabs(rFull.Row(3 * p + k)[i]) <= 0x1p-60 * dRowMax[k];
+        }
+        ASSERT_TRUE(bSmallRows) << c.cWhat << " peak " << p << " " << i;
+      }
+    }
+  }
+}
+
+TEST(FitLsq, FitWithoutFarTailsIsTheSameToTheLastBit) {
+  // Twelve Gaussians on 20000 channels fitted from perturbed start values,
+  // with the far tails left out and with the whole tails: the same steps,
+  // chi-square, parameters and covariance, bit for bit. On a background of
+  // 50 the tails end some five widths out; on a tiny background, with
+  // errors relative to the model, the tails count in chi-square ten widths
+  // out. dOff: how far the start values lie off, relative to the first case.
+  struct SCase {
+    const char* cWhat;
+    double dBg;
+    bool bRelErrors;
+    double dOff;
+  };
+  const SCase kCases[] = {{"background 50", 50, false, 1},
+                          {"background 1e-100", 1e-100, true, 0.005}};
+  const int n = 20000, m = 12;
+  Vec x(n), vTrue;
+  for (int i = 0; i < n; ++i) x[i] = i;
+  for (int k = 0; k < m; ++k)
+    vTrue.insert(vTrue.end(),
+                 {2e4 * (1 + k % 4), 800 + 1550 * k + 300 * Noise(k), 20.0 + 10 * (k % 5)});
+  for (const SCase& c : kCases) {
+    Vec vStart = vTrue;
+    for (int k = 0; k < m; ++k) {
+      vStart[3 * k] *= 1 + 0.2 * c.dOff * Noise(k + 50);
+      vStart[3 * k + 1] += 0.1 * c.dOff * vTrue[3 * k + 2] * Noise(k + 90);
+      vStart[3 * k + 2] *= 1 + 0.15 * c.dOff * Noise(k + 130);
+    }
+    SFITFCT bgT = Builtin(kFitTypePoly, {c.dBg, -0.3 * c.dBg / n}),
+            pkT = Builtin(kFitTypeGauss, vTrue);
+    SFITFCTBLK bT = FullTails({&bgT, &pkT});
+    SFITDATA dT = Data(x, Vec(n, 1.0));
+    ASSERT_EQ(0, fitDataFctBlkValue(dT, bT, 0));
+    Vec y(n), e(n);
+    for (int i = 0; i < n; ++i) {
+      const double t = dT.pdFF[0][i];
+      e[i] = c.bRelErrors ? 0.01 * t : std::sqrt(t);
+      y[i] = t + e[i] * Noise(i + 7);
+    }
+    SFITDATA d = Data(x, y, e);
+    SFITFCT bg = Builtin(kFitTypePoly, {(1 - 0.2 * c.dOff) * c.dBg, 0}),
+            pk = Builtin(kFitTypeGauss, vStart);
+    SFITFCTBLK b = Block({&bg, &pk}), bFull = FullTails({&bg, &pk});
+    SFITSUMMARY r, rFull;
+    for (SFITFCTBLK* pb : {&b, &bFull}) pb->stat.eps3 = 1e-12;
+    ASSERT_EQ(0, fitDo(d, b, {.iIter = 200}, &r, 0)) << c.cWhat;
+    const Vec vRng(b.psFF[1].deriv.rng.begin(), b.psFF[1].deriv.rng.end());
+    ASSERT_EQ(0, fitDo(d, bFull, {.iIter = 200}, &rFull, 0)) << c.cWhat;
+    EXPECT_EQ(kFitEndConverged, r.iEnd) << c.cWhat;
+    EXPECT_TRUE(r.bCovar) << c.cWhat;
+    EXPECT_EQ(rFull.nIter, r.nIter) << c.cWhat;
+    EXPECT_EQ(rFull.dChisq, r.dChisq) << c.cWhat;
+    EXPECT_EQ(bFull.psFF[0].val, b.psFF[0].val) << c.cWhat;
+    EXPECT_EQ(bFull.psFF[1].val, b.psFF[1].val) << c.cWhat;
+    EXPECT_EQ(rFull.vCovar, r.vCovar) << c.cWhat;
+    // The tails were left out: on the background of 50 every peak kept
+    // fewer than 6 widths a side, on the tiny one more than 8.
+    const SFITPARDERIV& rF = bFull.psFF[1].deriv;
+    for (int p = 0; p < m; ++p) {
+      const double dKept = (vRng[6 * p + 1] - vRng[6 * p]) / (2 * b.psFF[1].val[3 * p + 2]);
+      EXPECT_LT(vRng[6 * p + 1] - vRng[6 * p], rF.rng[6 * p + 1] - rF.rng[6 * p]) << c.cWhat;
+      if (c.dBg > 1)
+        EXPECT_LT(dKept, 6) << c.cWhat << " peak " << p;
+      else
+        EXPECT_GT(dKept, 8) << c.cWhat << " peak " << p;
+    }
+  }
+}
+
 TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
   // 20 narrow and wide peaks with a background on 30000 points: the sum
   // over row ranges, in chunks and on two threads, against the plain sum
-  // over dense rows.
+  // over dense rows. The peaks keep their whole tails, so that the rows are
+  // the same in both sums.
   const int n = 30000, m = 20;
   Vec x(n), y(n), e(n), par;
   for (int i = 0; i < n; ++i) x[i] = i, y[i] = 50 + 10 * Noise(i), e[i] = 7;
@@ -223,6 +413,7 @@ TEST(FitLsq, CurvatureOfManyPeaksMatchesThePlainSum) {
     par.insert(par.end(), {1e4 * (k + 1), 700.0 + 1400 * k, k % 3 == 0 ? 5.0 : 400.0});
   SFITFCT bg = Builtin(kFitTypePoly, {50, -1e-4});
   SFITFCT pk = Builtin(kFitTypeGauss, par);
+  pk.status |= kFitFctFullTails;
   SFITFCTBLK b = Block({&bg, &pk});
   SFITDATA d = Data(x, y, e);
   ASSERT_EQ(0, fitDataFctBlkDeriv(d, b, 0));
