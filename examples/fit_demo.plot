@@ -5,7 +5,7 @@ C: 300 at 700 keV (sigma 6) and 150 at 850 keV (sigma 8).
 'Fit walk-through'
 X: 'energy / keV'
 Y: 'counts per 2 keV'
-H: x y d
+H: x r1 (r1)yield,n d
 600 54 7.348
 602 48 6.928
 604 50 7.071

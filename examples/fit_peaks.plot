@@ -1,5 +1,7 @@
 'Twelve lines on a falling background'
-H: x y d
+X: 'channel'
+Y: 'counts per channel'
+H: x r1 (r1)yield,n d
 0 47 6.85565
 1 31 5.56776
 2 42 6.48074

@@ -8,5 +8,5 @@ C: column attribute h draws them as a histogram with error bars.
 X: 'energy / keV'
 Y: 'counts per 2 keV'
 P: xmin(1000) xmax(1400) ymin(0) ymax(3200)
-H: x y,h d
+H: x r1 (r1)yield,h d
 INBED: spectrum_rows.plot
