@@ -117,6 +117,25 @@ SFITKEPT* FitKeptFor(const SFITFCTBLK& sBlk);
 // polynomial fit that fails, leaves the model alone.
 void FitLinearStart(const SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 
+// The most points of one smooth curve.
+inline constexpr int kFitCurveMaxPoints = 1 << 16;
+// The number of points a smooth curve of sBlk over the x range dLo..dHi
+// (true x) of the plot window pW needs: the window's default number of
+// curve points, and at least 10 for every displayed point inside the range
+// and 10 across the FWHM of the narrowest peak of sBlk; at most
+// kFitCurveMaxPoints.
+[[nodiscard]] int FitCurvePoints(GWDW* pW, const SFITFCTBLK& sBlk, double dLo, double dHi);
+// A record of n x evenly spaced on the window's x axis over dLo..dHi, as
+// FitXRecord gives it: the points of a curve of the model. -22 when the
+// axis cannot take the range.
+[[nodiscard]] int FitCurveRecord(GWDW* pW, double dLo, double dHi, int n, SFITDATA& sOut,
+                                 int iFlags);
+// The attributes of a fit curve: the data's (sFit.attr), on a colour device
+// in a colour of the curve's own, which differs from the data's. iPart 0 is
+// the model (or the sum of the parts drawn), 1, 2, ... its parts; on a
+// monochrome device the parts are dashed, the model solid.
+[[nodiscard]] GFXATTR FitCurveAttr(const GWDW* pW, int iPart);
+
 // Draws the model of sBlk over the x range of the plot window in the fit's
 // curve attributes; nothing without a plot window.
 [[nodiscard]] int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags);

@@ -80,9 +80,14 @@ int fitCmdDisp(std::span<void* const> pVal) {
     return 0;
   }
   const bool bPeaks = CmdSwitch(pVal, kFDispArgPeaks) != 0;
+  // The single peaks are drawn with the sum of the selection, background
+  // and all.
+  SFITFCTBLK sSum;
+  const bool bSum = bPeaks;
   if (bPeaks) {
     SFITFCTBLK sP;
     if (fitFctBlkPeaks(sSel, sP, iFlags) != 0) return 0;
+    sSum = std::move(sSel);
     sSel = std::move(sP);
   }
   const bool bEach = bPeaks || CmdSwitch(pVal, kFDispArgSingly) != 0;
@@ -110,16 +115,13 @@ int fitCmdDisp(std::span<void* const> pVal) {
     }
   }
   int n = CmdLong(pVal, kFDispArgNpts);
-  if (n < 1) {
-    n = _GBrkPnt(pW, 0);
-  } else if (const int nMax = MaxCurvePoints(pW); n > nMax) {
+  if (const int nMax = MaxCurvePoints(pW); n > nMax) {
     _prtcl(Format("<W> fitcmddisp: %d curve points asked for, %d drawn (one per pixel column of "
                   "the plot field)",
                   n, nMax),
            kFitPrtHead);
     n = nMax;
   }
-  n = std::max(n, 2);
   double dRange[2] = {sW.lim[0][0], sW.lim[0][1]};
   if (bSpanData && sFit.data.nn > 0) {
     const double* x = FitUse(sFit.data.pdD[0][0], sFit.data.nn);
@@ -140,21 +142,30 @@ int fitCmdDisp(std::span<void* const> pVal) {
            0;
   dRange[0] = std::max(dRange[0], dLo);
   dRange[1] = std::min(dRange[1], dHi);
-  std::vector<double> vX(static_cast<std::size_t>(n));
-  if (_GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0)
-    return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
+  // Without NPTS the curve is smooth: finer than the channels and the
+  // narrowest peak.
+  if (n < 1) n = FitCurvePoints(pW, sSel, dRange[0], dRange[1]);
+  n = std::max(n, 2);
   SFITDATA sRec;
-  if (FitXRecord(sFit.data, vX, sFit.cal, sRec, iFlags) != 0) return 0;
+  if (const int iRc = FitCurveRecord(pW, dRange[0], dRange[1], n, sRec, iFlags); iRc != 0) {
+    if (iRc == -kFitErrNaN)
+      return (void)FitErr(Range(dRange[0], dRange[1]), kFitErrBadWdw, iFlags), 0;
+    return 0;
+  }
 
   DrawScope sScope(pW);
   const SFITGFX sGfx{pW, G_LOGICAL};
-  const int nCurves = bEach ? sSel.nf : 1;
+  // One by one: each part, then their sum (the whole selection) in the
+  // attributes after the parts'.
+  const int nParts = bEach ? sSel.nf : 0;
+  const int nCurves = bEach && (nParts > 1 || bSum) ? nParts + 1 : bEach ? nParts : 1;
   for (int i = 0; i < nCurves; ++i) {
     FitPoll();
     SFITFCTBLK sOne;
     const int k = i + 1;
-    if (bEach && fitFctBlkByNum(sSel, &k, 1, sOne, iFlags) != 0) return 0;
-    SFITFCTBLK& c = bEach ? sOne : sSel;
+    const bool bPart = i < nParts;
+    if (bPart && fitFctBlkByNum(sSel, &k, 1, sOne, iFlags) != 0) return 0;
+    SFITFCTBLK& c = bPart ? sOne : bSum ? sSum : sSel;
     SFITGFXXFER sT;
     sT.cText[kFitGfxColour] = Item(vCol, i);
     sT.cText[kFitGfxWidth] = Item(vWid, i);
@@ -168,8 +179,16 @@ int fitCmdDisp(std::span<void* const> pVal) {
                    Len(sT.cText[0]), Txt(sT.cText[0]), Len(sT.cText[1]), Len(sT.cText[1]),
                    Txt(sT.cText[1]), Len(sT.cText[2]), Len(sT.cText[2]), Txt(sT.cText[2]));
     }
-    GFXATTR sA = sFit.attr;
+    // What the lists leave open keeps the curve's own attributes.
+    const GFXATTR sOwn = FitCurveAttr(pW, bPart ? i + 1 : 0);
+    GFXATTR sA = sOwn;
     if (fitGfxAttrXfer(sT, sA, iFlags) != 0) return 0;
+    if (!sT.cText[kFitGfxColour]) {
+      std::copy(sOwn.rgb, sOwn.rgb + 3, sA.rgb);
+      sA.cmode = sOwn.cmode;
+    }
+    if (!sT.cText[kFitGfxWidth]) sA.lwidth = sOwn.lwidth;
+    if (!sT.cText[kFitGfxMode]) sA.lmode = sOwn.lmode;
     (void)_GGfxAttrSet(pW, &sA, G_ATTR_ALL);
     if (fitDataFctBlkValue(sRec, c, iFlags) != 0) return 0;
     (void)fitDataGfxLine(sRec, sGfx, iFlags);

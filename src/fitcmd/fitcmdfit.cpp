@@ -58,7 +58,10 @@ void DrawStep(SCurves& c, int iIter, bool bLast) {
   if (c.bScreen && iIter >= 1)
     for (SFITDATANODE& r : *c.pRecs) (void)fitDataGfxLine(r.sData, sGfx, iQuiet);
   if (!c.bScreen && !bLast) return;
-  if (bLast) (void)_GGfxAttrSet(c.pW, &sFit.attr, G_ATTR_ALL);
+  if (bLast) {
+    const GFXATTR sCurve = FitCurveAttr(c.pW, 0);
+    (void)_GGfxAttrSet(c.pW, &sCurve, G_ATTR_ALL);
+  }
   for (SFITDATANODE& r : *c.pRecs) {
     if (fitDataFctBlkValue(r.sData, *c.pBlk, iQuiet) != 0) continue;
     (void)fitDataGfxLine(r.sData, sGfx, iQuiet);
@@ -135,13 +138,22 @@ int fitCmdFit(std::span<void* const> pVal) {
   for (SFITWDWNODE& w : lWdw)
     if (fitWdwAnd(w.sWdw, sDisp, w.sWdw, iFlags) != 0) return 0;
 
-  // The curves are drawn over each window's x range of the displayed data.
+  // The curves are drawn over each window's x range of the displayed data,
+  // sampled finely enough to be smooth (a window of one point keeps it).
   std::list<SFITDATANODE> lRecs;
   if (!bNoDisp) {
     if (fitDataWdwList(sFit.data, lWdw, lRecs, iFlags) != 0) return 0;
+    GWDW* pShown = FitShownWdw();
     for (SFITDATANODE& r : lRecs) {
       r.sData.cal = sFit.cal;
       if (fitDataScale(r.sData, 0, iFlags) != 0) return 0;
+      const double* x = FitUse(r.sData.pdD[0][0], r.sData.nn);
+      const auto [pLo, pHi] = std::minmax_element(x, x + r.sData.nn);
+      SFITDATA sFine;
+      if (pShown != nullptr && *pLo < *pHi &&
+          FitCurveRecord(pShown, *pLo, *pHi, FitCurvePoints(pShown, b, *pLo, *pHi), sFine,
+                         iFlags | kFlgQuiet) == 0)
+        r.sData = std::move(sFine);
     }
   }
 

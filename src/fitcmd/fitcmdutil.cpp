@@ -234,19 +234,96 @@ int FitFctAdd(SFITFCT& sFct, int iFlags) {
   return fitFctBlkFctPut(sFit.fctblk, sFct, iFlags | iTake);
 }
 
+int FitCurvePoints(GWDW* pW, const SFITFCTBLK& sBlk, double dLo, double dHi) {
+  double n = pW != nullptr ? std::max(_GBrkPnt(pW, 0), 2) : 2;
+  if (!(dLo < dHi)) return static_cast<int>(n);
+  // Ten points for every channel shown inside the range.
+  const SFITDATA& d = sFit.data;
+  if (d.nn > 0 && d.pdD[0][0].size() >= static_cast<std::size_t>(d.nn)) {
+    const double* x = d.pdD[0][0].data();
+    const auto nIn = std::count_if(x, x + d.nn, [&](double v) { return v >= dLo && v <= dHi; });
+    n = std::max(n, 10.0 * static_cast<double>(nIn));
+  }
+  // Ten points across the FWHM of the narrowest peak: widths are in the
+  // fit scale, and so is the range taken here.
+  SFITDATA sEnds;
+  const double dEnds[2] = {dLo, dHi};
+  if (FitXRecord(d, dEnds, sFit.cal, sEnds, kFlgQuiet) == 0) {
+    const FitArr& xs = FitPd(sEnds, 0, 0);
+    const double dSpan = xs.size() == 2 ? std::fabs(xs[1] - xs[0]) : 0;
+    for (const SFITFCT& f : sBlk.psFF) {
+      const int e = FitPeakWidth(f.type);
+      if (e == 0 || !std::isfinite(dSpan)) continue;
+      for (std::size_t k = 0; k + static_cast<std::size_t>(e) <= f.val.size(); k += e) {
+        const double w = std::fabs(f.val[k + 2]);
+        if (w > 0 && std::isfinite(w)) n = std::max(n, std::min(10.0 * dSpan / w, 1e9));
+      }
+    }
+  }
+  return static_cast<int>(std::min(n, double{kFitCurveMaxPoints}));
+}
+
+int FitCurveRecord(GWDW* pW, double dLo, double dHi, int n, SFITDATA& sOut, int iFlags) {
+  n = std::max(n, 2);
+  std::vector<double> vX(static_cast<std::size_t>(n));
+  const double dRange[2] = {dLo, dHi};
+  if (pW == nullptr || _GRamp(pW, dRange, G_LOGICAL | (iFlags & kFlgTrace), vX.data(), 1, n) != 0)
+    return -kFitErrNaN;
+  return FitXRecord(sFit.data, vX, sFit.cal, sOut, iFlags);
+}
+
+namespace {
+
+struct SRgb {
+  double r, g, b;
+};
+// The model's colour, then those of its parts in turn: dark enough to read
+// on white, far enough apart to tell from each other.
+constexpr SRgb kCurveRgb[] = {{0.85, 0.1, 0.1},  {0.1, 0.3, 0.85}, {0.0, 0.6, 0.25},
+                              {0.9, 0.5, 0.0},   {0.6, 0.15, 0.7}, {0.0, 0.55, 0.6},
+                              {0.55, 0.35, 0.15}};
+constexpr int kCurveRgbCount = static_cast<int>(sizeof kCurveRgb / sizeof kCurveRgb[0]);
+
+}  // namespace
+
+GFXATTR FitCurveAttr(const GWDW* pW, int iPart) {
+  GFXATTR a = sFit.attr;
+  // A curve is a line, also over data shown as markers alone (line mode +8).
+  a.lmode &= ~8;
+  const bool bMono = pW == nullptr || (pW->flags & G_MONO) != 0;
+  if (bMono) {
+    if (iPart > 0) a.lmode = 2;
+    return a;
+  }
+  // The data's colour as the device shows it: black unless an rgb is given.
+  const int iData = a.cmode & 3;
+  const SRgb sData = iData == 1   ? SRgb{0, 0, 0}
+                     : iData == 2 ? SRgb{1, 1, 1}
+                                  : SRgb{a.rgb[0], a.rgb[1], a.rgb[2]};
+  // The palette without the entries too close to the data's colour.
+  std::vector<SRgb> v;
+  for (const SRgb& c : kCurveRgb) {
+    const double d = std::fabs(c.r - sData.r) + std::fabs(c.g - sData.g) + std::fabs(c.b - sData.b);
+    if (d > 0.45) v.push_back(c);
+  }
+  if (v.empty()) v.assign(kCurveRgb, kCurveRgb + kCurveRgbCount);
+  const SRgb& c = v[static_cast<std::size_t>(iPart) % v.size()];
+  a.rgb[0] = c.r, a.rgb[1] = c.g, a.rgb[2] = c.b;
+  a.cmode = 3 | 4;
+  return a;
+}
+
 int FitDrawCurve(SFITFCTBLK& sBlk, int iFlags) {
   GWDW* pW = FitShownWdw();
   if (pW == nullptr) return 0;
-  const int n = std::max(_GBrkPnt(pW, 0), 2);
-  std::vector<double> vX(static_cast<std::size_t>(n));
-  const double dRange[2] = {std::min(pW->llim[0], pW->llim[1]), std::max(pW->llim[0], pW->llim[1])};
-  if (_GRamp(pW, dRange, G_LOGICAL, vX.data(), 1, n) != 0) return 0;
+  const double dLo = std::min(pW->llim[0], pW->llim[1]), dHi = std::max(pW->llim[0], pW->llim[1]);
   SFITDATA sRec;
-  if (int iRc = FitXRecord(sFit.data, vX, sFit.cal, sRec, iFlags); iRc != 0) return iRc;
+  if (FitCurveRecord(pW, dLo, dHi, FitCurvePoints(pW, sBlk, dLo, dHi), sRec, iFlags) != 0) return 0;
   if (int iRc = fitDataFctBlkValue(sRec, sBlk, iFlags); iRc != 0) return iRc;
   GFXATTR sKeep;
   (void)_GGfxAttrGet(pW, &sKeep, G_ATTR_ALL);
-  (void)_GGfxAttrSet(pW, &sFit.attr, G_ATTR_ALL);
+  const GFXATTR sCurve = FitCurveAttr(pW, 0);
+  (void)_GGfxAttrSet(pW, &sCurve, G_ATTR_ALL);
   (void)_GClpRct(pW, nullptr, G_CLIP_FIELD);
   (void)fitDataGfxLine(sRec, SFITGFX{pW, G_LOGICAL}, iFlags);
   (void)_GClpRct(pW, nullptr, G_CLIP_WINDOW);

@@ -821,8 +821,16 @@ int Display::Draw(GWDW& w) {
     if (int iRc = _GText(&w, &t, iTr); iRc != 0) return GFail(iRc);
     sHV.dHeadY += t.res[1] + 0.5 * t.height;
   }
-  sHV.dFitTxtX = d_.dOrg[0];
-  sHV.dFitTxtY = d_.dOrg[1] + d_.dH;
+  // The fit's text starts in the frame's upper left corner, clear of the
+  // frame's line and of ticks that point into it (numbered ticks are 0.36
+  // number heights long), with a gap of a fifth of the axis numbers.
+  const double dInset = 0.56 * d_.dNumH + 0.5 * std::max(d_.sAxAttr.lwidth, 0.0);
+  sHV.dFitTxtBox[0] = d_.dOrg[0] + dInset;
+  sHV.dFitTxtBox[1] = d_.dOrg[1] + dInset;
+  sHV.dFitTxtBox[2] = d_.dOrg[0] + d_.dW - dInset;
+  sHV.dFitTxtBox[3] = d_.dOrg[1] + d_.dH - dInset;
+  sHV.dFitTxtX = sHV.dFitTxtBox[0];
+  sHV.dFitTxtY = sHV.dFitTxtBox[3];
   return 0;
 }
 

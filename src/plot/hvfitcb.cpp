@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -193,17 +194,35 @@ int hvFitGfxTxt(SFITTXTXFER* pLines, int iFlags) {
     if (!v.empty() && v.back() == '\n') v.remove_suffix(1);
     if (int iRc = PlainText(v, vText.emplace_back()); iRc != 0) return iRc;
   }
-  // Lines wider than the frame shrink the text until the widest fits; a
-  // line that cannot be measured does not count.
-  for (int iTry = 0; iTry < 8 && sHV.dFrameW > 0; ++iTry) {
-    double w = 0;
+  // The room left in the frame: from the text's start to the right and
+  // down to the frame's edges less their margin (the frame width alone
+  // before a display set the room).
+  const double* b = sHV.dFitTxtBox;
+  const bool bBox = b[2] > b[0];
+  const double dRoomW = bBox ? b[2] - sHV.dFitTxtX : sHV.dFrameW;
+  const double dRoomH = bBox ? sHV.dFitTxtY - b[1] : DBL_MAX;
+  if (bBox && (!(dRoomW > 0) || !(dRoomH > 0))) {
+    std::fputs("<W> hvfitcback : no room left in the frame for the fit's text\n", stderr);
+    return 0;
+  }
+  // Lines wider than the room shrink the text until the widest fits, and
+  // so do more lines than its height takes: each line takes 1.5 heights
+  // and the last reaches below its base line. A line that cannot be
+  // measured does not count.
+  for (int iTry = 0; iTry < 8 && dRoomW > 0; ++iTry) {
+    double w = 0, dDown = 0;
     t.height = h;
     for (const Gstr& g : vText) {
       if (_Gstrdup(&t.text, &g) != 0) return HvErr(kHvErrSystem);
-      if (_GText(nullptr, &t, G_TEXT_MEASURE) == 0) w = std::max(w, t.res[1]);
+      if (_GText(nullptr, &t, G_TEXT_MEASURE) == 0) {
+        w = std::max(w, t.res[1]);
+        dDown = std::max(dDown, -t.res[2]);
+      }
     }
-    if (!(w > sHV.dFrameW)) break;
-    h *= sHV.dFrameW / w;
+    const double dTall = 1.5 * h * static_cast<double>(vText.size()) + dDown;
+    const double f = std::min(w > dRoomW ? dRoomW / w : 1.0, dTall > dRoomH ? dRoomH / dTall : 1.0);
+    if (!(f < 1)) break;
+    h *= f;
   }
   t.height = h;
   if (iCMode % 10 == 3) t.attr.lwidth = 0.1 * h;

@@ -131,6 +131,9 @@ struct SHV {
   double dFrameW = 0, dFrameH = 0;
   double dHeadX = 0, dHeadY = 0;
   double dFitTxtX = 0, dFitTxtY = 0;
+  // The room of the fit's text: inside the frame, clear of its ticks (x0,
+  // y0, x1, y1 in cm; x1 <= x0 before a display set it).
+  double dFitTxtBox[4] = {0, 0, 0, 0};
   double dWdwLim[6];  // xmin, xmax, ymin, ymax, zmin, zmax
   double dHeadSize = 0;
   uint32_t iFlags = kHvStartFlags;

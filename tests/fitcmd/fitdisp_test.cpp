@@ -9,6 +9,7 @@
 
 #include "cmd/cmd_fixture.h"
 #include "fitcmd/fit.h"
+#include "fitcmd/fitcmd_impl.h"
 #include "graphics/graphics.h"
 #include "graphics/gtestutil.h"
 #include "support/bounded.h"
@@ -113,6 +114,83 @@ TEST_F(FitDisp, CurvePointsAreBounded) {
     EXPECT_EQ(0, s.iStatus) << c.nAsked;
     EXPECT_EQ(c.cOut + std::to_string(c.nDrawn - 1), s.cText) << c.nAsked;
   }
+}
+
+// The fitted values of the model, parameter by parameter.
+std::vector<double> Values() {
+  std::vector<double> v;
+  for (const SFITFCT& f : sFit.fctblk.psFF) v.insert(v.end(), f.val.begin(), f.val.end());
+  return v;
+}
+
+// Without NPTS a curve is smooth: the window's default (10 per cm of the
+// field's diagonal: 100), at least 10 points for each of the 11 channels
+// (110), and 10 across the FWHM of the narrowest peak (FWHM 0.05 over x
+// 0..10: 2000); a narrower peak is held at the most points of one curve.
+// FIT draws its curve as finely, over the window's channels, and fits the
+// same numbers as without a display.
+TEST_F(FitDisp, CurvesAreSmooth) {
+  const std::vector<double> vNoDisp = Values();
+  EXPECT_EQ("109", Drawn({"FIT"}, "fit.eps"));
+  EXPECT_EQ(vNoDisp, Values());
+  EXPECT_EQ("109", Drawn({"FDISPLAY"}, "line.eps"));
+  GWDW w;
+  w.cmfld[2] = 8, w.cmfld[3] = 6;
+  EXPECT_EQ(110, FitCurvePoints(&w, sFit.fctblk, 0, 10));
+  EXPECT_EQ(100, FitCurvePoints(&w, sFit.fctblk, 20, 30));  // none inside
+  struct Case {
+    const char* cFwhm;
+    int n;
+  };
+  for (const Case& c : {Case{"0.05", 2000}, Case{"2", 110}, Case{"1e-5", kFitCurveMaxPoints}}) {
+    Run(std::string("FPEAKS 1 /nosearch /nodisplay /fwhm(") + c.cFwhm + ")");
+    ASSERT_EQ("", cErr);
+    EXPECT_EQ(c.n, FitCurvePoints(&w, sFit.fctblk, 0, 10)) << c.cFwhm;
+  }
+}
+
+// SINGLY draws each part and then their sum; one function alone is drawn
+// once. PEAKS draws each peak and the sum of the selection.
+TEST_F(FitDisp, SinglyDrawsThePartsAndTheSum) {
+  EXPECT_EQ("109", Drawn({"FDISPLAY /singly"}, "one.eps"));
+  Run("FLAST /keep");
+  Run("fpol 1");
+  Run("FPARAMETERS 3,4 /guess(1,0.5)");
+  ASSERT_EQ("", cErr);
+  EXPECT_EQ(std::to_string(3 * 109), Drawn({"FDISPLAY /singly"}, "parts.eps"));
+  EXPECT_EQ("109", Drawn({"FDISPLAY 2 /singly"}, "second.eps"));
+  Run("FLAST /clear /noconfirm");
+  Run("FPEAKS 2 /nosearch /fwhm(20) /nodisplay");
+  ASSERT_EQ("", cErr);
+  EXPECT_EQ(std::to_string(3 * 109), Drawn({"FDISPLAY /peaks"}, "peaks.eps"));
+}
+
+// A fit curve has a colour of its own on a colour device, one that differs
+// from the data's, and its parts others again; on a monochrome device the
+// colour is the data's and the parts are dashed.
+TEST_F(FitDisp, CurveColours) {
+  GWDW sColour, sMono;
+  sMono.flags = G_MONO;
+  const auto Rgb = [](const GFXATTR& a) { return std::vector<double>(a.rgb, a.rgb + 3); };
+  sFit.attr = GFXATTR{};  // black data
+  const GFXATTR sModel = FitCurveAttr(&sColour, 0), sPart = FitCurveAttr(&sColour, 1);
+  EXPECT_EQ(3 | 4, sModel.cmode);
+  EXPECT_NE(Rgb(sFit.attr), Rgb(sModel));
+  EXPECT_NE(Rgb(sModel), Rgb(sPart));
+  EXPECT_NE(Rgb(sPart), Rgb(FitCurveAttr(&sColour, 2)));
+  EXPECT_EQ(sFit.attr.lmode, sPart.lmode);
+  // Data in the model's own colour move the model to another.
+  sFit.attr.rgb[0] = sModel.rgb[0], sFit.attr.rgb[1] = sModel.rgb[1];
+  sFit.attr.rgb[2] = sModel.rgb[2], sFit.attr.cmode = 3 | 4;
+  const GFXATTR sOther = FitCurveAttr(&sColour, 0);
+  EXPECT_NE(Rgb(sModel), Rgb(sOther));
+  for (int i = 0; i < 10; ++i) EXPECT_NE(Rgb(sFit.attr), Rgb(FitCurveAttr(&sColour, i))) << i;
+  sFit.attr = GFXATTR{};
+  const GFXATTR sMonoModel = FitCurveAttr(&sMono, 0), sMonoPart = FitCurveAttr(&sMono, 1);
+  EXPECT_EQ(1, sMonoModel.cmode);
+  EXPECT_EQ(1, sMonoModel.lmode);
+  EXPECT_EQ(2, sMonoPart.lmode);
+  EXPECT_EQ(Rgb(sFit.attr), Rgb(sMonoPart));
 }
 
 // WINDOW limits that run backwards, leave no range or miss the plot draw

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
 #include "plot/plot_fixture.h"
+#include "support/fdcapture.h"
 #include "support/filesize.h"
 
 namespace hv {
@@ -330,6 +332,46 @@ TEST_F(HvFitCb, TextLinesMoveDown) {
   EXPECT_LT(12 - sHV.dFitTxtY, 3 * 1.5 * h);
   EXPECT_GT(12 - sHV.dFitTxtY, 0);
   EXPECT_EQ(-kHvErrPointer, hvFitGfxTxt(nullptr, 0));
+}
+
+// In the room a display leaves inside its frame, the text shrinks until
+// its widest line fits across and all its lines, the last one's descent
+// included, fit down to the room's bottom; a text that starts below the
+// room is not drawn and says so.
+TEST_F(HvFitCb, TextStaysInsideTheFrame) {
+  ASSERT_NE(nullptr, Open());
+  SFITTXTXFER t;
+  ASSERT_EQ(0, fitTxtXFerPut(t, "chisq/ndf=1.04688, degrees of freedom=192\np1=23.5\np2=qy\n", 0));
+  sHV.dFrameW = 16;
+  const double dBox[4] = {2.5, 2.5, 9, 4};
+  std::copy(dBox, dBox + 4, sHV.dFitTxtBox);
+  sHV.dFitTxtX = 2.5;
+  sHV.dFitTxtY = 4;
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));
+  const double h = (4 - sHV.dFitTxtY) / (4 * 1.5);  // three lines and the gap after
+  EXPECT_GT(h, 0);
+  GTEXT g;
+  _GTextInit(&g);
+  g.dir[0] = 1, g.dir[1] = 0;
+  g.spacing = 1, g.width = 1, g.mode = 1, g.height = h;
+  double w = 0, dDown = 0;
+  for (const char* c : {"chisq/ndf=1.04688, degrees of freedom=192", "p2=qy"}) {
+    const std::size_t n = std::strlen(c);
+    ASSERT_EQ(0, _Gstral(static_cast<long>(n) + 1, &g.text));
+    std::memcpy(g.text.text.get(), c, n + 1);
+    std::fill(g.text.mod.get(), g.text.mod.get() + n + 1, uint8_t{0});
+    ASSERT_EQ(0, _GText(nullptr, &g, G_TEXT_MEASURE));
+    w = std::max(w, g.res[1]);
+    dDown = std::max(dDown, -g.res[2]);
+  }
+  EXPECT_LE(w, 9 - 2.5 + 1e-9);
+  EXPECT_GE(sHV.dFitTxtY + 1.5 * h - dDown, 2.5 - 1e-9);  // the last line's lowest point
+  EXPECT_GT(dDown, 0);
+  sHV.dFitTxtY = 2.4;  // below the room
+  test::FdCapture sErr(2);
+  EXPECT_EQ(0, hvFitGfxTxt(&t, 0));
+  EXPECT_EQ("<W> hvfitcback : no room left in the frame for the fit's text\n", sErr.Text());
+  EXPECT_EQ(2.4, sHV.dFitTxtY);
 }
 
 // A text line that cannot be allocated fails the call, which draws nothing
