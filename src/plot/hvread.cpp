@@ -282,6 +282,7 @@ class Reader {
   // For the block builders, which report their own message: only where.
   int Where(int iRc);
   void Here(std::string_view cLine);
+  std::string_view Shown(std::string_view cLine);
 
   const SHVREADARGS& sArgs_;
   const int iFlags_;
@@ -459,6 +460,11 @@ int Reader::Pass(int iPass) {
     s.iNextChild = 0;
   }
   iCur_ = 0;
+  // Rows of a 1D block take a short way: a line in a block's rows that
+  // starts, after blanks, with no tag's letter is a row whatever it holds,
+  // and goes to the block without the tag search and the copy that makes
+  // its tabs blanks (the row's fields are split at both).
+  const bool bFast = (iFlags_ & kFlgTrace) == 0;
   for (;;) {
     SHVFILE& f = lNodes_[iCur_].sFile;
     const char* pBase = f.sTxt.pBlock.get();
@@ -476,9 +482,33 @@ int Reader::Pass(int iPass) {
     f.nNext += nLen + 1;
     ++f.iLine;
     if ((++nPoll_ & 0xFFFF) == 0) CmdPollInterrupt();
+    if (bFast && (iState_ == kStH1Data || iState_ == kStH1Head) && nTrim_ <= 0) {
+      std::size_t i = 0;
+      while (i < nLen && IsBlank(pLine[i])) ++i;
+      if (i < nLen && !IsTagStart(pLine[i])) {
+        std::size_t n = nLen;
+        while (IsBlank(pLine[n - 1])) --n;
+        const std::string_view cRow(pLine + i, n - i);
+        iState_ = kStH1Data;
+        if (int iRc = HVH1ColData(pH1Cur_, cRow, iPass_, iFlags_); iRc != 0) {
+          Here(Shown(cRow));
+          return Where(iRc);
+        }
+        continue;
+      }
+    }
     if (int iRc = Line(std::string_view(pLine, nLen)); iRc != 0) return iRc;
   }
   return 0;
+}
+
+// A line as the messages show it: tabs made blanks, without the blanks
+// around it.
+std::string_view Reader::Shown(std::string_view cLine) {
+  cTabs_.assign(cLine);
+  for (char& c : cTabs_)
+    if (c == '\t') c = ' ';
+  return TrimBlanks(cTabs_);
 }
 
 int Reader::Line(std::string_view cLine) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -359,4 +361,77 @@ TEST_F(PlotRead, HostileInput) {
 }
 
 }  // namespace
+// Rows of a 1D block take a short way past the tag search; a traced read
+// takes every line through it. Both must read the same values, bit for bit,
+// fail on the same line with the same message, and count the same rows.
+TEST_F(PlotRead, RowsReadAlikeBothWays) {
+  const char* cFiles[] = {
+      "t\nH: x y\n1e5 -2.5E-3\n+1 -0\n1D3 2d-2\n\t3\t4\t\n  5 6   \r\n-- nan\ninf -inf\n"
+      ".5 -.5\n1 2;3 4 ;\n7 8 9\n0.1 0.30000000000000004\n4.9e-324 1.7976931348623157e308\n"
+      "\t\n;\n 2.2250738585072014E-308 -1e-5\nNaNQ NAN0.000000\n",
+      "t\nH: y\n1 2 3\n4;5\t;6\n -7\n",
+      "t\nH: x y dy\n1 2 3\n4 5\n",
+      "t\nH: x y\n1 2\n1\tx \n",
+      "t\nH: x y\n1 2\nE 3\n",
+      "t\nH: x y\n1 2\n1e400 1\n",
+      "t\nH: x y\n1 2\n2 1e-400\n",
+      "t\nH: x y\n1 2;3\n",
+      "t\nH: x y\n1 2\nC: inside\n3 4\nH: a b\n\t5 6\nX: x\n7 8\n",
+      "t\nH: x y\r\n1\t2\r\n3 4\r\n",
+  };
+  struct SRead {
+    int iRc = 0;
+    std::string cErr;
+    std::vector<long> nRows;
+    std::vector<std::vector<double>> dCols;
+  };
+  auto ReadAs = [this](const std::string& cPath, int iFlags) {
+    SRead r;
+    SHVREADARGS sArgs;
+    sArgs.cFile = cPath.c_str();
+    test::FdCapture sErr(2);
+    r.iRc = HVreadFile(sArgs, iFlags);
+    // A failed read's messages, the trace's own lines aside (a read that
+    // succeeds traces what it read).
+    const std::string cAll = r.iRc != 0 ? sErr.Text() : std::string();
+    for (std::size_t i = 0; i < cAll.size();) {
+      const std::size_t j = std::min(cAll.find('\n', i), cAll.size());
+      if (cAll.compare(i, 3, "<D>") != 0) r.cErr += cAll.substr(i, j + 1 - i);
+      i = j + 1;
+    }
+    for (const SHVH1& s : sHV.lH1) {
+      r.nRows.push_back(s.nRows);
+      for (const SHVH1COL& c : s.sCol) r.dCols.push_back(c.dVal);
+    }
+    return r;
+  };
+  for (const char* cText : cFiles) {
+    const std::string cPath = File("rows.hv", cText);
+    const SRead sFast = ReadAs(cPath, 0);
+    const SRead sLines = ReadAs(cPath, kFlgTrace);
+    EXPECT_EQ(sLines.iRc, sFast.iRc) << cText;
+    EXPECT_EQ(sLines.cErr, sFast.cErr) << cText;
+    EXPECT_EQ(sLines.nRows, sFast.nRows) << cText;
+    ASSERT_EQ(sLines.dCols.size(), sFast.dCols.size()) << cText;
+    for (std::size_t k = 0; k < sFast.dCols.size(); ++k) {
+      ASSERT_EQ(sLines.dCols[k].size(), sFast.dCols[k].size()) << cText;
+      EXPECT_EQ(0, std::memcmp(sLines.dCols[k].data(), sFast.dCols[k].data(),
+                               sFast.dCols[k].size() * sizeof(double)))
+          << cText << " column " << k;
+    }
+  }
+  // The first file reads: the values are there, not only alike.
+  const SRead s = ReadAs(File("rows.hv", cFiles[0]), 0);
+  ASSERT_EQ(0, s.iRc) << s.cErr;
+  ASSERT_EQ(std::vector<long>{15}, s.nRows);
+  EXPECT_EQ(1e5, s.dCols[0][0]);
+  EXPECT_EQ(-2.5e-3, s.dCols[1][0]);
+  EXPECT_TRUE(std::signbit(s.dCols[1][1]));
+  EXPECT_EQ(1000, s.dCols[0][2]);
+  EXPECT_EQ(4, s.dCols[1][3]);
+  EXPECT_EQ(-DBL_MAX, s.dCols[0][5]);
+  EXPECT_EQ(0.30000000000000004, s.dCols[1][11]);
+  EXPECT_EQ(4.9e-324, s.dCols[0][12]);
+}
+
 }  // namespace hv
