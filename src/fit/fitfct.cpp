@@ -642,9 +642,12 @@ int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf, int i
     std::snprintf(cRef, sizeof cRef, "%6s", "");
   static const char* const cTyp[] = {"    ", "sum ", "diff", "prod", "quot"};
   const int t = p.reftyp >= 0 && p.reftyp <= 4 ? p.reftyp : 0;
+  // A variable parameter on one of its limits is held there by the fit.
+  const bool bOnLimit = p.val == p.lim[0] || p.val == p.lim[1];
+  const char* cFix = (p.flag & kFitParFixed) != 0 ? "Fix" : bOnLimit ? "Lim" : "Var";
   std::snprintf(c, sizeof c, "%6d %12G %10G %10G %s %s %s %s %6s %4s", iNum, p.val, p.errneg,
-                p.errpos, cLo, cHi, (p.flag & kFitParFixed) != 0 ? "Fix" : "Var",
-                (p.flag & kFitParAsym) != 0 ? "On " : "Off", cRef, cTyp[t]);
+                p.errpos, cLo, cHi, cFix, (p.flag & kFitParAsym) != 0 ? "On " : "Off", cRef,
+                cTyp[t]);
   *pBuf = c;
   return 0;
 }

@@ -57,11 +57,14 @@ inline constexpr int kFitCurvLike = 1;
 
 // How a fit ended (SFITSUMMARY::iEnd); fitDo documents where each is set.
 enum : int {
-  kFitEndConverged,      // the last step lowered chi-square by less than eps3 relative
+  kFitEndConverged,      // chi-square's quadratic model at the last step's start promised
+                         // a fall below eps3 relative, and the step found no more
   kFitEndIterations,     // the steps asked for were made
   kFitEndTime,           // the callback said the time budget is used up
   kFitEndInterrupted,    // the callback asked to stop
-  kFitEndNoProgress,     // the last step could not lower chi-square at all
+  kFitEndNoProgress,     // no trial of the last step lowered chi-square, though its
+                         // start was no minimum (the step bound fell to the rounding
+                         // of the parameters)
   kFitEndNotCalculable,  // the model, its derivatives or the statistic could not be
                          // computed where the fit needed them (iStatus says which)
   kFitEndFailed,         // any other failure: input the fit cannot take, a curvature
@@ -76,9 +79,10 @@ struct SFITITER {
   SFITSTAT sStat;  // the statistics the step reached (chisq, loglike, lambda, ndf)
   // Not 0: the step showed that the step before it had left free parameter
   // iLost (from 1) without effect on the model; that step was taken back and
-  // the next one starts where it started, with damping dLambda.
+  // the next one starts where it started, within the step bound dBound (a
+  // tenth of the step's length in the scaled parameters).
   int iLost = 0;
-  double dLambda = 0;
+  double dBound = 0;
   bool bLast = false;  // the fit ends after this step whatever the callback answers
 };
 // The callback's answers: go on, or end the fit after this step.

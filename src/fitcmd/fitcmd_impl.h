@@ -38,6 +38,8 @@ std::string_view FitTrim(std::string_view c);
 
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string FitFmt(const char* cFmt, ...);
+// "1 iteration", "n iterations".
+std::string FitIterations(int n);
 
 // True unless the session is interactive and the user declines "Confirm".
 bool FitConfirm(bool bNoConfirm);
@@ -61,7 +63,8 @@ class FitLines {
   ~FitLines() { Flush(); }
   FitLines(const FitLines&) = delete;
   FitLines& operator=(const FitLines&) = delete;
-  void Put(std::string_view cLine);
+  // A line with bPlot false is printed only, never kept for the plot.
+  void Put(std::string_view cLine, bool bPlot = true);
   [[gnu::format(printf, 2, 3)]] void Row(const char* cFmt, ...);
   void Flush();
   // The kept lines to the plot's text callback (-68, -69).

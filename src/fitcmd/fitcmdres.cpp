@@ -86,6 +86,34 @@ struct SResOut {
   }
 };
 
+// How the last FIT ended, after its statistics (on the terminal and in the
+// protocol; a plot gets the statistics alone).
+void PutLastEnd(SResOut& o) {
+  const SFITKEPT& k = sFit.kept;
+  if (!k.bRan) return;
+  const char* cEnd = "failed";
+  switch (k.sum.iEnd) {
+    case kFitEndConverged:
+      cEnd = "converged";
+      break;
+    case kFitEndIterations:
+      cEnd = "not converged, iteration limit reached";
+      break;
+    case kFitEndTime:
+      cEnd = "not converged, time limit reached";
+      break;
+    case kFitEndInterrupted:
+      cEnd = "not converged, interrupted";
+      break;
+    case kFitEndNoProgress:
+      cEnd = "not converged, no step lowers chi-square";
+      break;
+    default:
+      break;
+  }
+  o.sLines.Put(FitFmt("last fit: %s after %s", cEnd, FitIterations(k.sum.nIter).c_str()), false);
+}
+
 // chi-square per degree of freedom, the degrees and the probability: from
 // the last FIT's summary while it describes the model, else the statistics
 // the model keeps.
@@ -103,6 +131,7 @@ struct SResOut {
   } else {
     o.sLines.Put(
         FitFmt("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
+    PutLastEnd(o);
   }
   return 0;
 }

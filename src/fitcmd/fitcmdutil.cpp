@@ -42,6 +42,8 @@ std::string FitFmt(const char* cFmt, ...) {
   return s;
 }
 
+std::string FitIterations(int n) { return FitFmt("%d iteration%s", n, n == 1 ? "" : "s"); }
+
 bool FitConfirm(bool bNoConfirm) {
   if (bNoConfirm || _systso() != 1) return true;
   return _pyes("Confirm") == 1;
@@ -83,7 +85,7 @@ std::vector<std::string_view> FitItems(std::string_view cText) {
   return v;
 }
 
-void FitLines::Put(std::string_view cLine) {
+void FitLines::Put(std::string_view cLine, bool bPlot) {
   FitPoll();  // a listing of many points
   if (bFirst) {
     bFirst = false;
@@ -93,7 +95,7 @@ void FitLines::Put(std::string_view cLine) {
     cFile.append("* ").append(cLine).push_back('\n');
     if (cTerm.size() > 65536) Flush();
   }
-  if (bKeepLines) (void)fitTxtXFerPut(sLines, std::string(cLine) + "\n", 0);
+  if (bKeepLines && bPlot) (void)fitTxtXFerPut(sLines, std::string(cLine) + "\n", 0);
 }
 
 void FitLines::Row(const char* cFmt, ...) {

@@ -552,7 +552,7 @@ TEST(FitLsq, DriverLimitsAndStatistics) {
   SFITDATA z = Data(x, Vec(n, 0.0));
   ASSERT_EQ(0, fitDo(z, e, {.iIter = 100}, &r, 0));
   EXPECT_EQ(kFitEndNoProgress, r.iEnd);
-  EXPECT_EQ(2, r.nIter);  // the first step cannot tell: chi-square had no value before it
+  EXPECT_EQ(1, r.nIter);  // the start is no minimum, and no trial lowers chi-square
   EXPECT_EQ(1.0, e.psFF[0].val[0]);
   EXPECT_EQ(n * 1.0, r.dChisq);
 }
@@ -639,17 +639,30 @@ TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
   SFITFCT f = Formula("p1*(1-exp(-p2*x))", {1, 1});
   SFITFCTBLK b = Block({&f});
   b.stat.eps3 = 1e-15;
-  // The second step finds the rate lost and goes back to the start, with
-  // ten times the damping the first step was accepted with (1); the model
-  // and the statistics are those of the start.
+  // The scales of the first step: the roots of the curvature's diagonal at
+  // the start.
+  double dScale[2];
+  {
+    SFITFCTBLK c = Block({&f});
+    ASSERT_EQ(0, fitDataFctBlkDeriv(d, c, 0));
+    ASSERT_EQ(0, fitDataFctBlkCurv(d, c, 0));
+    dScale[0] = std::sqrt(c.alpha[0]), dScale[1] = std::sqrt(c.alpha[3]);
+  }
+  // The second step finds the rate lost and goes back to the start, within
+  // a tenth of the first step's scaled length; the model and the statistics
+  // are those of the start.
   struct SSeen {
+    SFITFCTBLK* pBlk = nullptr;
+    Vec vFirst;  // the parameters after the first step
     int nLast = 0, iLost = 0, iLostAt = -1;
-    double dLambda = 0;
+    double dBound = 0;
   } sSeen;
+  sSeen.pBlk = &b;
   const FitIterFct Step = [](void* pCtx, const SFITITER& sIter) -> int {
     SSeen& s = *static_cast<SSeen*>(pCtx);
     s.nLast += sIter.bLast;
-    if (sIter.iLost != 0) s.iLost = sIter.iLost, s.iLostAt = sIter.iIter, s.dLambda = sIter.dLambda;
+    if (sIter.iIter == 0) s.vFirst = s.pBlk->psFF[0].val;
+    if (sIter.iLost != 0) s.iLost = sIter.iLost, s.iLostAt = sIter.iIter, s.dBound = sIter.dBound;
     return kFitStepGoOn;
   };
   SFITSUMMARY r;
@@ -660,9 +673,13 @@ TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
   // The callback hears of it at the step that found the rate lost.
   EXPECT_EQ(2, sSeen.iLost);
   EXPECT_EQ(1, sSeen.iLostAt);
-  EXPECT_DOUBLE_EQ(10, sSeen.dLambda);
+  ASSERT_EQ(2u, sSeen.vFirst.size());
+  EXPECT_GT(sSeen.vFirst[1], 20);  // the rate thrown far out
+  const double dFirst =
+      std::hypot(dScale[0] * (sSeen.vFirst[0] - 1), dScale[1] * (sSeen.vFirst[1] - 1));
+  EXPECT_NEAR(0.1 * dFirst, sSeen.dBound, 1e-12 * dFirst);
   EXPECT_EQ((Vec{1, 1}), b.psFF[0].val);
-  EXPECT_DOUBLE_EQ(10, b.stat.lambda);
+  EXPECT_EQ(sSeen.dBound, b.stat.delta);
   SFITSTAT s = b.stat;
   const Vec vModel(d.pdFF[0].begin(), d.pdFF[0].end());
   ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));

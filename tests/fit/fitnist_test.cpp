@@ -136,6 +136,7 @@ struct SRun {
   double dRss = 0;
   double dSd = 0;  // fewest digits over their standard deviations
   int nIter = 0;
+  int iEnd = 0;
 };
 
 SRun RunNist(const SProblem& p, int iStart) {
@@ -164,9 +165,9 @@ SRun RunNist(const SProblem& p, int iStart) {
   EXPECT_EQ(0, fitFctBlkFctPut(b, f, 0));
   SFITDATA d;
   EXPECT_EQ(0, fitDataBuild({.x = x, .y = y}, d, 0));
-  b.stat.eps3 = 1e-15;
+  b.stat.eps3 = 1e-14;
   SFITDOPAR sPar;
-  sPar.iIter = 20000;
+  sPar.iIter = 1000;
   // NIST_LIST=<problem> lists the steps from the first start.
   if (std::getenv("NIST_LIST") != nullptr && std::string(std::getenv("NIST_LIST")) == p.cName &&
       iStart == 0)
@@ -179,6 +180,7 @@ SRun RunNist(const SProblem& p, int iStart) {
   EXPECT_EQ(0, fitDo(d, b, sPar, &sRes, 0)) << p.cName;
   SRun r;
   r.nIter = sRes.nIter;
+  r.iEnd = sRes.iEnd;
   r.dMin = 11;
   for (int j = 0; j < f.np; ++j) r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
   r.dRss = Lre(b.stat.chisq, s.dRss);
@@ -200,8 +202,8 @@ TEST(FitNist, AllProblemsFromBothStarts) {
     for (int iStart = 0; iStart < 2; ++iStart) {
       const SRun r = RunNist(p, iStart);
       char c[128];
-      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d\n", p.cName, iStart + 1,
-                    r.dMin, r.dRss, r.dSd, r.nIter);
+      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d %4d\n", p.cName, iStart + 1,
+                    r.dMin, r.dRss, r.dSd, r.nIter, r.iEnd);
       cTable += c;
       EXPECT_GE(r.dMin, p.dFloor[iStart]) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor))
