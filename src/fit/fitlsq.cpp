@@ -1007,6 +1007,7 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
   for (int g = 0; g < sWork.np; ++g) vStart[g] = *vWork[g].val;
   for (int k = 0; k < sBlk.np; ++k) {
     if ((*vIn[k].flag & kFitParAsym) == 0) continue;
+    if (IsOnLimit(sBlk, vIn[k], k)) continue;  // held there: no error on either side
     SFITPAR sPar;
     if (int iRc = fitFctBlkParGetByNum(sBlk, k + 1, sPar, iFlags); iRc != 0) return iRc;
     const double v = sPar.val, e = sPar.errsym;
@@ -1110,7 +1111,7 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY*
   int nOnLimit = OnLimitCount(sBlk, vPar);
   const auto Ndf = [&] {
     const int n = OnLimitCount(sBlk, vPar);
-    st.ndf += nOnLimit - n;
+    st.ndf += n - nOnLimit;
     nOnLimit = n;
   };
   bool bPrev = false;

@@ -3,7 +3,9 @@
 // by the number of correct significant digits (log relative error against
 // the certified values) of every parameter, of the residual sum of squares
 // and of the parameters' standard deviations, from the covariance the fit
-// ended with.
+// ended with. One fit of at most 1000 iterations at a tolerance of 1e-14
+// must converge to six digits; at the default tolerance it must converge
+// near the certified values, never stop early.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,9 +139,10 @@ struct SRun {
   double dSd = 0;  // fewest digits over their standard deviations
   int nIter = 0;
   int iEnd = 0;
+  double dSigma = 0;  // the largest distance from a certified value in certified deviations
 };
 
-SRun RunNist(const SProblem& p, int iStart) {
+SRun RunNist(const SProblem& p, int iStart, double dEps3 = 1e-14) {
   SNist s = ReadNist(p.cName);
   EXPECT_FALSE(s.cert.empty()) << p.cName;
   EXPECT_FALSE(s.cols.empty()) << p.cName;
@@ -165,7 +168,7 @@ SRun RunNist(const SProblem& p, int iStart) {
   EXPECT_EQ(0, fitFctBlkFctPut(b, f, 0));
   SFITDATA d;
   EXPECT_EQ(0, fitDataBuild({.x = x, .y = y}, d, 0));
-  b.stat.eps3 = 1e-14;
+  b.stat.eps3 = dEps3;
   SFITDOPAR sPar;
   sPar.iIter = 1000;
   // NIST_LIST=<problem> lists the steps from the first start.
@@ -182,7 +185,10 @@ SRun RunNist(const SProblem& p, int iStart) {
   r.nIter = sRes.nIter;
   r.iEnd = sRes.iEnd;
   r.dMin = 11;
-  for (int j = 0; j < f.np; ++j) r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
+  for (int j = 0; j < f.np; ++j) {
+    r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
+    r.dSigma = std::max(r.dSigma, std::fabs(b.psFF[0].val[j] - s.cert[j]) / s.sd[j]);
+  }
   r.dRss = Lre(b.stat.chisq, s.dRss);
   // The standard deviations from the covariance the fit ended with, scaled
   // by the residual variance (the data have no errors).
@@ -197,7 +203,7 @@ SRun RunNist(const SProblem& p, int iStart) {
 }
 
 TEST(FitNist, AllProblemsFromBothStarts) {
-  std::string cTable = "problem    start  par-digits  rss-digits   sd-digits  iterations\n";
+  std::string cTable = "problem    start  par-digits  rss-digits   sd-digits  iterations  end\n";
   for (const SProblem& p : kProblems) {
     for (int iStart = 0; iStart < 2; ++iStart) {
       const SRun r = RunNist(p, iStart);
@@ -205,12 +211,33 @@ TEST(FitNist, AllProblemsFromBothStarts) {
       std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d %4d\n", p.cName, iStart + 1,
                     r.dMin, r.dRss, r.dSd, r.nIter, r.iEnd);
       cTable += c;
+      EXPECT_EQ(kFitEndConverged, r.iEnd) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dMin, p.dFloor[iStart]) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor))
           << p.cName << " start " << iStart + 1;
       // The standard deviations scale with the root of the residual sum:
       // they hold its digits at least, six where it has them.
       EXPECT_GE(r.dSd, std::min(6.0, p.dRssFloor)) << p.cName << " start " << iStart + 1;
+    }
+  }
+  std::printf("%s", cTable.c_str());
+}
+
+// With the default tolerance no fit stops early without saying so: every
+// one ends converged, within a small part of a standard deviation of the
+// certified values (Lanczos1's deviations lie at the rounding of its data,
+// so there it is the digits that count).
+TEST(FitNist, DefaultToleranceNeverStopsEarly) {
+  std::string cTable = "problem    start  par-digits   sigma  iterations\n";
+  for (const SProblem& p : kProblems) {
+    for (int iStart = 0; iStart < 2; ++iStart) {
+      const SRun r = RunNist(p, iStart, SFITSTAT{}.eps3);
+      char c[128];
+      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %7.2g %11d\n", p.cName, iStart + 1, r.dMin,
+                    r.dSigma, r.nIter);
+      cTable += c;
+      EXPECT_EQ(kFitEndConverged, r.iEnd) << p.cName << " start " << iStart + 1;
+      EXPECT_TRUE(r.dSigma < 0.05 || r.dMin >= 9) << p.cName << " start " << iStart + 1;
     }
   }
   std::printf("%s", cTable.c_str());
