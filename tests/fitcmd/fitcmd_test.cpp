@@ -369,6 +369,23 @@ TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
     EXPECT_EQ(0, iCmdBreak) << c.cLine;
     iCmdBreak = 0;
   }
+  // An interrupted FIT ends after the step the interrupt came in, and says
+  // that it has not converged before the command is abandoned.
+  Quiet({"FPARAMETERS 1,2 /guess(30,-4)"});
+  sRaise = SRaise{0, 1, &iCmdBreak, 1};
+  {
+    test::StdinFeed sIn("n\n");
+    test::FdCapture sOut(1), sErr(2);
+    EXPECT_THROW((void)_cmddec("FIT /nodisplay /iterations(100)", 0), Interrupted);
+    const std::string cText = sOut.Text();
+    EXPECT_NE(std::string::npos,
+              cText.find("<W> fitdo: not converged, interrupted after 1 iteration; FIT again to go "
+                         "on\n"))
+        << cText;
+  }
+  EXPECT_EQ(kFitEndInterrupted, sFit.kept.sum.iEnd);
+  EXPECT_EQ(1, sFit.kept.sum.nIter);
+  iCmdBreak = 0;
   // A signal that ends the session (SIGTERM) ends it from the grid too.
   const test::SBounded s = test::RunBounded(
       [&] {
