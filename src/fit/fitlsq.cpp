@@ -631,9 +631,11 @@ double StatRounding(SFITDATA& s, const SFITSTAT& st, double dSize) {
   return 8 * DBL_EPSILON * d / dSize;
 }
 
-// The R factor from a Householder QR of the weighted, scaled Jacobian of
-// the step's parameters vF (least squares), a chunk of points at a time.
-void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, SFITLMFAC& sFac) {
+// The R factor from a Householder QR of the weighted Jacobian of the
+// parameters vF (least squares), each column scaled by pScale (indexed by
+// the global parameter), a chunk of points at a time.
+void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, const double* pScale,
+                SFITLMFAC& sFac) {
   const int n = sData.nn, nF = static_cast<int>(vF.size());
   std::vector<SRow> vRows;
   GlobalRows(sBlk, vRows);
@@ -653,7 +655,7 @@ void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, S
     }
     for (int a = 0; a < nF; ++a) {
       const SRow& r = vRows[vF[a]];
-      const double dScale = sBlk.diag[vF[a]];
+      const double dScale = pScale[vF[a]];
       double* ca = c.data() + static_cast<std::size_t>(a) * m;
       for (int i = 0; i < m; ++i) {
         const int k = c0 + i;
@@ -728,7 +730,7 @@ void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, S
   }
   SFITLMFAC sFac;
   if (FitLmCholesky(vA.data(), vG.data(), nF, kRankTol, sFac) < kIllCond && !bLike)
-    JacobianQr(sData, sBlk, vF, sFac);
+    JacobianQr(sData, sBlk, vF, dg, sFac);
 
   // Relative measures are relative to the statistic's excess over that of
   // the saturated model (chi-square itself for least squares).
@@ -899,6 +901,63 @@ int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   TraceScope sTr("fitlsq(fit1dlsq)", iFlags);
   SStepEnd sEnd;
   return Step(sData, sBlk, sStat, sEnd, iFlags);
+}
+
+int fitDataFctBlkCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
+  static constexpr char cLabel[] = "fitlsq(fitDataFctBlkCovar)";
+  TraceScope sTr(cLabel, iFlags);
+  const int iRest = iFlags & ~kFitCurvLike;
+  if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iRest); iRc != 0) return iRc;
+  if (int iRc = fitDataFctBlkCurv(sData, sBlk, iFlags); iRc != 0) return iRc;
+  const int np = sBlk.np;
+  std::vector<int> vF;
+  std::vector<double> vScale(np, 0.0);
+  for (int j = 0; j < np; ++j) {
+    const double d = sBlk.alpha[static_cast<std::size_t>(j) * np + j];
+    if (d > 0) vF.push_back(j), vScale[j] = 1 / std::sqrt(d);
+  }
+  const int nF = static_cast<int>(vF.size());
+  SFITLMFAC sFac;
+  if ((iFlags & kFitCurvLike) == 0 && nF > 0) {
+    std::vector<double> vA(static_cast<std::size_t>(nF) * nF), vG(nF, 0.0);
+    for (int i = 0; i < nF; ++i)
+      for (int k = 0; k < nF; ++k)
+        vA[static_cast<std::size_t>(i) * nF + k] =
+            sBlk.alpha[static_cast<std::size_t>(vF[i]) * np + vF[k]] * vScale[vF[i]] *
+            vScale[vF[k]];
+    if (FitLmCholesky(vA.data(), vG.data(), nF, kRankTol, sFac) < kIllCond) {
+      JacobianQr(sData, sBlk, vF, vScale.data(), sFac);
+      if (sFac.nsing < nF) sFac.n = 0;  // undetermined directions: the inverse tells
+    } else {
+      sFac.n = 0;
+    }
+  }
+  if (sFac.n == 0) return fitFctBlkCovar(sBlk, iRest);
+  // The inverse of R'R, that is R^-1 R^-T, back in the parameters' order
+  // and scale: the curvature's inverse without its squared condition.
+  (void)fitFctBlkCovar(sBlk, iRest | kFlgQuiet);  // the markers of parameters without effect
+  std::vector<double> vInv(static_cast<std::size_t>(nF) * nF, 0.0);  // R^-1, column-major
+  const auto R = [&sFac, nF](int i, int j) { return sFac.r[i + static_cast<std::size_t>(j) * nF]; };
+  for (int j = 0; j < nF; ++j) {
+    double* c = vInv.data() + static_cast<std::size_t>(j) * nF;
+    c[j] = 1 / R(j, j);
+    for (int i = j - 1; i >= 0; --i) {
+      double t = 0;
+      for (int k = i + 1; k <= j; ++k) t += R(i, k) * c[k];
+      c[i] = -t / R(i, i);
+    }
+  }
+  std::fill(sBlk.covar.begin(), sBlk.covar.end(), 0.0);
+  for (int a = 0; a < nF; ++a)
+    for (int b = 0; b < nF; ++b) {
+      double t = 0;
+      for (int k = std::max(a, b); k < nF; ++k)
+        t +=
+            vInv[a + static_cast<std::size_t>(k) * nF] * vInv[b + static_cast<std::size_t>(k) * nF];
+      const int p = vF[sFac.ipvt[a]], q = vF[sFac.ipvt[b]];
+      sBlk.covar[static_cast<std::size_t>(p) * np + q] = t * vScale[p] * vScale[q];
+    }
+  return 0;
 }
 
 int fitStatChi2Prob(SFITSTAT& sStat, int iFlags) {
@@ -1179,8 +1238,7 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY*
   // whoever asks for the errors hears why.
   const int iQuiet = iFlags | kFlgQuiet;
   const int iLike = (st.status & kFitStatLike) != 0 ? kFitCurvLike : 0;
-  if (fitDataFctBlkDeriv(sData, sBlk, iQuiet) == 0 &&
-      fitDataFctBlkCurv(sData, sBlk, iQuiet | iLike) == 0 && fitFctBlkCovar(sBlk, iQuiet) == 0) {
+  if (fitDataFctBlkCovar(sData, sBlk, iQuiet | iLike) == 0) {
     sSum.bCovar = true;
     sSum.np = sBlk.np;
     sSum.vCovar = sBlk.covar;

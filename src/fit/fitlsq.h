@@ -6,9 +6,8 @@
 //
 // Calling order for a fit: fitDo, which leaves the covariance at the end
 // point in the block and in its summary; or fitDataFctBlkStatNDF once, then
-// fit1dlsq repeatedly, and afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
-// and fitFctBlkCovar for the covariance at the minimum. The engine prints
-// nothing but its messages (fit/fitmsg.h).
+// fit1dlsq repeatedly, and afterwards fitDataFctBlkCovar for the covariance
+// at the minimum. The engine prints nothing but its messages (fit/fitmsg.h).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +29,12 @@ namespace hv {
 // beta and alpha; flag bit 0 (kFitCurvLike) selects the likelihood form.
 inline constexpr int kFitCurvLike = 1;
 [[nodiscard]] int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+// The covariance of the parameters at their current values into the block
+// (as fitFctBlkCovar leaves it): derivatives, curvature (the likelihood
+// form with kFitCurvLike) and its inverse; where the curvature of a least-
+// squares fit is too ill-conditioned to invert in doubles, the inverse of
+// R'R from the R factor of the weighted Jacobian instead.
+[[nodiscard]] int fitDataFctBlkCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // ndf and the no-errors bit of sStat; checks the relations (a reference that
 // is related itself: -55) and the weights (none above zero: -23).
 [[nodiscard]] int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat,

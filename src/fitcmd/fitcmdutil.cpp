@@ -142,10 +142,8 @@ int FitDataPrepare(SFITDATA& sData, int iFlags) {
 }
 
 int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
-  if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iFlags); iRc != 0) return iRc;
   const int iLike = (sFit.status & kFitLike) != 0 ? kFitCurvLike : 0;
-  if (int iRc = fitDataFctBlkCurv(sData, sBlk, iFlags | iLike); iRc != 0) return iRc;
-  return fitFctBlkCovar(sBlk, iFlags);
+  return fitDataFctBlkCovar(sData, sBlk, iFlags | iLike);
 }
 
 int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {

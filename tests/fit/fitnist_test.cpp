@@ -243,5 +243,64 @@ TEST(FitNist, DefaultToleranceNeverStopsEarly) {
   std::printf("%s", cTable.c_str());
 }
 
+// NIST Filip (linear: a polynomial of degree 10 in x from -9 to -3) through
+// the engine from zero: its curvature is far too ill-conditioned for the
+// normal equations, so the steps and the covariance come from the QR
+// factor of the Jacobian.
+TEST(FitNist, FilipThroughTheEngine) {
+  const char* cDir = std::getenv("HV_TEST_DATA");
+  std::ifstream in(std::string(cDir != nullptr ? cDir : HV_DEF_TEST_DATA) +
+                   "/nist-linear/Filip.dat");
+  std::vector<double> vCert, vSd, x, y;
+  double dRss = 0;
+  bool bData = false;
+  for (std::string cLine; std::getline(in, cLine);) {
+    std::istringstream ls(cLine);
+    std::string w;
+    ls >> w;
+    if (bData) {
+      double a = 0, b = 0;
+      if (std::istringstream(cLine) >> a >> b) y.push_back(a), x.push_back(b);
+    } else if (w.size() >= 2 && w[0] == 'B' && std::isdigit(static_cast<unsigned char>(w[1]))) {
+      double a = 0, b = 0;
+      if (ls >> a >> b) vCert.push_back(a), vSd.push_back(b);
+    } else if (w == "Residual") {
+      int nDf = 0;
+      if (ls >> nDf >> dRss) continue;
+    } else if (w == "Data:") {
+      ls >> w;
+      bData = w == "y";
+    }
+  }
+  ASSERT_EQ(11u, vCert.size());
+  ASSERT_EQ(82u, x.size());
+  ASSERT_GT(dRss, 0);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctBuiltin(kFitTypePoly, 11, 0, f, 0));
+  SFITFCTBLK b;
+  ASSERT_EQ(0, fitFctBlkFctPut(b, f, 0));
+  SFITDATA d;
+  ASSERT_EQ(0, fitDataBuild({.x = x, .y = y}, d, 0));
+  b.stat.eps3 = 1e-14;
+  SFITSUMMARY r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 100}, &r, 0));
+  EXPECT_EQ(kFitEndConverged, r.iEnd);
+  EXPECT_GE(Lre(r.dChisq, dRss), 7);
+  ASSERT_TRUE(r.bCovar);
+  for (int j = 0; j < 11; ++j) {
+    EXPECT_GE(Lre(b.psFF[0].val[j], vCert[j]), 7) << j;
+    const double dSd = std::sqrt(r.vCovar[static_cast<std::size_t>(j) * 12] * r.dChisq / r.ndf);
+    EXPECT_GE(Lre(dSd, vSd[j]), 6) << j;
+  }
+  std::printf(
+      "Filip: %.1f digits, %d iterations\n",
+      [&] {
+        double dMin = 11;
+        for (int j = 0; j < 11; ++j) dMin = std::min(dMin, Lre(b.psFF[0].val[j], vCert[j]));
+        return dMin;
+      }(),
+      r.nIter);
+}
+
 }  // namespace
 }  // namespace hv
