@@ -859,14 +859,13 @@ void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, c
       par *= 0.5;
     }
     if (dRatio >= 1e-4) {
-      // With weights from the model the statistic reported is that of the
-      // new point's own weights.
       sEnd.bConverged = dAct <= eps3 && dGain <= eps3;
       if (bTheory) {
+        // With weights from the model the statistic reported is that of
+        // the new point's own weights. The weights converge more slowly
+        // than the steps with fixed weights do: the fit has converged when
+        // they no longer move the statistic either.
         if (int iStat = fitDataStatChi(sData, sStat, iFlags); iStat != 0) return iStat;
-        // The weights converge more slowly than the steps with fixed
-        // weights do: the fit has converged when they no longer move the
-        // statistic either.
         sEnd.bConverged = sEnd.bConverged && std::fabs(sStat.chisq - c0) <= eps3 * dSize;
       }
       sStat.lambda = par;

@@ -22,7 +22,8 @@ namespace hv {
 [[nodiscard]] int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Model values and every function's derivative rows. The rows are the ones
 // the fit uses: a relatively fixed parameter's row is carried into its
-// reference's row by the chain rule, and rows of fixed parameters are empty.
+// reference's row by the chain rule, and rows of fixed parameters and of
+// parameters on one of their limits are empty.
 [[nodiscard]] int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // chisq and loglike of the current model values.
 [[nodiscard]] int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
@@ -39,7 +40,11 @@ inline constexpr int kFitCurvLike = 1;
 // is related itself: -55) and the weights (none above zero: -23).
 [[nodiscard]] int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat,
                                        int iFlags);
-// One Levenberg-Marquardt step on the block's parameters with sStat.
+// One Levenberg-Marquardt step on the block's parameters with sStat: a
+// trust-region step whose step bound (delta) and damping (lambda) sStat
+// carries from one step to the next; the block's diag keeps the scales.
+// A step that lowers nothing leaves parameters, model and statistics as
+// they were.
 [[nodiscard]] int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
 // Error of the model at every point into pdFF[1] and pdFF[2].
 [[nodiscard]] int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
