@@ -143,7 +143,15 @@ FitLmQr::FitLmQr(int iN) : n(iN), r(static_cast<std::size_t>(iN) * iN, 0.0), qtb
 
 void FitLmQr::Add(double* c, double* b, int m) {
   const auto R = [this](int i, int j) -> double& { return r[i + static_cast<std::size_t>(j) * n]; };
+  // Columns that are zero in these rows (a peak far away) stay zero under
+  // a reflector whose row of R does not reach them: they are skipped.
+  vNonZero.assign(n, 0);
+  for (int k = 0; k < n; ++k) {
+    const double* ck = c + static_cast<std::size_t>(k) * m;
+    vNonZero[k] = std::any_of(ck, ck + m, [](double v) { return v != 0; }) ? 1 : 0;
+  }
   for (int j = 0; j < n; ++j) {
+    if (vNonZero[j] == 0) continue;
     double* cj = c + static_cast<std::size_t>(j) * m;
     double s = 0;
     for (int i = 0; i < m; ++i) s += cj[i] * cj[i];
@@ -155,12 +163,15 @@ void FitLmQr::Add(double* c, double* b, int m) {
     const double v0 = x0 - dAlpha;
     const double dTau = 1 / (dNorm * (dNorm + std::fabs(x0)));
     for (int k = j + 1; k < n; ++k) {
+      if (vNonZero[k] == 0 && R(j, k) == 0) continue;
       double* ck = c + static_cast<std::size_t>(k) * m;
       double t = v0 * R(j, k);
-      for (int i = 0; i < m; ++i) t += cj[i] * ck[i];
+      if (vNonZero[k] != 0)
+        for (int i = 0; i < m; ++i) t += cj[i] * ck[i];
       t *= dTau;
       R(j, k) -= t * v0;
       for (int i = 0; i < m; ++i) ck[i] -= t * cj[i];
+      vNonZero[k] = 1;
     }
     double t = v0 * qtb[j];
     for (int i = 0; i < m; ++i) t += cj[i] * b[i];

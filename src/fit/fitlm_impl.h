@@ -42,7 +42,8 @@ double FitLmCholesky(const double* a, const double* g, int n, double dTol, SFITL
 
 // Householder QR of the weighted scaled Jacobian, fed a chunk of rows at a
 // time; Finish pivots the columns by their norms (as MINPACK's qrfac does)
-// and leaves the factor.
+// and leaves the factor. Columns that are zero over most rows (peaks) are
+// cheapest first: a dense column (a background) fills those after it.
 class FitLmQr {
  public:
   explicit FitLmQr(int n);
@@ -54,6 +55,7 @@ class FitLmQr {
  private:
   int n;
   std::vector<double> r, qtb;
+  std::vector<char> vNonZero;  // per column: not zero in the rows of the chunk
 };
 
 // The Euclidean norm of x (n values), without overflow or underflow.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -634,11 +635,20 @@ double StatRounding(SFITDATA& s, const SFITSTAT& st, double dSize) {
 // The R factor from a Householder QR of the weighted Jacobian of the
 // parameters vF (least squares), each column scaled by pScale (indexed by
 // the global parameter), a chunk of points at a time.
-void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, const double* pScale,
-                SFITLMFAC& sFac) {
-  const int n = sData.nn, nF = static_cast<int>(vF.size());
+void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vParams,
+                const double* pScale, SFITLMFAC& sFac) {
+  const int n = sData.nn, nF = static_cast<int>(vParams.size());
   std::vector<SRow> vRows;
   GlobalRows(sBlk, vRows);
+  // The columns narrowest first, so that the dense ones fill no others.
+  std::vector<int> vOrder(nF);
+  std::iota(vOrder.begin(), vOrder.end(), 0);
+  std::stable_sort(vOrder.begin(), vOrder.end(), [&](int p, int q) {
+    const SRow &a = vRows[vParams[p]], &b = vRows[vParams[q]];
+    return a.hi - a.lo < b.hi - b.lo;
+  });
+  std::vector<int> vF(nF);
+  for (int a = 0; a < nF; ++a) vF[a] = vParams[vOrder[a]];
   const double* y = FitPd(sData, 1, 0).data();
   const double* f = FitUse(sData.pdFF[0], n);
   std::vector<double> w(n);
@@ -665,6 +675,7 @@ void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vF, c
     sQr.Add(c.data(), b.data(), m);
   }
   sQr.Finish(sFac);
+  for (int& j : sFac.ipvt) j = vOrder[j];
 }
 
 // One step of fit1dlsq: a trust-region Levenberg-Marquardt step of
