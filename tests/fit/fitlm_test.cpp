@@ -30,11 +30,12 @@ struct SProblem {
       for (int i = 0; i < m; ++i) g[p] += J(i, p) * r[i];
     }
   }
-  // The factor from a QR of the rows, fed in two chunks.
-  SFITLMFAC Qr() const {
+  // The factor from a QR of the rows, fed in chunks of nChunk rows.
+  SFITLMFAC Qr(int nChunk = 0) const {
     FitLmQr sQr(n);
-    const int m1 = m / 3;
-    for (const auto& [i0, i1] : {std::pair{0, m1}, std::pair{m1, m}}) {
+    if (nChunk < 1) nChunk = m / 3;
+    for (int i0 = 0; i0 < m; i0 += nChunk) {
+      const int i1 = std::min(m, i0 + nChunk);
       Vec c(static_cast<std::size_t>(i1 - i0) * n), b(r.begin() + i0, r.begin() + i1);
       for (int k = 0; k < n; ++k)
         for (int i = i0; i < i1; ++i)
@@ -61,44 +62,51 @@ struct SProblem {
 double Noise(int i) { return std::sin(12.9898 * i + 78.233 * i * i) * 0.999; }
 
 TEST(FitLm, BothFactorsGiveTheSameSteps) {
-  SProblem s(40, 5);
-  for (int i = 0; i < s.m; ++i) {
-    for (int k = 0; k < s.n; ++k) s.J(i, k) = Noise(i * 7 + k) + (i % s.n == k ? 1.0 : 0.0);
-    s.r[i] = Noise(1000 + i);
-  }
-  s.Normal();
-  SFITLMFAC fc, fq = s.Qr();
-  EXPECT_GT(FitLmCholesky(s.a.data(), s.g.data(), s.n, 1e-15, fc), 1e-3);
-  EXPECT_EQ(s.n, fc.nsing);
-  EXPECT_EQ(s.n, fq.nsing);
-  // The Gauss-Newton step solves the normal equations; its gain is g'A^-1 g.
-  Vec zc(s.n), zq(s.n);
-  double pc = 0.5, pq = 0.5;
-  FitLmPar(fc, 1e6, pc, zc.data());
-  FitLmPar(fq, 1e6, pq, zq.data());
-  EXPECT_EQ(0, pc);
-  EXPECT_EQ(0, pq);
-  EXPECT_LT(s.Residual(zc, 0), 1e-12);
-  EXPECT_LT(s.Residual(zq, 0), 1e-12);
-  double dGain = 0;
-  for (int k = 0; k < s.n; ++k) dGain += s.g[k] * zc[k];
-  EXPECT_NEAR(dGain, FitLmGain(fc), 1e-12 * dGain);
-  EXPECT_NEAR(dGain, FitLmGain(fq), 1e-12 * dGain);
-  EXPECT_NEAR(dGain, FitLmCurv(fq, zq.data()), 1e-12 * dGain);  // z'Az = g'z for this z
-  // A bound shorter than that step: the damped step ends within a tenth of
-  // the bound, solves the damped equations, and is the same from both.
-  const double dGn = FitLmNorm(zc.data(), s.n);
-  for (double dFrac : {0.5, 0.1, 1e-3}) {
-    const double delta = dFrac * dGn;
-    pc = pq = 0;
-    FitLmPar(fc, delta, pc, zc.data());
-    FitLmPar(fq, delta, pq, zq.data());
-    EXPECT_GT(pc, 0) << dFrac;
-    EXPECT_NEAR(delta, FitLmNorm(zc.data(), s.n), 0.1 * delta) << dFrac;
-    EXPECT_LT(s.Residual(zc, pc), 1e-12) << dFrac;
-    EXPECT_LT(s.Residual(zq, pq), 1e-12) << dFrac;
-    EXPECT_NEAR(pc, pq, 1e-9 * pc) << dFrac;
-    for (int k = 0; k < s.n; ++k) EXPECT_NEAR(zc[k], zq[k], 1e-9 * delta) << dFrac << " " << k;
+  // A dense Jacobian, and one of peaks: columns zero but for their own rows
+  // and a dense background column first, fed in chunks that miss some peaks.
+  for (const bool bPeaks : {false, true}) {
+    SProblem s(40, 5);
+    for (int i = 0; i < s.m; ++i) {
+      for (int k = 0; k < s.n; ++k) s.J(i, k) = Noise(i * 7 + k) + (i % s.n == k ? 1.0 : 0.0);
+      if (bPeaks)
+        for (int k = 1; k < s.n; ++k)
+          if (i / 10 != k - 1) s.J(i, k) = 0;
+      s.r[i] = Noise(1000 + i);
+    }
+    s.Normal();
+    SFITLMFAC fc, fq = s.Qr(bPeaks ? 4 : 0);
+    EXPECT_GT(FitLmCholesky(s.a.data(), s.g.data(), s.n, 1e-15, fc), 1e-3);
+    EXPECT_EQ(s.n, fc.nsing);
+    EXPECT_EQ(s.n, fq.nsing);
+    // The Gauss-Newton step solves the normal equations; its gain is g'A^-1 g.
+    Vec zc(s.n), zq(s.n);
+    double pc = 0.5, pq = 0.5;
+    FitLmPar(fc, 1e6, pc, zc.data());
+    FitLmPar(fq, 1e6, pq, zq.data());
+    EXPECT_EQ(0, pc);
+    EXPECT_EQ(0, pq);
+    EXPECT_LT(s.Residual(zc, 0), 1e-12);
+    EXPECT_LT(s.Residual(zq, 0), 1e-12);
+    double dGain = 0;
+    for (int k = 0; k < s.n; ++k) dGain += s.g[k] * zc[k];
+    EXPECT_NEAR(dGain, FitLmGain(fc), 1e-12 * dGain);
+    EXPECT_NEAR(dGain, FitLmGain(fq), 1e-12 * dGain);
+    EXPECT_NEAR(dGain, FitLmCurv(fq, zq.data()), 1e-12 * dGain);  // z'Az = g'z for this z
+    // A bound shorter than that step: the damped step ends within a tenth of
+    // the bound, solves the damped equations, and is the same from both.
+    const double dGn = FitLmNorm(zc.data(), s.n);
+    for (double dFrac : {0.5, 0.1, 1e-3}) {
+      const double delta = dFrac * dGn;
+      pc = pq = 0;
+      FitLmPar(fc, delta, pc, zc.data());
+      FitLmPar(fq, delta, pq, zq.data());
+      EXPECT_GT(pc, 0) << dFrac;
+      EXPECT_NEAR(delta, FitLmNorm(zc.data(), s.n), 0.1 * delta) << dFrac;
+      EXPECT_LT(s.Residual(zc, pc), 1e-12) << dFrac;
+      EXPECT_LT(s.Residual(zq, pq), 1e-12) << dFrac;
+      EXPECT_NEAR(pc, pq, 1e-9 * pc) << dFrac;
+      for (int k = 0; k < s.n; ++k) EXPECT_NEAR(zc[k], zq[k], 1e-9 * delta) << dFrac << " " << k;
+    }
   }
 }
 
