@@ -631,6 +631,8 @@ int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf, int i
   }
   SFITPAR p;
   if (int iRc = fitFctBlkParGetByNum(sBlk, g, p, iFlags); iRc != 0) return iRc;
+  // A variable parameter on one of its limits is held there by the fit.
+  const bool bOnLimit = p.val == p.lim[0] || p.val == p.lim[1];
   int iNum = g, iRef = p.refnum + 1;
   if (bPeak) {
     (void)fitFctBlkPar2Peak(sBlk, &g, 1, &iNum, iFlags);
@@ -661,9 +663,10 @@ int fitFctBlkParStrByNum(const SFITFCTBLK& sBlk, int g, std::string* pBuf, int i
     std::snprintf(cRef, sizeof cRef, "%6s", "");
   static const char* const cTyp[] = {"    ", "sum ", "diff", "prod", "quot"};
   const int t = p.reftyp >= 0 && p.reftyp <= 4 ? p.reftyp : 0;
+  const char* cFix = (p.flag & kFitParFixed) != 0 ? "Fix" : bOnLimit ? "Lim" : "Var";
   std::snprintf(c, sizeof c, "%6d %12G %10G %10G %s %s %s %s %6s %4s", iNum, p.val, p.errneg,
-                p.errpos, cLo, cHi, (p.flag & kFitParFixed) != 0 ? "Fix" : "Var",
-                (p.flag & kFitParAsym) != 0 ? "On " : "Off", cRef, cTyp[t]);
+                p.errpos, cLo, cHi, cFix, (p.flag & kFitParAsym) != 0 ? "On " : "Off", cRef,
+                cTyp[t]);
   *pBuf = c;
   return 0;
 }

@@ -189,6 +189,9 @@ struct SFITSTAT {
   int32_t l0 = 0;
   int32_t ld = 2;
   int32_t eiter = 100;
+  // The step bound of the trust region, in the scaled parameters, that the
+  // next step starts with; 0 before a fit's first step.
+  double delta = 0;
 };
 [[nodiscard]] int fitStatInit(SFITSTAT& sStat, int iFlags);
 

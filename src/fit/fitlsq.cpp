@@ -9,9 +9,11 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
+#include "fit/fitlm_impl.h"
 #include "fit/fitmsg.h"
 #include "num/dist.h"
 #include "num/linalg.h"
@@ -28,8 +30,23 @@ namespace {
 // error, leaving derivatives good to about 10 digits.
 constexpr double kCbrtEps = 6.055454452393343e-06;
 
-// How far the step scale of a parameter may fall from one step to the next.
-constexpr double kScaleFall = 10;
+// The trust region of a fit's first step: kFactor times the length of the
+// scaled parameter vector (MINPACK's factor).
+constexpr double kFactor = 100;
+
+// Trials of one step: each rejected one at least halves the step bound, so
+// the bound falls from any start to the rounding of the parameters within
+// this many.
+constexpr int kMaxTrials = 200;
+
+// The pivoted Cholesky factor of the scaled curvature ends at a pivot below
+// kRankTol of the largest: that direction is not determined by the data.
+constexpr double kRankTol = 1e-15;
+
+// Where the curvature's reciprocal condition falls below kIllCond, solving
+// from it would lose more digits than the data give (its condition is the
+// Jacobian's squared): least-squares steps then factor the Jacobian itself.
+constexpr double kIllCond = 1e-10;
 
 // A step after which the curvature in a parameter is below kLostFall of what
 // it was before has taken the parameter off the model (see fitDo).
@@ -71,6 +88,20 @@ void GlobalPars(SFITFCTBLK& b, std::vector<SParRef>& v) {
 bool IsFree(const SFITFCTBLK& b, const SParRef& r, int g) {
   return (*r.flag & kFitParFixed) == 0 && b.reftyp[g] == kFitRelNone;
 }
+
+// A free parameter on one of its limits: the fit holds it there, so it is
+// not free in ndf and has no variance.
+bool IsOnLimit(const SFITFCTBLK& b, const SParRef& r, int g) {
+  return IsFree(b, r, g) && (*r.val == (*r.lim)[0] || *r.val == (*r.lim)[1]);
+}
+
+int OnLimitCount(const SFITFCTBLK& b, const std::vector<SParRef>& vPar) {
+  int n = 0;
+  for (int g = 0; g < b.np; ++g) n += IsOnLimit(b, vPar[g], g) ? 1 : 0;
+  return n;
+}
+
+double Norm(const double* x, int n) { return FitLmNorm(x, n); }
 
 // The related value p of a reference value q, and dp/dq.
 constexpr auto& RelValue = FitRelValue;
@@ -312,15 +343,36 @@ struct SCurvWork {
   std::vector<double> vT[2], vA[2], vB[2];
 };
 
-// The curvature of every parameter at the start of the last step, from the
-// step's scaled alpha and its scales (0 for a parameter without scale).
+// Model values and the derivative rows the fit uses. The fit moves a
+// related parameter with its reference, so the model's slope along the
+// reference includes the related parameter's row; rows of parameters that
+// are not free are empty, and so are those of parameters on a limit unless
+// bLimits (a step needs them to tell whether to leave the limit).
+[[nodiscard]] int Derivatives(SFITDATA& sData, SFITFCTBLK& sBlk, bool bLimits, const char* cLabel,
+                              int iFlags) {
+  if (int iRc = Evaluate(sData, sBlk, true, cLabel, iFlags); iRc != 0) return iRc;
+  std::vector<SRow> vRows;
+  std::vector<SParRef> vPar;
+  GlobalRows(sBlk, vRows);
+  GlobalPars(sBlk, vPar);
+  for (int p = 0; p < sBlk.np; ++p) {
+    if (sBlk.reftyp[p] == kFitRelNone) continue;
+    const int q = sBlk.refnum[p];
+    if (q < 0 || q >= sBlk.np || !IsFree(sBlk, vPar[q], q)) continue;
+    AddRow(sBlk, vRows, q, p, RelSlope(sBlk.reftyp[p], *vPar[p].refval, *vPar[q].val));
+  }
+  for (int p = 0; p < sBlk.np; ++p)
+    if (!IsFree(sBlk, vPar[p], p) || (!bLimits && IsOnLimit(sBlk, vPar[p], p)))
+      vRows[p].lo = vRows[p].hi = 0;
+  PutRanges(sBlk, vRows);
+  return 0;
+}
+
+// The curvature of every parameter at the start of the last step.
 void Curvatures(const SFITFCTBLK& b, std::vector<double>& vCurv) {
   const int np = b.np;
   vCurv.resize(np);
-  for (int j = 0; j < np; ++j) {
-    const double d = b.diag[j];
-    vCurv[j] = d > 0 ? b.alpha[static_cast<std::size_t>(j) * np + j] / d / d : 0;
-  }
+  for (int j = 0; j < np; ++j) vCurv[j] = b.alpha[static_cast<std::size_t>(j) * np + j];
 }
 
 // The number (from 1) of a free parameter whose curvature fell from vFrom to
@@ -343,23 +395,7 @@ int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
 int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fitDataFctBlkDeriv)";
   TraceScope sTr(cLabel, iFlags);
-  if (int iRc = Evaluate(sData, sBlk, true, cLabel, iFlags); iRc != 0) return iRc;
-  // The fit moves a related parameter with its reference, so the model's
-  // slope along the reference includes the related parameter's row.
-  std::vector<SRow> vRows;
-  std::vector<SParRef> vPar;
-  GlobalRows(sBlk, vRows);
-  GlobalPars(sBlk, vPar);
-  for (int p = 0; p < sBlk.np; ++p) {
-    if (sBlk.reftyp[p] == kFitRelNone) continue;
-    const int q = sBlk.refnum[p];
-    if (q < 0 || q >= sBlk.np || !IsFree(sBlk, vPar[q], q)) continue;
-    AddRow(sBlk, vRows, q, p, RelSlope(sBlk.reftyp[p], *vPar[p].refval, *vPar[q].val));
-  }
-  for (int p = 0; p < sBlk.np; ++p)
-    if (!IsFree(sBlk, vPar[p], p)) vRows[p].lo = vRows[p].hi = 0;
-  PutRanges(sBlk, vRows);
-  return 0;
+  return Derivatives(sData, sBlk, false, cLabel, iFlags);
 }
 
 int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags) {
@@ -501,7 +537,7 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
       if (sBlk.reftyp[q] != kFitRelNone) return FitErr(cLabel, kFitErrRefFixed, iFlags);
     }
     if (!(((*vPar[g].lim)[0]) <= (*vPar[g].lim)[1])) return FitErr(cLabel, kFitErrParNum, iFlags);
-    if (IsFree(sBlk, vPar[g], g)) ++nFree;
+    if (IsFree(sBlk, vPar[g], g) && !IsOnLimit(sBlk, vPar[g], g)) ++nFree;
   }
   if ((sStat.status & kFitStatLike) == 0) {
     std::vector<double> w(sData.nn);
@@ -510,7 +546,9 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
     for (double d : w) bAny = bAny || (d > 0 && std::isfinite(d));
     if (!bAny) return FitErr(cLabel, kFitErrTooFewData, iFlags);
   }
-  std::fill(sBlk.diag.begin(), sBlk.diag.end(), 0.0);  // no scale memory from a fit before
+  // No scales and no step bound from a fit before.
+  std::fill(sBlk.diag.begin(), sBlk.diag.end(), 0.0);
+  sStat.delta = 0;
   sStat.ndf = sData.nn - nFree;
   if (sData.errmode[1] == kFitModeNone)
     sStat.status |= kFitStatNoErr;
@@ -521,13 +559,119 @@ int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int
 
 namespace {
 
-// One step of fit1dlsq; bStuck tells whether it could not lower chi-square
-// at all: every trial was worse, or the damping grew until the trial no
-// longer moved the parameters.
-[[nodiscard]] int Step(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, bool& bStuck,
+// What one step found, for the driver.
+struct SStepEnd {
+  // The start was a minimum to eps3: the model at the start promised and the
+  // step (taken or not) found a fall of the statistic below eps3 relative.
+  bool bConverged = false;
+  // No trial lowered the statistic though the start was no minimum: the
+  // step bound fell below the rounding of the parameters.
+  bool bStuck = false;
+  double dStep = 0;  // the scaled length of the step taken, 0 for none
+};
+
+// The statistic of the saturated model (every point fitted exactly), which
+// a likelihood fit's statistic exceeds by its deviance: 0 for least squares.
+double SaturatedStat(SFITDATA& s, const SFITSTAT& st) {
+  if ((st.status & kFitStatLike) == 0) return 0;
+  const int n = s.nn;
+  const double* y = FitPd(s, 1, 0).data();
+  const double* f = FitUse(s.pdFF[0], n);
+  double d = 0;
+  for (int i = 0; i < n; ++i) {
+    if (y[i] == kMissing || f[i] == kMissing) continue;
+    d += (y[i] > 0 ? y[i] * std::log(y[i]) : 0.0) - y[i];
+  }
+  return -2 * d;
+}
+
+// The rounding of the statistic at the current model, relative to dSize:
+// the residuals are differences of data and model, each good to a few units
+// of their last place. A fall the quadratic model promises below this
+// cannot be told from rounding.
+double StatRounding(SFITDATA& s, const SFITSTAT& st, double dSize) {
+  const int n = s.nn;
+  const double* y = FitPd(s, 1, 0).data();
+  const double* f = FitUse(s.pdFF[0], n);
+  const bool bLike = (st.status & kFitStatLike) != 0;
+  std::vector<double> w;
+  if (!bLike) {
+    w.resize(n);
+    Weights(s, w.data());
+  }
+  double d = 0;
+  for (int i = 0; i < n; ++i) {
+    if (y[i] == kMissing || f[i] == kMissing) continue;
+    if (bLike)
+      d += std::fabs(y[i] * std::log(std::fabs(f[i]))) + std::fabs(f[i]);
+    else
+      d += w[i] * std::fabs(y[i] - f[i]) * (std::fabs(y[i]) + std::fabs(f[i]));
+  }
+  return 8 * DBL_EPSILON * d / dSize;
+}
+
+// The R factor from a Householder QR of the weighted Jacobian of the
+// parameters vF (least squares), each column scaled by pScale (indexed by
+// the global parameter), a chunk of points at a time.
+void JacobianQr(SFITDATA& sData, SFITFCTBLK& sBlk, const std::vector<int>& vParams,
+                const double* pScale, SFITLMFAC& sFac) {
+  const int n = sData.nn, nF = static_cast<int>(vParams.size());
+  std::vector<SRow> vRows;
+  GlobalRows(sBlk, vRows);
+  // The columns narrowest first, so that the dense ones fill no others.
+  std::vector<int> vOrder(nF);
+  std::iota(vOrder.begin(), vOrder.end(), 0);
+  std::stable_sort(vOrder.begin(), vOrder.end(), [&](int p, int q) {
+    const SRow &a = vRows[vParams[p]], &b = vRows[vParams[q]];
+    return a.hi - a.lo < b.hi - b.lo;
+  });
+  std::vector<int> vF(nF);
+  for (int a = 0; a < nF; ++a) vF[a] = vParams[vOrder[a]];
+  const double* y = FitPd(sData, 1, 0).data();
+  const double* f = FitUse(sData.pdFF[0], n);
+  std::vector<double> w(n);
+  Weights(sData, w.data());
+  FitLmQr sQr(nF);
+  std::vector<double> c(static_cast<std::size_t>(kChunk) * nF), b(kChunk);
+  for (int c0 = 0; c0 < n; c0 += kChunk) {
+    const int m = std::min(n, c0 + kChunk) - c0;
+    for (int i = 0; i < m; ++i) {
+      const int k = c0 + i;
+      const bool bOut = y[k] == kMissing || f[k] == kMissing || !(w[k] > 0);
+      w[k] = bOut ? 0.0 : std::sqrt(w[k]);
+      b[i] = bOut ? 0.0 : w[k] * (y[k] - f[k]);
+    }
+    for (int a = 0; a < nF; ++a) {
+      const SRow& r = vRows[vF[a]];
+      const double dScale = pScale[vF[a]];
+      double* ca = c.data() + static_cast<std::size_t>(a) * m;
+      for (int i = 0; i < m; ++i) {
+        const int k = c0 + i;
+        ca[i] = k >= r.lo && k < r.hi ? r.p[k] * w[k] * dScale : 0.0;
+      }
+    }
+    sQr.Add(c.data(), b.data(), m);
+  }
+  sQr.Finish(sFac);
+  for (int& j : sFac.ipvt) j = vOrder[j];
+}
+
+// One step of fit1dlsq: a trust-region Levenberg-Marquardt step of
+// MINPACK's kind (lmder) on the scaled parameters, with the scales D_j the
+// largest root of the curvature's diagonal seen in the fit (kept in diag as
+// 1/D_j), the step bound delta and the damping par (lambda) kept in the
+// statistics, both updated from the ratio of the statistic's actual fall to
+// the fall its quadratic model predicted. Limits are an active set: a
+// parameter on a limit whose gradient points out stays there; one that a
+// trial takes beyond is held at the limit and the trial is solved again for
+// the others. With errors from the model (theory mode) the weights are those
+// of the step's start, and the trials are tested against the statistic with
+// these weights, so that the re-weighted steps converge to the point where
+// the weights no longer change the step.
+[[nodiscard]] int Step(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, SStepEnd& sEnd,
                        int iFlags) {
   static constexpr char cLabel[] = "fitlsq(fit1dlsq)";
-  bStuck = false;
+  sEnd = SStepEnd{};
   const int np = sBlk.np;
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
@@ -537,55 +681,118 @@ namespace {
   auto Restore = [&] {
     for (int g = 0; g < np; ++g) *vPar[g].val = vSave[g];
   };
-  if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iFlags); iRc != 0) return iRc;
+  if (int iRc = Derivatives(sData, sBlk, true, cLabel, iFlags); iRc != 0) return iRc;
   if (int iRc = fitDataStatChi(sData, sStat, iFlags); iRc != 0) return iRc;
   const double c0 = sStat.chisq, l0 = sStat.loglike;
   const bool bLike = (sStat.status & kFitStatLike) != 0;
   if (int iRc = fitDataFctBlkCurv(sData, sBlk, bLike ? kFitCurvLike : 0); iRc != 0) return iRc;
-  double* a = sBlk.alpha.data();
-  double* cv = sBlk.covar.data();
+  const bool bTheory = !bLike && sData.errmode[1] == kFitModeTheory;
+  FitArr vErr[2];
+  if (bTheory) vErr[0] = FitPd(sData, 1, 1), vErr[1] = FitPd(sData, 1, 2);
+  const double* a = sBlk.alpha.data();
+  const double* beta = sBlk.beta.data();
   double* dg = sBlk.diag.data();
-  // Marquardt's scaling by the curvature's diagonal, with a memory: a scale
-  // may fall by at most kScaleFall per step. Where a parameter's derivatives
-  // die away (an exponential's rate running off to infinity), the damping
-  // keeps the strength of the steps before instead of vanishing with them,
-  // so the fit does not slide onto the plateau (MINPACK keeps the largest
-  // scale seen; a bounded fall keeps fits from far starts quick).
-  // fitDataFctBlkStatNDF clears the memory for a new fit.
-  // vDiag is the scaled curvature's diagonal: 1 where the scale is the
-  // parameter's own (and for a parameter without derivatives), below 1 where
-  // the memory holds the scale.
-  std::vector<double> vDiag(np, 1.0);
+
+  // The parameters the step moves: the free ones the model depends on, less
+  // those on a limit beyond which the statistic falls.
+  std::vector<int> vF;
   for (int j = 0; j < np; ++j) {
     const double d = a[static_cast<std::size_t>(j) * np + j];
-    if (d == 0) continue;
+    if (!IsFree(sBlk, vPar[j], j) || !(d > 0)) continue;
     const double dOwn = 1 / std::sqrt(d);
-    if (dg[j] > 0 && dg[j] * kScaleFall < dOwn) {
-      dg[j] *= kScaleFall;
-      vDiag[j] = d * dg[j] * dg[j];
-    } else {
-      dg[j] = dOwn;
-    }
+    dg[j] = dg[j] > 0 ? std::min(dg[j], dOwn) : dOwn;
+    const std::array<double, 2>& lim = *vPar[j].lim;
+    if ((vSave[j] <= lim[0] && beta[j] <= 0) || (vSave[j] >= lim[1] && beta[j] >= 0)) continue;
+    vF.push_back(j);
   }
-  for (int j = 0; j < np; ++j)
-    for (int k = 0; k < np; ++k) a[static_cast<std::size_t>(j) * np + k] *= dg[j] * dg[k];
-  if (!(sStat.lambda > 0)) sStat.lambda = 0.001;
-  int m = 307 - static_cast<int>(std::trunc(std::log10(sStat.lambda)));
+  const int nF = static_cast<int>(vF.size());
+  if (nF == 0) {
+    sEnd.bConverged = true;  // nothing left that could lower the statistic
+    return 0;
+  }
+  std::vector<double> vA(static_cast<std::size_t>(nF) * nF), vG(nF);
+  for (int i = 0; i < nF; ++i) {
+    vG[i] = beta[vF[i]] * dg[vF[i]];
+    for (int k = 0; k < nF; ++k)
+      vA[static_cast<std::size_t>(i) * nF + k] =
+          a[static_cast<std::size_t>(vF[i]) * np + vF[k]] * dg[vF[i]] * dg[vF[k]];
+  }
+  SFITLMFAC sFac;
+  if (FitLmCholesky(vA.data(), vG.data(), nF, kRankTol, sFac) < kIllCond && !bLike)
+    JacobianQr(sData, sBlk, vF, dg, sFac);
+
+  // Relative measures are relative to the statistic's excess over that of
+  // the saturated model (chi-square itself for least squares).
+  const double dOff = SaturatedStat(sData, sStat);
+  const double dSize = c0 - dOff > 0 ? c0 - dOff : DBL_MIN;
+  const double dGain = FitLmGain(sFac) / dSize;
+  const double eps3 = sStat.eps3;
+  // Below the statistic's rounding no tolerance can be met.
+  const double dTol = std::max(eps3, StatRounding(sData, sStat, dSize));
+  double xnorm = 0;
+  for (int j : vF) xnorm = std::hypot(xnorm, vSave[j] / dg[j]);
+  const double dStart = sStat.delta;
+  const bool bFirst = !(dStart > 0);
+  double delta = bFirst ? (xnorm > 0 ? kFactor * xnorm : kFactor) : dStart;
+  double par = sStat.lambda;
+  std::vector<double> z(nF), vHeld(nF), vSub, vRhs, vZs;
+  std::vector<int> vIdx;
+  std::vector<char> bHeld(nF);
   const int iQuiet = iFlags | kFlgQuiet;
-  while (true) {
-    std::copy(a, a + static_cast<std::size_t>(np) * np, cv);
-    for (int j = 0; j < np; ++j) cv[static_cast<std::size_t>(j) * np + j] = vDiag[j] + sStat.lambda;
-    if (InvMat(cv, np, sBlk.ipiv1.data(), sBlk.ipiv2.data(), cv) != 0) {
-      Restore();
-      return FitErr(cLabel, kFitErrInvert, iFlags);
+  for (int iTrial = 0; iTrial < kMaxTrials; ++iTrial) {
+    FitLmPar(sFac, delta, par, z.data());
+    // A parameter that the trial takes beyond a limit is held there; the
+    // others are solved again with it in place, until none goes beyond.
+    std::fill(bHeld.begin(), bHeld.end(), 0);
+    bool bClamped = false;
+    for (;;) {
+      bool bNew = false;
+      for (int i = 0; i < nF; ++i) {
+        const int j = vF[i];
+        if (bHeld[i] != 0) continue;
+        const double v = vSave[j] + dg[j] * z[i];
+        const std::array<double, 2>& lim = *vPar[j].lim;
+        if (v >= lim[0] && v <= lim[1]) continue;
+        bHeld[i] = 1;
+        vHeld[i] = v < lim[0] ? lim[0] : lim[1];
+        z[i] = (vHeld[i] - vSave[j]) / dg[j];
+        bNew = true;
+      }
+      if (!bNew) break;
+      bClamped = true;
+      vIdx.clear();
+      for (int i = 0; i < nF; ++i)
+        if (bHeld[i] == 0) vIdx.push_back(i);
+      const int m = static_cast<int>(vIdx.size());
+      if (m == 0) break;
+      vSub.resize(static_cast<std::size_t>(m) * m);
+      vRhs.resize(m);
+      vZs.resize(m);
+      for (int p = 0; p < m; ++p) {
+        const double* ar = vA.data() + static_cast<std::size_t>(vIdx[p]) * nF;
+        double s = vG[vIdx[p]];
+        for (int i = 0; i < nF; ++i)
+          if (bHeld[i] != 0) s -= ar[i] * z[i];
+        vRhs[p] = s;
+        for (int q = 0; q < m; ++q) vSub[static_cast<std::size_t>(p) * m + q] = ar[vIdx[q]];
+      }
+      (void)FitLmSolve(vSub.data(), vRhs.data(), m, par, vZs.data());
+      for (int p = 0; p < m; ++p) z[vIdx[p]] = vZs[p];
     }
-    for (int i = 0; i < np; ++i) {
-      if (!IsFree(sBlk, vPar[i], i)) continue;
-      double d = 0;
-      const double* ci = cv + static_cast<std::size_t>(i) * np;
-      for (int k = 0; k < np; ++k) d += ci[k] * dg[k] * sBlk.beta[k];
-      const double v = vSave[i] + dg[i] * d;
-      *vPar[i].val = std::clamp(v, (*vPar[i].lim)[0], (*vPar[i].lim)[1]);
+    bool bMoved = false;
+    for (int i = 0; i < nF; ++i) {
+      const int j = vF[i];
+      const std::array<double, 2>& lim = *vPar[j].lim;
+      const double v =
+          bHeld[i] != 0 ? vHeld[i] : std::clamp(vSave[j] + dg[j] * z[i], lim[0], lim[1]);
+      *vPar[j].val = v;
+      bMoved = bMoved || v != vSave[j];
+    }
+    if (!bMoved) {
+      // The bound has fallen below the rounding of the parameters.
+      Restore();
+      sEnd.bConverged = dGain <= dTol;
+      break;
     }
     for (int p = 0; p < np; ++p) {
       if (sBlk.reftyp[p] == kFitRelNone) continue;
@@ -596,41 +803,149 @@ namespace {
       }
       *vPar[p].val = v;
     }
+    const double pnorm = Norm(z.data(), nF);
+    if (bFirst && iTrial == 0) delta = std::min(delta, pnorm);
     // A trial whose model cannot be computed (a peak width through zero, an
-    // overflow) counts as a rejected trial: a smaller step may well succeed.
+    // overflow) counts as a rejected trial far off: a shorter one may well
+    // succeed.
     double c1 = HUGE_VAL;
     int iRc = Evaluate(sData, sBlk, false, cLabel, iQuiet);
-    if (iRc == 0) iRc = fitDataStatChi(sData, sStat, iQuiet);
+    if (iRc == 0) {
+      if (bTheory) std::swap(FitPd(sData, 1, 1), vErr[0]), std::swap(FitPd(sData, 1, 2), vErr[1]);
+      iRc = fitDataStatChi(sData, sStat, iQuiet);
+      if (bTheory) std::swap(FitPd(sData, 1, 1), vErr[0]), std::swap(FitPd(sData, 1, 2), vErr[1]);
+    }
     if (iRc == 0)
       c1 = sStat.chisq;
     else if (iRc != -kFitErrFctCalc && iRc != -kFitErrLikeCalc) {
       Restore();
       return FitErr(cLabel, -iRc, iFlags);
     }
-    if (c1 <= c0) {
-      sStat.lambda *= 0.1;
-      bStuck = !(c1 < c0);
+    const bool bFar = !(c1 - dOff < 100 * dSize);
+    const double dAct = bFar ? -1 : (c0 - c1) / dSize;
+    const double dCurv = FitLmCurv(sFac, z.data());
+    double dPred = 0, dDir = 0;
+    if (!bClamped) {
+      dPred = (dCurv + 2 * par * pnorm * pnorm) / dSize;
+      dDir = -(dCurv + par * pnorm * pnorm) / dSize;
+    } else {
+      double gz = 0;
+      for (int i = 0; i < nF; ++i) gz += vG[i] * z[i];
+      dPred = (2 * gz - dCurv) / dSize;
+      dDir = -gz / dSize;
+    }
+    const double dRatio = dPred > 0 ? dAct / dPred : 0;
+    if (dRatio <= 0.25) {
+      double t = dAct >= 0 ? 0.5 : 0.5 * dDir / (dDir + 0.5 * dAct);
+      if (bFar || !(t >= 0.1)) t = 0.1;
+      delta = t * std::min(delta, pnorm / 0.1);
+      par /= t;
+    } else if (par == 0 || dRatio >= 0.75) {
+      // The model holds: the bound grows to twice the step, and a step
+      // well inside it leaves it (so that after short steps near one
+      // minimum the next problem of the error analysis starts unhindered).
+      delta = std::max(delta, pnorm / 0.5);
+      par *= 0.5;
+    }
+    if (dRatio >= 1e-4) {
+      sEnd.bConverged = dAct <= eps3 && dGain <= eps3;
+      if (bTheory) {
+        // With weights from the model the statistic reported is that of
+        // the new point's own weights. The weights converge more slowly
+        // than the steps with fixed weights do: the fit has converged when
+        // they no longer move the statistic either.
+        if (int iStat = fitDataStatChi(sData, sStat, iFlags); iStat != 0) return iStat;
+        sEnd.bConverged = sEnd.bConverged && std::fabs(sStat.chisq - c0) <= eps3 * dSize;
+      }
+      sStat.lambda = par;
+      sStat.delta = delta;
+      sEnd.dStep = pnorm;
       return 0;
     }
-    sStat.lambda *= 10;
     Restore();
-    if (--m > 0) continue;
-    // No step lowers chi-square: the parameters stay, and so must the model
-    // and the statistics reported with them.
-    sStat.lambda *= 0.1;
-    sStat.chisq = c0;
-    sStat.loglike = l0;
-    bStuck = true;
-    return fitDataFctBlkValue(sData, sBlk, iFlags);
+    if (std::fabs(dAct) <= dTol && dGain <= dTol) {
+      // The start is a minimum to eps3 (or to the statistic's rounding);
+      // the bound stays for the next fit of a nearby problem (the error
+      // analysis moves one parameter at a time).
+      sEnd.bConverged = true;
+      delta = bFirst ? 0.0 : dStart;
+      break;
+    }
   }
+  // No step: the parameters stay, and so must the model and the statistics
+  // reported with them.
+  sEnd.bConverged = sEnd.bConverged || dGain <= dTol;
+  sEnd.bStuck = !sEnd.bConverged;
+  sStat.chisq = c0;
+  sStat.loglike = l0;
+  sStat.lambda = par;
+  sStat.delta = delta;
+  return fitDataFctBlkValue(sData, sBlk, iFlags);
 }
 
 }  // namespace
 
 int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags) {
   TraceScope sTr("fitlsq(fit1dlsq)", iFlags);
-  bool bStuck = false;
-  return Step(sData, sBlk, sStat, bStuck, iFlags);
+  SStepEnd sEnd;
+  return Step(sData, sBlk, sStat, sEnd, iFlags);
+}
+
+int fitDataFctBlkCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
+  static constexpr char cLabel[] = "fitlsq(fitDataFctBlkCovar)";
+  TraceScope sTr(cLabel, iFlags);
+  const int iRest = iFlags & ~kFitCurvLike;
+  if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iRest); iRc != 0) return iRc;
+  if (int iRc = fitDataFctBlkCurv(sData, sBlk, iFlags); iRc != 0) return iRc;
+  const int np = sBlk.np;
+  std::vector<int> vF;
+  std::vector<double> vScale(np, 0.0);
+  for (int j = 0; j < np; ++j) {
+    const double d = sBlk.alpha[static_cast<std::size_t>(j) * np + j];
+    if (d > 0) vF.push_back(j), vScale[j] = 1 / std::sqrt(d);
+  }
+  const int nF = static_cast<int>(vF.size());
+  SFITLMFAC sFac;
+  if ((iFlags & kFitCurvLike) == 0 && nF > 0) {
+    std::vector<double> vA(static_cast<std::size_t>(nF) * nF), vG(nF, 0.0);
+    for (int i = 0; i < nF; ++i)
+      for (int k = 0; k < nF; ++k)
+        vA[static_cast<std::size_t>(i) * nF + k] =
+            sBlk.alpha[static_cast<std::size_t>(vF[i]) * np + vF[k]] * vScale[vF[i]] *
+            vScale[vF[k]];
+    if (FitLmCholesky(vA.data(), vG.data(), nF, kRankTol, sFac) < kIllCond) {
+      JacobianQr(sData, sBlk, vF, vScale.data(), sFac);
+      if (sFac.nsing < nF) sFac.n = 0;  // undetermined directions: the inverse tells
+    } else {
+      sFac.n = 0;
+    }
+  }
+  if (sFac.n == 0) return fitFctBlkCovar(sBlk, iRest);
+  // The inverse of R'R, that is R^-1 R^-T, back in the parameters' order
+  // and scale: the curvature's inverse without its squared condition.
+  (void)fitFctBlkCovar(sBlk, iRest | kFlgQuiet);  // the markers of parameters without effect
+  std::vector<double> vInv(static_cast<std::size_t>(nF) * nF, 0.0);  // R^-1, column-major
+  const auto R = [&sFac, nF](int i, int j) { return sFac.r[i + static_cast<std::size_t>(j) * nF]; };
+  for (int j = 0; j < nF; ++j) {
+    double* c = vInv.data() + static_cast<std::size_t>(j) * nF;
+    c[j] = 1 / R(j, j);
+    for (int i = j - 1; i >= 0; --i) {
+      double t = 0;
+      for (int k = i + 1; k <= j; ++k) t += R(i, k) * c[k];
+      c[i] = -t / R(i, i);
+    }
+  }
+  std::fill(sBlk.covar.begin(), sBlk.covar.end(), 0.0);
+  for (int a = 0; a < nF; ++a)
+    for (int b = 0; b < nF; ++b) {
+      double t = 0;
+      for (int k = std::max(a, b); k < nF; ++k)
+        t +=
+            vInv[a + static_cast<std::size_t>(k) * nF] * vInv[b + static_cast<std::size_t>(k) * nF];
+      const int p = vF[sFac.ipvt[a]], q = vF[sFac.ipvt[b]];
+      sBlk.covar[static_cast<std::size_t>(p) * np + q] = t * vScale[p] * vScale[q];
+    }
+  return 0;
 }
 
 int fitStatChi2Prob(SFITSTAT& sStat, int iFlags) {
@@ -814,6 +1129,7 @@ int fitDataFctBlkConfLim(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITSTAT& sTar
   std::vector<std::array<double, 2>> vErr(np, {0.0, 0.0});
   for (int k = 0; k < np; ++k) {
     if ((*vIn[k].flag & kFitParAsym) == 0) continue;
+    if (IsOnLimit(sBlk, vIn[k], k)) continue;  // held there: no error on either side
     if (IsFree(sBlk, vIn[k], k)) {
       if (int iRc = Profile(k); iRc != 0) return iRc;
       vErr[k] = vProf[k];
@@ -883,11 +1199,18 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY*
   struct SPoint {
     std::vector<double> vVal, vDiag, vCurv;
     SFITSTAT sStat;
+    double dStep = 0;  // the scaled length of the step made from here
   } sNow, sPrev;
   std::vector<SParRef> vPar;
   GlobalPars(sBlk, vPar);
+  // A parameter that comes to a limit or leaves it changes ndf.
+  int nOnLimit = OnLimitCount(sBlk, vPar);
+  const auto Ndf = [&] {
+    const int n = OnLimitCount(sBlk, vPar);
+    st.ndf += n - nOnLimit;
+    nOnLimit = n;
+  };
   bool bPrev = false;
-  double p = DBL_MAX;
   // kFitEndIterations: no step asked for, or the last one made.
   int iEnd = kFitEndIterations;
   bool bMore = sPar.iIter > 0;
@@ -896,44 +1219,43 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY*
     for (std::size_t g = 0; g < vPar.size(); ++g) sNow.vVal[g] = *vPar[g].val;
     sNow.vDiag = sBlk.diag;
     sNow.sStat = st;
-    bool bStuck = false;
+    SStepEnd sStep;
     // kFitEndNotCalculable or kFitEndFailed: the step failed (FailedEnd).
-    if (int iRc = Step(sData, sBlk, st, bStuck, iFlags); iRc != 0) return Done(FailedEnd(iRc), iRc);
+    if (int iRc = Step(sData, sBlk, st, sStep, iFlags); iRc != 0) return Done(FailedEnd(iRc), iRc);
+    sNow.dStep = sStep.dStep;
+    Ndf();
     SFITITER sIter;
     sIter.iIter = sSum.nIter;
     sIter.sStat = st;
     ++sSum.nIter;
-    const bool bConverged = !(p - st.chisq >= p * st.eps3);
-    bMore = sSum.nIter < sPar.iIter && !bConverged;
-    // kFitEndNoProgress: the step could not lower chi-square at all (every
-    // trial was worse, or the damping grew until a trial no longer moved
-    // the parameters); kFitEndConverged: it lowered chi-square by less than
-    // eps3 relative.
-    if (!bMore && bConverged) iEnd = bStuck ? kFitEndNoProgress : kFitEndConverged;
-    p = st.chisq;
+    bMore = sSum.nIter < sPar.iIter && !sStep.bConverged && !sStep.bStuck;
+    // kFitEndConverged: the statistic's model at the step's start promised
+    // a fall below eps3 relative, and the step found no more; a step that
+    // lowered nothing is convergence only then. kFitEndNoProgress: no trial
+    // lowered the statistic though the start was no minimum.
+    if (sStep.bConverged) iEnd = kFitEndConverged;
+    if (sStep.bStuck) iEnd = kFitEndNoProgress;
     Curvatures(sBlk, sNow.vCurv);
     if (const int iLost = bPrev ? LostParameter(sBlk, vPar, sPrev.vCurv, sNow.vCurv) : 0;
         iLost != 0) {
       // The step before this one moved a free parameter to where the model
       // no longer depends on it (an exponential's rate thrown far out by a
-      // weakly damped step): a plateau in that parameter, not a minimum, and
-      // no later step can leave it. Take that step back and repeat it with
-      // ten times the damping it was accepted with.
+      // long step): a plateau in that parameter, not a minimum, and no later
+      // step can leave it. Take that step back and repeat it within a tenth
+      // of its length.
       for (std::size_t g = 0; g < vPar.size(); ++g) *vPar[g].val = sPrev.vVal[g];
       std::copy(sPrev.vDiag.begin(), sPrev.vDiag.end(), sBlk.diag.begin());
-      // The step was accepted with ten times the lambda it left (sNow's).
-      const double dLambda = sNow.sStat.lambda * 100;
       st = sPrev.sStat;
-      st.lambda = dLambda;
+      st.delta = 0.1 * sPrev.dStep;
       int iRc = fitDataFctBlkValue(sData, sBlk, iFlags);
       if (iRc == 0) iRc = fitDataStatChi(sData, st, iFlags);
       if (iRc != 0) return Done(FailedEnd(iRc), iRc);
-      p = st.chisq;
+      Ndf();
       bMore = sSum.nIter < sPar.iIter;
       iEnd = kFitEndIterations;
       bPrev = false;  // the point returned to was checked when it was reached
       sIter.iLost = iLost;
-      sIter.dLambda = st.lambda;
+      sIter.dBound = st.delta;
     } else {
       std::swap(sPrev, sNow);
       bPrev = true;
@@ -953,8 +1275,7 @@ int fitDo(SFITDATA& sData, SFITFCTBLK& sBlk, const SFITDOPAR& sPar, SFITSUMMARY*
   // whoever asks for the errors hears why.
   const int iQuiet = iFlags | kFlgQuiet;
   const int iLike = (st.status & kFitStatLike) != 0 ? kFitCurvLike : 0;
-  if (fitDataFctBlkDeriv(sData, sBlk, iQuiet) == 0 &&
-      fitDataFctBlkCurv(sData, sBlk, iQuiet | iLike) == 0 && fitFctBlkCovar(sBlk, iQuiet) == 0) {
+  if (fitDataFctBlkCovar(sData, sBlk, iQuiet | iLike) == 0) {
     sSum.bCovar = true;
     sSum.np = sBlk.np;
     sSum.vCovar = sBlk.covar;

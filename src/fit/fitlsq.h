@@ -6,9 +6,8 @@
 //
 // Calling order for a fit: fitDo, which leaves the covariance at the end
 // point in the block and in its summary; or fitDataFctBlkStatNDF once, then
-// fit1dlsq repeatedly, and afterwards fitDataFctBlkDeriv, fitDataFctBlkCurv
-// and fitFctBlkCovar for the covariance at the minimum. The engine prints
-// nothing but its messages (fit/fitmsg.h).
+// fit1dlsq repeatedly, and afterwards fitDataFctBlkCovar for the covariance
+// at the minimum. The engine prints nothing but its messages (fit/fitmsg.h).
 #pragma once
 
 #include <cstdint>
@@ -23,18 +22,29 @@ namespace hv {
 [[nodiscard]] int fitDataFctBlkValue(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // Model values and every function's derivative rows. The rows are the ones
 // the fit uses: a relatively fixed parameter's row is carried into its
-// reference's row by the chain rule, and rows of fixed parameters are empty.
+// reference's row by the chain rule, and rows of fixed parameters and of
+// parameters on one of their limits are empty.
 [[nodiscard]] int fitDataFctBlkDeriv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // chisq and loglike of the current model values.
 [[nodiscard]] int fitDataStatChi(SFITDATA& sData, SFITSTAT& sStat, int iFlags);
 // beta and alpha; flag bit 0 (kFitCurvLike) selects the likelihood form.
 inline constexpr int kFitCurvLike = 1;
 [[nodiscard]] int fitDataFctBlkCurv(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
+// The covariance of the parameters at their current values into the block
+// (as fitFctBlkCovar leaves it): derivatives, curvature (the likelihood
+// form with kFitCurvLike) and its inverse; where the curvature of a least-
+// squares fit is too ill-conditioned to invert in doubles, the inverse of
+// R'R from the R factor of the weighted Jacobian instead.
+[[nodiscard]] int fitDataFctBlkCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
 // ndf and the no-errors bit of sStat; checks the relations (a reference that
 // is related itself: -55) and the weights (none above zero: -23).
 [[nodiscard]] int fitDataFctBlkStatNDF(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat,
                                        int iFlags);
-// One Levenberg-Marquardt step on the block's parameters with sStat.
+// One Levenberg-Marquardt step on the block's parameters with sStat: a
+// trust-region step whose step bound (delta) and damping (lambda) sStat
+// carries from one step to the next; the block's diag keeps the scales.
+// A step that lowers nothing leaves parameters, model and statistics as
+// they were.
 [[nodiscard]] int fit1dlsq(SFITDATA& sData, SFITFCTBLK& sBlk, SFITSTAT& sStat, int iFlags);
 // Error of the model at every point into pdFF[1] and pdFF[2].
 [[nodiscard]] int fitDataFctBlkError(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags);
@@ -57,11 +67,14 @@ inline constexpr int kFitCurvLike = 1;
 
 // How a fit ended (SFITSUMMARY::iEnd); fitDo documents where each is set.
 enum : int {
-  kFitEndConverged,      // the last step lowered chi-square by less than eps3 relative
+  kFitEndConverged,      // chi-square's quadratic model at the last step's start promised
+                         // a fall below eps3 relative, and the step found no more
   kFitEndIterations,     // the steps asked for were made
   kFitEndTime,           // the callback said the time budget is used up
   kFitEndInterrupted,    // the callback asked to stop
-  kFitEndNoProgress,     // the last step could not lower chi-square at all
+  kFitEndNoProgress,     // no trial of the last step lowered chi-square, though its
+                         // start was no minimum (the step bound fell to the rounding
+                         // of the parameters)
   kFitEndNotCalculable,  // the model, its derivatives or the statistic could not be
                          // computed where the fit needed them (iStatus says which)
   kFitEndFailed,         // any other failure: input the fit cannot take, a curvature
@@ -76,9 +89,10 @@ struct SFITITER {
   SFITSTAT sStat;  // the statistics the step reached (chisq, loglike, lambda, ndf)
   // Not 0: the step showed that the step before it had left free parameter
   // iLost (from 1) without effect on the model; that step was taken back and
-  // the next one starts where it started, with damping dLambda.
+  // the next one starts where it started, within the step bound dBound (a
+  // tenth of the step's length in the scaled parameters).
   int iLost = 0;
-  double dLambda = 0;
+  double dBound = 0;
   bool bLast = false;  // the fit ends after this step whatever the callback answers
 };
 // The callback's answers: go on, or end the fit after this step.

@@ -117,6 +117,7 @@ struct SFITMODELKEY {
 
 // What the last FIT found, kept for the commands that report on it.
 struct SFITKEPT {
+  bool bRan = false;                         // a FIT ran since the fit's state was cleared
   SFITSUMMARY sum;                           // the last FIT's summary, failed or not
   bool bData = false;                        // the fit's data sFit.fitdata are that FIT's
   SFITMODELKEY key;                          // the model as that FIT left it

@@ -35,6 +35,9 @@ inline constexpr int kFitMaxValues = 1 << 24;
 // The trace bit of a handler's DEBUG switch.
 [[nodiscard]] int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug);
 
+// "1 iteration", "n iterations".
+std::string FitIterations(int n);
+
 // True unless the session is interactive and the user declines "Confirm".
 bool FitConfirm(bool bNoConfirm);
 
@@ -57,7 +60,8 @@ class FitLines {
   ~FitLines() { Flush(); }
   FitLines(const FitLines&) = delete;
   FitLines& operator=(const FitLines&) = delete;
-  void Put(std::string_view cLine);
+  // A line with bPlot false is printed only, never kept for the plot.
+  void Put(std::string_view cLine, bool bPlot = true);
   [[gnu::format(printf, 2, 3)]] void Row(const char* cFmt, ...);
   void Flush();
   // The kept lines to the plot's text callback (-68, -69).

@@ -74,7 +74,32 @@ struct SIterations {
   bool bList = false;
   int iTime = 0;  // seconds of CPU time, 0 without a budget
   SCMDTIME sStart;
+  int nSeen = 0;  // the steps the callback saw
 };
+
+// The line FIT prints when it ends without converging: why, and what to do.
+void SayEnd(const SFITSUMMARY& s) {
+  if (s.nIter < 1) return;  // no step asked for
+  const std::string cIter = FitIterations(s.nIter);
+  std::string c;
+  switch (s.iEnd) {
+    case kFitEndIterations:
+      c = cIter + " made; raise /ITERATIONS or FIT again";
+      break;
+    case kFitEndTime:
+      c = cIter + " made in the time allowed; raise /TIME or FIT again";
+      break;
+    case kFitEndInterrupted:
+      c = "interrupted after " + cIter + "; FIT again to go on";
+      break;
+    case kFitEndNoProgress:
+      c = "no step lowers chi-square after " + cIter + "; try other start values or limits";
+      break;
+    default:
+      return;
+  }
+  _prtcl("<W> fitdo: not converged, " + c, kPrtTerm | kPrtFile);
+}
 
 // The listing's header, printed before the first step.
 void ListHead() {
@@ -84,13 +109,14 @@ void ListHead() {
 int OnStep(void* pCtx, const SFITITER& s) {
   SIterations& c = *static_cast<SIterations*>(pCtx);
   const SFITSTAT& st = s.sStat;
+  c.nSeen = s.iIter + 1;
   if (c.bList) {
     _prtcl(Format("    %6d %12G %15G %12G", s.iIter, st.ndf != 0 ? st.chisq / st.ndf : st.chisq,
                   st.loglike, st.lambda),
            kPrtTerm | kPrtFile | kPrtNoStamp);
     if (s.iLost != 0)
-      _prtcl(Format("<I> fitdo: step %d left parameter %d without effect, repeated with lambda %G",
-                    s.iIter - 1, s.iLost, s.dLambda),
+      _prtcl(Format("<I> fitdo: step %d left parameter %d without effect, repeated a tenth as long",
+                    s.iIter - 1, s.iLost),
              kPrtTerm | kPrtFile);
   }
   // The budget is measured against the CPU time since the fit started: the
@@ -230,7 +256,17 @@ int fitCmdFit(std::span<void* const> pVal) {
   // the model only when the fit stored them.
   SFITKEPT& k = sFit.kept;
   k = SFITKEPT{};
-  if (fitDo(sNew, b, sPar, &k.sum, iFlags) != 0) return 0;
+  k.bRan = true;
+  try {
+    if (fitDo(sNew, b, sPar, &k.sum, iFlags) != 0) return 0;
+  } catch (const Interrupted&) {
+    // The command is abandoned; the parameters are those of the last step.
+    k.sum.iEnd = kFitEndInterrupted;
+    k.sum.nIter = sIter.nSeen;
+    SayEnd(k.sum);
+    throw;
+  }
+  SayEnd(k.sum);
   sFit.fitdata = std::move(sNew);
   if ((b.stat.status & kFitStatLike) != 0)
     sFit.status |= kFitLike;

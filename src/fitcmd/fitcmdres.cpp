@@ -86,6 +86,34 @@ struct SResOut {
   }
 };
 
+// How the last FIT ended, after its statistics (on the terminal and in the
+// protocol; a plot gets the statistics alone).
+void PutLastEnd(SResOut& o) {
+  const SFITKEPT& k = sFit.kept;
+  if (!k.bRan) return;
+  const char* cEnd = "failed";
+  switch (k.sum.iEnd) {
+    case kFitEndConverged:
+      cEnd = "converged";
+      break;
+    case kFitEndIterations:
+      cEnd = "not converged, iteration limit reached";
+      break;
+    case kFitEndTime:
+      cEnd = "not converged, time limit reached";
+      break;
+    case kFitEndInterrupted:
+      cEnd = "not converged, interrupted";
+      break;
+    case kFitEndNoProgress:
+      cEnd = "not converged, no step lowers chi-square";
+      break;
+    default:
+      break;
+  }
+  o.sLines.Put(Format("last fit: %s after %s", cEnd, FitIterations(k.sum.nIter).c_str()), false);
+}
+
 // chi-square per degree of freedom, the degrees and the probability (the
 // p-value P(chi2 >= chisq)): from the last FIT's summary while it describes
 // the model, else the statistics the model keeps. Data without errors have
@@ -106,8 +134,10 @@ struct SResOut {
   } else if (bProb) {
     o.sLines.Put(
         Format("chisq/ndf=%G, degrees of freedom=%d, probability=%G", dRed, st.ndf, st.chiprob));
+    PutLastEnd(o);
   } else {
     o.sLines.Put(Format("chisq/ndf=%G, degrees of freedom=%d", dRed, st.ndf));
+    PutLastEnd(o);
   }
   return 0;
 }

@@ -23,6 +23,8 @@ int FitCmdTrace(std::span<void* const> pVal, std::size_t iDebug) {
   return CmdSwitch(pVal, iDebug) != 0 ? kFlgTrace : 0;
 }
 
+std::string FitIterations(int n) { return Format("%d iteration%s", n, n == 1 ? "" : "s"); }
+
 bool FitConfirm(bool bNoConfirm) {
   if (bNoConfirm || _systso() != 1) return true;
   return _pyes("Confirm") == 1;
@@ -64,7 +66,7 @@ std::vector<std::string_view> FitItems(std::string_view cText) {
   return v;
 }
 
-void FitLines::Put(std::string_view cLine) {
+void FitLines::Put(std::string_view cLine, bool bPlot) {
   FitPoll();  // a listing of many points
   if (bFirst) {
     bFirst = false;
@@ -74,7 +76,7 @@ void FitLines::Put(std::string_view cLine) {
     cFile.append("* ").append(cLine).push_back('\n');
     if (cTerm.size() > 65536) Flush();
   }
-  if (bKeepLines) (void)fitTxtXFerPut(sLines, std::string(cLine) + "\n", 0);
+  if (bKeepLines && bPlot) (void)fitTxtXFerPut(sLines, std::string(cLine) + "\n", 0);
 }
 
 void FitLines::Row(const char* cFmt, ...) {
@@ -121,10 +123,8 @@ int FitDataPrepare(SFITDATA& sData, int iFlags) {
 }
 
 int FitCovar(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {
-  if (int iRc = fitDataFctBlkDeriv(sData, sBlk, iFlags); iRc != 0) return iRc;
   const int iLike = (sFit.status & kFitLike) != 0 ? kFitCurvLike : 0;
-  if (int iRc = fitDataFctBlkCurv(sData, sBlk, iFlags | iLike); iRc != 0) return iRc;
-  return fitFctBlkCovar(sBlk, iFlags);
+  return fitDataFctBlkCovar(sData, sBlk, iFlags | iLike);
 }
 
 int FitAsymErrors(SFITDATA& sData, SFITFCTBLK& sBlk, int iFlags) {

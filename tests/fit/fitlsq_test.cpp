@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -634,6 +636,116 @@ TEST(FitLsq, LimitsClampAndRelationsOutsideLimitsDiverge) {
   EXPECT_EQ(vBefore, c.psFF[1].val);
 }
 
+// A straight line y = 3 + 2.5 x with errors of 0.5 to 2 (Gaussian noise).
+struct SLine {
+  Vec x, y, e;
+  SLine() {
+    const double dY[] = {7.1243,  7.0824,  9.4437,  12.4635, 16.3654, 14.5477, 23.9896,
+                         22.6194, 25.8190, 27.6259, 33.4242, 31.9699, 35.1776, 37.4239,
+                         42.7675, 42.4501, 45.3276, 46.6832, 50.5844, 53.2914};
+    for (int i = 0; i < 20; ++i) {
+      x.push_back(i + 1), y.push_back(dY[i]);
+      e.push_back(std::array<double, 4>{1, 1.5, 2, 0.5}[i % 4]);
+    }
+  }
+};
+
+TEST(FitLsq, ParameterOnALimitIsHeldWhileTheOthersMove) {
+  // A slope whose limit the best line lies beyond stays on the limit, and
+  // the intercept is the best one for that slope: the weighted mean of
+  // y - slope x, its error that of a mean. The slope is not free in ndf,
+  // has no variance, and is listed as on its limit. A limit the best line
+  // lies within releases it again.
+  const SLine s;
+  SFITDATA d = Data(s.x, s.y, s.e);
+  struct SCase {
+    double dStart, dLo, dHi;
+    bool bOnLimit;
+  };
+  const SCase kCases[] = {
+      {2.0, -DBL_MAX, 2.2, true},  // from inside, up to the upper limit
+      {2.2, -DBL_MAX, 2.2, true},  // from the limit itself
+      {3.0, 2.7, DBL_MAX, true},   // down to the lower limit
+      {2.3, 2.3, DBL_MAX, false},  // from a lower limit the best slope lies above
+      {2.2, -DBL_MAX, 3.0, false},
+  };
+  for (const SCase& c : kCases) {
+    SFITFCT f = Builtin(kFitTypePoly, {0, c.dStart});
+    f.lim[1] = {c.dLo, c.dHi};
+    SFITFCTBLK b = Block({&f});
+    b.stat.eps3 = 1e-12;
+    SFITSUMMARY r;
+    ASSERT_EQ(0, fitDo(d, b, {.iIter = 50}, &r, 0)) << c.dStart;
+    EXPECT_EQ(kFitEndConverged, r.iEnd) << c.dStart;
+    // The best line for a given slope, and the best line of all.
+    double sw = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
+    for (int i = 0; i < 20; ++i) {
+      const double w = 1 / (s.e[i] * s.e[i]);
+      sw += w, swx += w * s.x[i], swy += w * s.y[i];
+      swxx += w * s.x[i] * s.x[i], swxy += w * s.x[i] * s.y[i];
+    }
+    const double dLim = c.dStart > 2.5 ? c.dLo : c.dHi;
+    const double dSlope = c.bOnLimit ? dLim : (sw * swxy - swx * swy) / (sw * swxx - swx * swx);
+    const double dIcpt = (swy - dSlope * swx) / sw;
+    double dChi = 0;
+    for (int i = 0; i < 20; ++i) dChi += std::pow((s.y[i] - dIcpt - dSlope * s.x[i]) / s.e[i], 2);
+    const double* v = b.psFF[0].val.data();
+    if (c.bOnLimit)
+      EXPECT_EQ(dLim, v[1]) << c.dStart;
+    else
+      EXPECT_NEAR(dSlope, v[1], 1e-9) << c.dStart;
+    EXPECT_NEAR(dIcpt, v[0], 1e-9) << c.dStart;
+    EXPECT_NEAR(dChi, r.dChisq, 1e-9 * dChi) << c.dStart;
+    EXPECT_EQ(c.bOnLimit ? 19 : 18, r.ndf) << c.dStart;
+    EXPECT_EQ(r.ndf, b.stat.ndf) << c.dStart;
+    ASSERT_TRUE(r.bCovar) << c.dStart;
+    if (c.bOnLimit) {
+      EXPECT_EQ(0, r.vCovar[3]) << c.dStart;
+      EXPECT_NEAR(1 / sw, r.vCovar[0], 1e-12) << c.dStart;
+    } else {
+      EXPECT_NEAR(sw / (sw * swxx - swx * swx), r.vCovar[3], 1e-12) << c.dStart;
+    }
+    std::string cLine;
+    ASSERT_EQ(0, fitFctBlkParStrByNum(b, 2, &cLine, 0));
+    EXPECT_NE(std::string::npos, cLine.find(c.bOnLimit ? " Lim Off" : " Var Off")) << cLine;
+  }
+}
+
+TEST(FitLsq, ErrorsFromTheModelConvergeWhereTheWeightsSettle) {
+  // Low counts on a falling exponential, errors the root of the model. A
+  // step with the weights of its start, tested with the same weights, ends
+  // where re-weighting no longer moves the fit: there the gradient of the
+  // weighted sum is the likelihood's score, so the point is the Poisson
+  // likelihood's maximum. The chi-square reported is Pearson's at it.
+  const Vec vY = {14, 18, 13, 11, 20, 13, 14, 5, 4, 10, 13, 8, 8, 7, 9, 13, 15, 6, 6, 8,
+                  6,  7,  2,  8,  2,  8,  1,  5, 3, 4,  3,  6, 0, 3, 1, 0,  1,  1, 2, 0,
+                  2,  1,  2,  3,  2,  1,  2,  1, 2, 2,  1,  2, 1, 1, 0, 2,  3,  5, 0, 0,
+                  2,  0,  0,  1,  0,  1,  1,  2, 1, 0,  0,  0, 0, 0, 0, 0,  0,  0, 0, 0};
+  Vec x(vY.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i);
+  SFITDATA d = Data(x, vY);
+  d.errmode[1] = kFitModeTheory;
+  SFITFCT f = Builtin(kFitTypeExpon, {0.4, 15, -0.05});
+  SFITFCTBLK bt = Block({&f}), bl = Block({&f});
+  bl.stat.status |= kFitStatLike;
+  SFITSUMMARY rt, rl;
+  for (SFITFCTBLK* b : {&bt, &bl}) b->stat.eps3 = 1e-12;
+  ASSERT_EQ(0, fitDo(d, bt, {.iIter = 200}, &rt, 0));
+  ASSERT_EQ(0, fitDo(d, bl, {.iIter = 200}, &rl, 0));
+  EXPECT_EQ(kFitEndConverged, rt.iEnd);
+  EXPECT_EQ(kFitEndConverged, rl.iEnd);
+  for (int j = 0; j < 3; ++j)
+    EXPECT_NEAR(bl.psFF[0].val[j], bt.psFF[0].val[j], 1e-5 * std::sqrt(rl.vCovar[4 * j])) << j;
+  EXPECT_NEAR(-0.3985, bt.psFF[0].val[0], 5e-4);
+  double dPearson = 0;
+  ASSERT_EQ(0, fitDataFctBlkValue(d, bt, 0));
+  for (std::size_t i = 0; i < vY.size(); ++i) {
+    const double m = d.pdFF[0][i];
+    dPearson += (vY[i] - m) * (vY[i] - m) / m;
+  }
+  EXPECT_NEAR(dPearson, rt.dChisq, 1e-9 * dPearson);
+}
+
 // A model that is worse at every value but its start: every trial of a step
 // is rejected.
 int OnlyStart(SFITFCT*, double* par, double* aux, const double*, double* y, int, int n, int iMode) {
@@ -751,7 +863,7 @@ TEST(FitLsq, DriverLimitsAndStatistics) {
   SFITDATA z = Data(x, Vec(n, 0.0));
   ASSERT_EQ(0, fitDo(z, e, {.iIter = 100}, &r, 0));
   EXPECT_EQ(kFitEndNoProgress, r.iEnd);
-  EXPECT_EQ(2, r.nIter);  // the first step cannot tell: chi-square had no value before it
+  EXPECT_EQ(1, r.nIter);  // the start is no minimum, and no trial lowers chi-square
   EXPECT_EQ(1.0, e.psFF[0].val[0]);
   EXPECT_EQ(n * 1.0, r.dChisq);
 }
@@ -838,17 +950,30 @@ TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
   SFITFCT f = Formula("p1*(1-exp(-p2*x))", {1, 1});
   SFITFCTBLK b = Block({&f});
   b.stat.eps3 = 1e-15;
-  // The second step finds the rate lost and goes back to the start, with
-  // ten times the damping the first step was accepted with (1); the model
-  // and the statistics are those of the start.
+  // The scales of the first step: the roots of the curvature's diagonal at
+  // the start.
+  double dScale[2];
+  {
+    SFITFCTBLK c = Block({&f});
+    ASSERT_EQ(0, fitDataFctBlkDeriv(d, c, 0));
+    ASSERT_EQ(0, fitDataFctBlkCurv(d, c, 0));
+    dScale[0] = std::sqrt(c.alpha[0]), dScale[1] = std::sqrt(c.alpha[3]);
+  }
+  // The second step finds the rate lost and goes back to the start, within
+  // a tenth of the first step's scaled length; the model and the statistics
+  // are those of the start.
   struct SSeen {
+    SFITFCTBLK* pBlk = nullptr;
+    Vec vFirst;  // the parameters after the first step
     int nLast = 0, iLost = 0, iLostAt = -1;
-    double dLambda = 0;
+    double dBound = 0;
   } sSeen;
+  sSeen.pBlk = &b;
   const FitIterFct Step = [](void* pCtx, const SFITITER& sIter) -> int {
     SSeen& s = *static_cast<SSeen*>(pCtx);
     s.nLast += sIter.bLast;
-    if (sIter.iLost != 0) s.iLost = sIter.iLost, s.iLostAt = sIter.iIter, s.dLambda = sIter.dLambda;
+    if (sIter.iIter == 0) s.vFirst = s.pBlk->psFF[0].val;
+    if (sIter.iLost != 0) s.iLost = sIter.iLost, s.iLostAt = sIter.iIter, s.dBound = sIter.dBound;
     return kFitStepGoOn;
   };
   SFITSUMMARY r;
@@ -859,9 +984,13 @@ TEST(FitLsq, StepThatLosesAParameterIsTakenBack) {
   // The callback hears of it at the step that found the rate lost.
   EXPECT_EQ(2, sSeen.iLost);
   EXPECT_EQ(1, sSeen.iLostAt);
-  EXPECT_DOUBLE_EQ(10, sSeen.dLambda);
+  ASSERT_EQ(2u, sSeen.vFirst.size());
+  EXPECT_GT(sSeen.vFirst[1], 20);  // the rate thrown far out
+  const double dFirst =
+      std::hypot(dScale[0] * (sSeen.vFirst[0] - 1), dScale[1] * (sSeen.vFirst[1] - 1));
+  EXPECT_NEAR(0.1 * dFirst, sSeen.dBound, 1e-12 * dFirst);
   EXPECT_EQ((Vec{1, 1}), b.psFF[0].val);
-  EXPECT_DOUBLE_EQ(10, b.stat.lambda);
+  EXPECT_EQ(sSeen.dBound, b.stat.delta);
   SFITSTAT s = b.stat;
   const Vec vModel(d.pdFF[0].begin(), d.pdFF[0].end());
   ASSERT_EQ(0, fitDataFctBlkValue(d, b, 0));

@@ -3,7 +3,9 @@
 // by the number of correct significant digits (log relative error against
 // the certified values) of every parameter, of the residual sum of squares
 // and of the parameters' standard deviations, from the covariance the fit
-// ended with.
+// ended with. One fit of at most 1000 iterations at a tolerance of 1e-14
+// must converge to six digits; at the default tolerance it must converge
+// near the certified values, never stop early.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,9 +138,11 @@ struct SRun {
   double dRss = 0;
   double dSd = 0;  // fewest digits over their standard deviations
   int nIter = 0;
+  int iEnd = 0;
+  double dSigma = 0;  // the largest distance from a certified value in certified deviations
 };
 
-SRun RunNist(const SProblem& p, int iStart) {
+SRun RunNist(const SProblem& p, int iStart, double dEps3 = 1e-14) {
   SNist s = ReadNist(p.cName);
   EXPECT_FALSE(s.cert.empty()) << p.cName;
   EXPECT_FALSE(s.cols.empty()) << p.cName;
@@ -164,9 +168,9 @@ SRun RunNist(const SProblem& p, int iStart) {
   EXPECT_EQ(0, fitFctBlkFctPut(b, f, 0));
   SFITDATA d;
   EXPECT_EQ(0, fitDataBuild({.x = x, .y = y}, d, 0));
-  b.stat.eps3 = 1e-15;
+  b.stat.eps3 = dEps3;
   SFITDOPAR sPar;
-  sPar.iIter = 20000;
+  sPar.iIter = 1000;
   // NIST_LIST=<problem> lists the steps from the first start.
   if (std::getenv("NIST_LIST") != nullptr && std::string(std::getenv("NIST_LIST")) == p.cName &&
       iStart == 0)
@@ -179,8 +183,12 @@ SRun RunNist(const SProblem& p, int iStart) {
   EXPECT_EQ(0, fitDo(d, b, sPar, &sRes, 0)) << p.cName;
   SRun r;
   r.nIter = sRes.nIter;
+  r.iEnd = sRes.iEnd;
   r.dMin = 11;
-  for (int j = 0; j < f.np; ++j) r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
+  for (int j = 0; j < f.np; ++j) {
+    r.dMin = std::min(r.dMin, Lre(b.psFF[0].val[j], s.cert[j]));
+    r.dSigma = std::max(r.dSigma, std::fabs(b.psFF[0].val[j] - s.cert[j]) / s.sd[j]);
+  }
   r.dRss = Lre(b.stat.chisq, s.dRss);
   // The standard deviations from the covariance the fit ended with, scaled
   // by the residual variance (the data have no errors).
@@ -195,14 +203,15 @@ SRun RunNist(const SProblem& p, int iStart) {
 }
 
 TEST(FitNist, AllProblemsFromBothStarts) {
-  std::string cTable = "problem    start  par-digits  rss-digits   sd-digits  iterations\n";
+  std::string cTable = "problem    start  par-digits  rss-digits   sd-digits  iterations  end\n";
   for (const SProblem& p : kProblems) {
     for (int iStart = 0; iStart < 2; ++iStart) {
       const SRun r = RunNist(p, iStart);
       char c[128];
-      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d\n", p.cName, iStart + 1,
-                    r.dMin, r.dRss, r.dSd, r.nIter);
+      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %11.1f %11.1f %11d %4d\n", p.cName, iStart + 1,
+                    r.dMin, r.dRss, r.dSd, r.nIter, r.iEnd);
       cTable += c;
+      EXPECT_EQ(kFitEndConverged, r.iEnd) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dMin, p.dFloor[iStart]) << p.cName << " start " << iStart + 1;
       EXPECT_GE(r.dRss, std::min(p.dFloor[iStart], p.dRssFloor))
           << p.cName << " start " << iStart + 1;
@@ -212,6 +221,85 @@ TEST(FitNist, AllProblemsFromBothStarts) {
     }
   }
   std::printf("%s", cTable.c_str());
+}
+
+// With the default tolerance no fit stops early without saying so: every
+// one ends converged, within a small part of a standard deviation of the
+// certified values (Lanczos1's deviations lie at the rounding of its data,
+// so there it is the digits that count).
+TEST(FitNist, DefaultToleranceNeverStopsEarly) {
+  std::string cTable = "problem    start  par-digits   sigma  iterations\n";
+  for (const SProblem& p : kProblems) {
+    for (int iStart = 0; iStart < 2; ++iStart) {
+      const SRun r = RunNist(p, iStart, SFITSTAT{}.eps3);
+      char c[128];
+      std::snprintf(c, sizeof c, "%-10s %5d %11.1f %7.2g %11d\n", p.cName, iStart + 1, r.dMin,
+                    r.dSigma, r.nIter);
+      cTable += c;
+      EXPECT_EQ(kFitEndConverged, r.iEnd) << p.cName << " start " << iStart + 1;
+      EXPECT_TRUE(r.dSigma < 0.05 || r.dMin >= 9) << p.cName << " start " << iStart + 1;
+    }
+  }
+  std::printf("%s", cTable.c_str());
+}
+
+// NIST Filip (linear: a polynomial of degree 10 in x from -9 to -3) through
+// the engine from zero: its curvature is far too ill-conditioned for the
+// normal equations, so the steps and the covariance come from the QR
+// factor of the Jacobian.
+TEST(FitNist, FilipThroughTheEngine) {
+  const char* cDir = std::getenv("HV_TEST_DATA");
+  std::ifstream in(std::string(cDir != nullptr ? cDir : HV_DEF_TEST_DATA) +
+                   "/nist-linear/Filip.dat");
+  std::vector<double> vCert, vSd, x, y;
+  double dRss = 0;
+  bool bData = false;
+  for (std::string cLine; std::getline(in, cLine);) {
+    std::istringstream ls(cLine);
+    std::string w;
+    ls >> w;
+    if (bData) {
+      double a = 0, b = 0;
+      if (std::istringstream(cLine) >> a >> b) y.push_back(a), x.push_back(b);
+    } else if (w.size() >= 2 && w[0] == 'B' && std::isdigit(static_cast<unsigned char>(w[1]))) {
+      double a = 0, b = 0;
+      if (ls >> a >> b) vCert.push_back(a), vSd.push_back(b);
+    } else if (w == "Residual") {
+      int nDf = 0;
+      if (ls >> nDf >> dRss) continue;
+    } else if (w == "Data:") {
+      ls >> w;
+      bData = w == "y";
+    }
+  }
+  ASSERT_EQ(11u, vCert.size());
+  ASSERT_EQ(82u, x.size());
+  ASSERT_GT(dRss, 0);
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctBuiltin(kFitTypePoly, 11, 0, f, 0));
+  SFITFCTBLK b;
+  ASSERT_EQ(0, fitFctBlkFctPut(b, f, 0));
+  SFITDATA d;
+  ASSERT_EQ(0, fitDataBuild({.x = x, .y = y}, d, 0));
+  b.stat.eps3 = 1e-14;
+  SFITSUMMARY r;
+  ASSERT_EQ(0, fitDo(d, b, {.iIter = 100}, &r, 0));
+  EXPECT_EQ(kFitEndConverged, r.iEnd);
+  EXPECT_GE(Lre(r.dChisq, dRss), 7);
+  ASSERT_TRUE(r.bCovar);
+  for (int j = 0; j < 11; ++j) {
+    EXPECT_GE(Lre(b.psFF[0].val[j], vCert[j]), 7) << j;
+    const double dSd = std::sqrt(r.vCovar[static_cast<std::size_t>(j) * 12] * r.dChisq / r.ndf);
+    EXPECT_GE(Lre(dSd, vSd[j]), 6) << j;
+  }
+  std::printf(
+      "Filip: %.1f digits, %d iterations\n",
+      [&] {
+        double dMin = 11;
+        for (int j = 0; j < 11; ++j) dMin = std::min(dMin, Lre(b.psFF[0].val[j], vCert[j]));
+        return dMin;
+      }(),
+      r.nIter);
 }
 
 }  // namespace

@@ -148,11 +148,16 @@ TEST_F(FitCmd, StraightLineAgainstPolynomialFit) {
   EXPECT_EQ(18, sFit.fctblk.stat.ndf);
   EXPECT_EQ(20, sFit.fitdata.nn);
   EXPECT_NEAR(sP.chisq, sFit.fctblk.stat.chisq, 1e-6);
-  // The statistics line.
+  // The statistics line, and how the fit ended.
   Run("FRESULT /statistics");
-  char c[128];
-  std::snprintf(c, sizeof c, "chisq/ndf=%G, degrees of freedom=%d, probability=%G\n",
-                sFit.fctblk.stat.chisq / 18, 18, sFit.fctblk.stat.chiprob);
+  char c[160];
+  ASSERT_EQ(kFitEndConverged, sFit.kept.sum.iEnd);
+  const int nIter = sFit.kept.sum.nIter;
+  std::snprintf(c, sizeof c,
+                "chisq/ndf=%G, degrees of freedom=%d, probability=%G\n"
+                "last fit: converged after %d iteration%s\n",
+                sFit.fctblk.stat.chisq / 18, 18, sFit.fctblk.stat.chiprob, nIter,
+                nIter == 1 ? "" : "s");
   EXPECT_EQ(c, cOut);
   EXPECT_GT(sFit.fctblk.stat.chiprob, 0);
 }
@@ -204,14 +209,32 @@ TEST_F(FitCmd, FitSelectsPoints) {
   EXPECT_EQ("<E> poisson: command parameter not yet implemented\n", cErr);
 }
 
-// The time limit holds however short the iterations: a perfect fit, whose
-// chi-square no longer falls, runs into it instead of through all its
-// iterations.
+// A straight line that moves up a little with every evaluation: a fit of it
+// never converges, however short its iterations.
+int DriftingLine(SFITFCT*, double* par, double* aux, const double* x, double* y, int, int n,
+                 int iMode) {
+  static long long nCalls = 0;
+  if (iMode == kFitCallNPar) return 2;
+  const double dDrift = 1e-3 * static_cast<double>(++nCalls % 1000000);
+  for (int i = 0; i < n; ++i) y[i] = par[0] + dDrift + par[1] * x[i];
+  if (iMode == kFitCallDeriv)
+    for (int i = 0; i < n; ++i) aux[i] = 1, aux[n + i] = x[i];
+  return 0;
+}
+
+// The time limit holds however short the iterations: a fit that never
+// converges runs into it instead of through all its iterations, and says
+// that it did not converge.
 TEST_F(FitCmd, TimeLimitOfShortIterations) {
   vX.resize(20), vY.resize(20);
   for (int i = 0; i < 20; ++i) vX[i] = i, vY[i] = 3 + 0.5 * i;
   ASSERT_EQ(0, fitDataBuild({.x = vX, .y = vY}, sFit.data, 0));
-  Quiet({"fpol 1"});
+  SFITFCT f;
+  ASSERT_EQ(0, fitFctAlloc(2, f, 0));
+  f.call = DriftingLine;
+  f.type = kFitTypeUser;
+  f.name = "drifting line";
+  ASSERT_EQ(0, fitFctBlkFctPut(sFit.fctblk, f, 0));
   const test::SBounded s = test::RunBounded(
       [&] {
         Run("FIT /nodisplay /iterations(2000000000) /time(1)");
@@ -220,7 +243,16 @@ TEST_F(FitCmd, TimeLimitOfShortIterations) {
       30);
   ASSERT_TRUE(s.bInTime) << "FIT ran past 30 s";
   EXPECT_EQ(0, s.iStatus);
-  EXPECT_EQ("<W> fitdo: timeout (1 sec) expired\n", s.cText);
+  // The fit ran in a child: its iterations are those it names.
+  int nIter = 0;
+  char cRest[80] = "";
+  EXPECT_EQ(2, std::sscanf(s.cText.c_str(),
+                           "<W> fitdo: timeout (1 sec) expired\n"
+                           "<W> fitdo: not converged, %d iterations made in the time %79[^\n]",
+                           &nIter, cRest))
+      << s.cText;
+  EXPECT_STREQ("allowed; raise /TIME or FIT again", cRest);
+  EXPECT_GT(nIter, 1000);  // each far below a millisecond
 }
 
 // A straight line whose derivatives cost a little over a second of user CPU
@@ -276,7 +308,7 @@ TEST_F(FitCmd, ListingShowsAStepTakenBack) {
   EXPECT_EQ("", cErr);
   EXPECT_NE(
       std::string::npos,
-      cOut.find("<I> fitdo: step 0 left parameter 2 without effect, repeated with lambda 10\n"))
+      cOut.find("<I> fitdo: step 0 left parameter 2 without effect, repeated a tenth as long\n"))
       << cOut;
   EXPECT_EQ(1, Par(1).val);
   EXPECT_EQ(1, Par(2).val);
@@ -371,6 +403,23 @@ TEST_F(FitCmd, LongLoopsPollTheInterrupt) {
     EXPECT_EQ(0, iCmdBreak) << c.cLine;
     iCmdBreak = 0;
   }
+  // An interrupted FIT ends after the step the interrupt came in, and says
+  // that it has not converged before the command is abandoned.
+  Quiet({"FPARAMETERS 1,2 /guess(30,-4)"});
+  sRaise = SRaise{0, 1, &iCmdBreak, 1};
+  {
+    test::StdinFeed sIn("n\n");
+    test::FdCapture sOut(1), sErr(2);
+    EXPECT_THROW((void)_cmddec("FIT /nodisplay /iterations(100)", 0), Interrupted);
+    const std::string cText = sOut.Text();
+    EXPECT_NE(std::string::npos,
+              cText.find("<W> fitdo: not converged, interrupted after 1 iteration; FIT again to go "
+                         "on\n"))
+        << cText;
+  }
+  EXPECT_EQ(kFitEndInterrupted, sFit.kept.sum.iEnd);
+  EXPECT_EQ(1, sFit.kept.sum.nIter);
+  iCmdBreak = 0;
   // A signal that ends the session (SIGTERM) ends it from the grid too.
   const test::SBounded s = test::RunBounded(
       [&] {
@@ -404,10 +453,14 @@ TEST_F(FitCmd, ReportsReadTheFitsSummaryWhileItHolds) {
     Run(cLine);
     return sRaise.nCalls - n;
   };
-  // What the line prints when nothing is kept: the computation.
+  // What the line prints when nothing is kept but how the last FIT ended:
+  // the computation.
   const auto Computed = [&](const char* cLine) {
     const SFITKEPT sKeep = sFit.kept;
     sFit.kept = SFITKEPT{};
+    sFit.kept.bRan = sKeep.bRan;
+    sFit.kept.sum.iEnd = sKeep.sum.iEnd;
+    sFit.kept.sum.nIter = sKeep.sum.nIter;
     Run(cLine);
     sFit.kept = sKeep;
     return cOut + cErr;
@@ -596,7 +649,10 @@ TEST_F(FitCmd, DivergingFitAndIterationLimit) {
   Quiet({"FPARAMETERS 3 /vary /nolimits", "FIT /nodisplay /list /iterations(2)"});
   EXPECT_EQ("<I> Iter #    Chisq/ndf log(LikeliHood)       Lambda\n",
             cOut.substr(0, cOut.find('\n') + 1));
-  EXPECT_EQ(3, std::count(cOut.begin(), cOut.end(), '\n')) << cOut;
+  // A polynomial starts from its least-squares solution, so the listing
+  // may end before the limit: the header and a line per step made.
+  const auto nLines = std::count(cOut.begin(), cOut.end(), '\n');
+  EXPECT_TRUE(nLines >= 2 && nLines <= 3) << cOut;
   EXPECT_EQ(20, sFit.fitdata.nn);
 }
 
@@ -959,8 +1015,11 @@ TEST_F(FitCmd, Results) {
   cPlotLines.clear();
   Run("FRESULT /stat /graphic");
   EXPECT_EQ("", cErr);
+  // The plot gets the statistics; how the fit ended is printed only.
   ASSERT_EQ(1u, cPlotLines.size());
-  EXPECT_EQ(cOut, cPlotLines[0]);
+  const std::size_t iEnd = cOut.find('\n') + 1;
+  EXPECT_EQ(cOut.substr(0, iEnd), cPlotLines[0]);
+  EXPECT_EQ(iEnd, cOut.find("last fit: converged after ")) << cOut;
 }
 
 // FSUM FWHM of a Gaussian of sigma 3: 2.3548 sigma.

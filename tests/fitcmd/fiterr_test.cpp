@@ -364,7 +364,9 @@ TEST_F(FitErrors, ProbabilityIsTheUpperTail) {
   Run("FRESULT /statistics");
   char c[128];
   std::snprintf(c, sizeof c, "chisq/ndf=%G, degrees of freedom=97, probability=%G\n", r[0], r[2]);
-  EXPECT_EQ(c, cOut);
+  // The statistics line, then how the last fit ended.
+  EXPECT_EQ(c, cOut.substr(0, cOut.find('\n') + 1));
+  EXPECT_NE(std::string::npos, cOut.find("\nlast fit: ")) << cOut;
   EXPECT_NE(std::string::npos, cOut.find("probability=9.5"));
 
   // A chi-square below its degrees of freedom has a p-value above 1/2: a
@@ -393,7 +395,8 @@ TEST_F(FitErrors, ProbabilityIsTheUpperTail) {
   Quiet({"FINIT", "fpol 1", "FIT /nodisplay", "FRESULT /statistics /store(N12)"});
   Run("FRESULT /statistics");
   std::snprintf(c, sizeof c, "chisq/ndf=%G, degrees of freedom=38\n", sFit.fctblk.stat.chisq / 38);
-  EXPECT_EQ(c, cOut);
+  EXPECT_EQ(c, cOut.substr(0, cOut.find('\n') + 1));
+  EXPECT_NE(std::string::npos, cOut.find("\nlast fit: ")) << cOut;
   const double* n = static_cast<const double*>(_ipar("N12"));
   ASSERT_NE(nullptr, n);
   EXPECT_EQ(38, n[1]);
