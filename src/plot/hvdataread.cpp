@@ -351,18 +351,9 @@ int DataReader::Run() {
 
   // Everything is made: the session is emptied as for a plot file and
   // takes it.
-  (void)HVclean(iFlags_);
-  (void)HVPInit(sHV.pParFile.get(), iFlags_);
-  (void)HVPResetOnRead(sHV.pPar.get(), iFlags_);
-  (void)HVW(nullptr, 0, 0, iFlags_);
-  // The description's start values, as the plot file reader sets them.
-  (void)_cmddec(
-      "d:/$SWITCH(-1)           s(4)a(0)cm(1)pos(0,0)w(0.1)sp(1)len(1)ro(0)hue(d)sx(0)sy(0)",
-      kCmdDecQuiet);
-  for (int k = 0; k < 8; ++k) {
-    const char* cVal = sArgs_.cRepl[k] != nullptr ? sArgs_.cRepl[k] : "";
-    sHV.lVar.push_back({std::string{'$', static_cast<char>('1' + k)}, cVal});
-  }
+  // The texts $1..$8 serve H: lines, which a data file has none of: a "$"
+  // in them is not refused here.
+  (void)HVreadStart(sArgs_, iFlags_);
   sHV.sTitle = std::move(sTitle);
   sHV.sXText = std::move(sX);
   sHV.sYText = std::move(sY);

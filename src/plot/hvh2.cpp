@@ -732,6 +732,24 @@ int HVH2Blk(SHVH2* pH2, int iFlags) {
   return 0;
 }
 
+namespace {
+
+// Makes a block of its own arrays the node's only block, built, with its
+// data limits.
+int TakeOwnBlock(SHVH2* pH2, SHVH2BLK&& b, int iFlags) {
+  for (int k = 0; k < kH2ArrCount; ++k) {
+    b.pW[k] = b.pD[k] = b.dW[k].data();
+    b.nW[k] = b.nD[k] = static_cast<long>(b.dW[k].size());
+  }
+  pH2->sBlk.clear();
+  pH2->sBlk.push_back(std::move(b));
+  pH2->bBuilt = true;
+  (void)HVH2LimData(pH2, iFlags & kFlgTrace);
+  return 0;
+}
+
+}  // namespace
+
 int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags) {
   TraceScope sTr("hvh2blk(HVH2Arith)", iFlags);
   if (pH2 == nullptr) return HvErr(kHvErrPointer);
@@ -769,15 +787,7 @@ int HVH2Arith(SHVH2* pH2, const SHVH2& sA, const SHVH2& sB, char cOp, int iFlags
     default:
       return HvErr(kHvErrSyntax);
   }
-  for (int k = 0; k < kH2ArrCount; ++k) {
-    b.pW[k] = b.pD[k] = b.dW[k].data();
-    b.nW[k] = b.nD[k] = static_cast<long>(b.dW[k].size());
-  }
-  pH2->sBlk.clear();
-  pH2->sBlk.push_back(std::move(b));
-  pH2->bBuilt = true;
-  (void)HVH2LimData(pH2, iFlags & kFlgTrace);
-  return 0;
+  return TakeOwnBlock(pH2, std::move(b), iFlags);
 }
 
 int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::vector<double> dZ,
@@ -792,15 +802,7 @@ int HVH2Grid(SHVH2* pH2, std::vector<double> dX, std::vector<double> dY, std::ve
   b.dW[kH2AX] = std::move(dX);
   b.dW[kH2AY] = std::move(dY);
   b.dW[kH2AZ] = std::move(dZ);
-  for (int k = 0; k < kH2ArrCount; ++k) {
-    b.pW[k] = b.pD[k] = b.dW[k].data();
-    b.nW[k] = b.nD[k] = static_cast<long>(b.dW[k].size());
-  }
-  pH2->sBlk.clear();
-  pH2->sBlk.push_back(std::move(b));
-  pH2->bBuilt = true;
-  (void)HVH2LimData(pH2, iFlags & kFlgTrace);
-  return 0;
+  return TakeOwnBlock(pH2, std::move(b), iFlags);
 }
 
 // ---- Rebinning, limits, text form ------------------------------------------------

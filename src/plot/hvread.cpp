@@ -374,19 +374,7 @@ int Reader::Run() {
     SwapSession(sKept_);
   }
   bStarted_ = true;
-  (void)HVclean(iFlags_);
-  (void)HVPInit(sHV.pParFile.get(), iFlags_);
-  (void)HVPResetOnRead(sHV.pPar.get(), iFlags_);
-  (void)HVW(nullptr, 0, 0, iFlags_);
-  (void)_cmddec(
-      "d:/$SWITCH(-1)           s(4)a(0)cm(1)pos(0,0)w(0.1)sp(1)len(1)ro(0)hue(d)sx(0)sy(0)",
-      kCmdDecQuiet);
-
-  for (int k = 0; k < 8; ++k) {
-    const char* cVal = sArgs_.cRepl[k] != nullptr ? sArgs_.cRepl[k] : "";
-    if (std::strchr(cVal, '$') != nullptr) return Fail(HvErr(kHvErrDollar));
-    sHV.lVar.push_back({std::string{'$', static_cast<char>('1' + k)}, cVal});
-  }
+  if (int iRc = HVreadStart(sArgs_, iFlags_); iRc != 0) return Fail(iRc);
   cHeader_ = sArgs_.cHeader != nullptr ? sArgs_.cHeader : "";
   cTrim_ = sArgs_.cTrimLines != nullptr ? sArgs_.cTrimLines : "";
   while (!cHeader_.empty() && IsBlank(cHeader_.front())) cHeader_.remove_prefix(1);
@@ -833,6 +821,22 @@ void TraceSummary() {
 }
 
 }  // namespace
+
+int HVreadStart(const SHVREADARGS& sArgs, int iFlags) {
+  (void)HVclean(iFlags);
+  (void)HVPInit(sHV.pParFile.get(), iFlags);
+  (void)HVPResetOnRead(sHV.pPar.get(), iFlags);
+  (void)HVW(nullptr, 0, 0, iFlags);
+  (void)_cmddec(
+      "d:/$SWITCH(-1)           s(4)a(0)cm(1)pos(0,0)w(0.1)sp(1)len(1)ro(0)hue(d)sx(0)sy(0)",
+      kCmdDecQuiet);
+  for (int k = 0; k < 8; ++k) {
+    const char* cVal = sArgs.cRepl[k] != nullptr ? sArgs.cRepl[k] : "";
+    if (std::strchr(cVal, '$') != nullptr) return HvErr(kHvErrDollar);
+    sHV.lVar.push_back({std::string{'$', static_cast<char>('1' + k)}, cVal});
+  }
+  return 0;
+}
 
 int HVreadFile(const SHVREADARGS& sArgs, int iFlags) {
   TraceScope sTr("hvread", iFlags);

@@ -50,6 +50,13 @@ struct SHVREADARGS {
 // as it was.
 [[nodiscard]] int HVreadFile(const SHVREADARGS& sArgs, int iFlags);
 
+// Empties the session for a read and sets what every read starts from: the
+// file's parameter set, the parameters reset on a read, the text items'
+// retained values, the description's start values and the texts $1..$8 of
+// the H: lines (from sArgs). 0, or -kHvErrDollar when one of those texts
+// holds a "$" itself (the texts are then not all set).
+[[nodiscard]] int HVreadStart(const SHVREADARGS& sArgs, int iFlags);
+
 // The gread and gmember handler.
 [[nodiscard]] int HVread(std::span<void* const> pVal);
 

@@ -12,8 +12,8 @@ TREE = HERE.parent / "data" / "layering" / "src"
 EXPECTED = [
     'expr/up.cpp:4: expr includes "cmd/top.h" of cmd, which it is not built on',
     'fit/engine.cpp:4: fit includes "cmd/top.h" of cmd, which it is not built on',
-    'fit/engine.h:3: fit includes "graphics/core.h" of graphics, which it is not built on',
-    'graphics/cairo/fig.cpp:3: graphics/cairo includes "graphics/ps/dev.h" of the device folder graphics/ps',
+    'fit/engine.h:2: fit includes "graphics/core.h" of graphics, which it is not built on',
+    'graphics/cairo/fig.cpp:2: graphics/cairo includes "graphics/ps/dev.h" of the device folder graphics/ps',
     'graphics/core.cpp:3: graphics includes "cmd/top.h" of cmd, which it is not built on',
     'graphics/ps/dev.cpp:4: graphics/ps includes "graphics/x11/win.h" of the device folder graphics/x11',
     'graphics/x11/win.h:3: graphics/x11 includes "graphics/ps/dev.h" of the device folder graphics/ps',

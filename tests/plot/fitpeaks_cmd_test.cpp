@@ -20,23 +20,8 @@
 namespace hv {
 namespace {
 
-class FitSession : public test::PlotRuntime {
+class FitSession : public test::PlotFitRuntime {
  protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    ASSERT_EQ(0, fitInit(0));
-    hvFitInstall();
-    const std::string cDef = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-  }
-  void TearDown() override {
-    (void)fitTerm(0);
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
   void Show(const std::string& cName, const std::string& cText) {
     File(cName, cText);
     Run("gread '" + cDir + "/" + cName + "'");

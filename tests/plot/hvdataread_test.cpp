@@ -275,24 +275,7 @@ TEST_F(DataRead, GreadArgumentIndexes) {
 // The K-40 and Tl-208 lines of the Mendocino spectrum, found by FPEAKS and
 // fitted with a straight background in a window around each, in every
 // format the measurement comes in.
-class DataFit : public test::PlotRuntime {
- protected:
-  void SetUp() override {
-    test::PlotRuntime::SetUp();
-    _pGHd = nullptr;
-    ASSERT_EQ(0, _GInit(nullptr, 0));
-    ASSERT_EQ(0, fitInit(0));
-    hvFitInstall();
-    const std::string cDef = std::string(cGdispDef) + cHVP();
-    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
-  }
-  void TearDown() override {
-    (void)fitTerm(0);
-    _GTerm(_pGHd, 0);
-    _pGHd = nullptr;
-    test::PlotRuntime::TearDown();
-  }
-};
+class DataFit : public test::PlotFitRuntime {};
 
 TEST_F(DataFit, KnownLinesInEveryFormat) {
   struct Line {

@@ -9,8 +9,10 @@
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_fixture.h"
+#include "fitcmd/fit.h"
 #include "graphics/graphics.h"
 #include "plot/hvcmd.h"
+#include "plot/hvfitcb.h"
 #include "plot/hvpar.h"
 #include "plot/hvread.h"
 #include "plot/hvsess.h"
@@ -72,6 +74,27 @@ class PlotDisplayRuntime : public PlotRuntime {
       ASSERT_EQ(0, _cmddef(c, HVxpand, 0));
   }
   void TearDown() override {
+    _GTerm(_pGHd, 0);
+    _pGHd = nullptr;
+    PlotRuntime::TearDown();
+  }
+};
+
+// A plot runtime with the graphics library, the fit and gdisp, for tests
+// that display data and fit them as a session does.
+class PlotFitRuntime : public PlotRuntime {
+ protected:
+  void SetUp() override {
+    PlotRuntime::SetUp();
+    _pGHd = nullptr;
+    ASSERT_EQ(0, _GInit(nullptr, 0));
+    ASSERT_EQ(0, fitInit(0));
+    hvFitInstall();
+    const std::string cDef = std::string(cGdispDef) + cHVP();
+    ASSERT_EQ(0, _cmddef(cDef.c_str(), HVdisp, 0));
+  }
+  void TearDown() override {
+    (void)fitTerm(0);
     _GTerm(_pGHd, 0);
     _pGHd = nullptr;
     PlotRuntime::TearDown();

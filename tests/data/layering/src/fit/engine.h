@@ -1,3 +1,3 @@
 #pragma once
-#include "num/vec.h"
 #include "graphics/core.h"
+#include "num/vec.h"

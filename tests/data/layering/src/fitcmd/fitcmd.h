@@ -1,4 +1,4 @@
 #pragma once
+#include "cmd/top.h"
 #include "fit/engine.h"
 #include "graphics/core.h"
-#include "cmd/top.h"

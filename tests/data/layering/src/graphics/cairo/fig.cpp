@@ -1,3 +1,3 @@
 #include "graphics/core.h"
-#include "util/base.h"
 #include "graphics/ps/dev.h"
+#include "util/base.h"
